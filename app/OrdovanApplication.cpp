@@ -1,0 +1,28 @@
+#include "app/OrdovanApplication.h"
+
+#include "dialogs/AppError.h"
+#include "dialogs/Dialogy.h"
+
+#include <QLibraryInfo>
+#include <QTranslator>
+
+OrdovanApplication::OrdovanApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool OrdovanApplication::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const AppError& e) {
+        dialogy::ErrorBox(e.message());
+    } catch (const std::exception& e) {
+        dialogy::ErrorBox(QString::fromLocal8Bit(e.what()));
+    }
+    return false;
+}
+
+void OrdovanApplication::loadTranslations() {
+    auto* translator = new QTranslator(this);
+    if (translator->load(QStringLiteral("qtbase_cs"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        installTranslator(translator);
+    else
+        delete translator;
+}

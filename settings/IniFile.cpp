@@ -1,0 +1,218 @@
+#include "settings/IniFile.h"
+
+#include "dialogs/AppError.h"
+#include "dialogs/Win1250.h"
+
+#include <QFile>
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace {
+
+QString stripQuotes(const QString& value) {
+    if (value.size() >= 2) {
+        const QChar first = value.front();
+        if ((first == u'"' || first == u'\'') && value.back() == first)
+            return value.mid(1, value.size() - 2);
+    }
+    return value;
+}
+
+} // namespace
+
+IniFile::IniFile(QString path) : path_(std::move(path)) {
+    QFile file(path_);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QString text = win1250::decode(file.readAll());
+    QString section;
+    qsizetype start = 0;
+    const qsizetype n = text.size();
+    while (start < n) {
+        qsizetype end = start;
+        while (end < n && text[end] != u'\r' && text[end] != u'\n')
+            ++end;
+        Line line = parseLine(text.mid(start, end - start), section);
+        if (line.opensSection)
+            section = line.section;
+        lines_.append(std::move(line));
+        // One line break: CRLF, LF or a lone CR.
+        if (end < n && text[end] == u'\r' && end + 1 < n && text[end + 1] == u'\n')
+            end += 2;
+        else if (end < n)
+            end += 1;
+        start = end;
+    }
+}
+
+IniFile::Line IniFile::parseLine(const QString& text, const QString& currentSection) {
+    Line line;
+    line.text = text;
+    line.section = currentSection;
+    const QString trimmed = text.trimmed();
+    if (trimmed.startsWith(u'[')) {
+        qsizetype close = trimmed.indexOf(u']');
+        // A missing ']' takes the rest of the line as the name.
+        QString name = close < 0 ? trimmed.mid(1) : trimmed.mid(1, close - 1);
+        line.section = name.trimmed().toLower();
+        line.opensSection = true;
+        return line;
+    }
+    qsizetype eq = text.indexOf(u'=');
+    if (eq > 0) {
+        QString key = text.left(eq).trimmed();
+        if (!key.isEmpty())
+            line.key = key.toLower();
+    }
+    return line;
+}
+
+std::optional<QString> IniFile::rawValue(const QString& section, const QString& key) const {
+    const QString s = section.toLower();
+    const QString k = key.trimmed().toLower();
+    for (const Line& line : lines_) {
+        if (!line.opensSection && line.section == s && line.key == k) {
+            QString value = line.text.mid(line.text.indexOf(u'=') + 1).trimmed();
+            value = stripQuotes(value);
+            if (value.size() > kMaxValueLength)
+                value.truncate(kMaxValueLength);
+            return value;
+        }
+    }
+    return std::nullopt;
+}
+
+bool IniFile::sectionExists(const QString& section) const {
+    const QString s = section.toLower();
+    for (const Line& line : lines_)
+        if (line.opensSection && line.section == s)
+            return true;
+    return false;
+}
+
+bool IniFile::valueExists(const QString& section, const QString& key) const {
+    return rawValue(section, key).has_value();
+}
+
+QStringList IniFile::keys(const QString& section) const {
+    const QString s = section.toLower();
+    QStringList result;
+    QStringList seen;
+    for (const Line& line : lines_) {
+        if (line.opensSection || line.section != s || line.key.isEmpty() || seen.contains(line.key))
+            continue;
+        seen.append(line.key);
+        result.append(line.text.left(line.text.indexOf(u'=')).trimmed());
+    }
+    return result;
+}
+
+QString IniFile::readString(const QString& section, const QString& key, const QString& def) const {
+    return rawValue(section, key).value_or(def);
+}
+
+std::optional<int> IniFile::parseInteger(const QString& text) {
+    QString t = text.trimmed();
+    if (t.isEmpty())
+        return std::nullopt;
+    bool hex = false;
+    if (t.startsWith(u'$')) {
+        hex = true;
+        t = t.mid(1);
+    } else if (t.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) {
+        hex = true;
+        t = t.mid(2);
+    }
+    bool ok = false;
+    if (hex) {
+        if (t.isEmpty() || t.size() > 8)
+            return std::nullopt;
+        for (QChar c : t)
+            if (!isxdigit(c.unicode() < 128 ? c.toLatin1() : 'g'))
+                return std::nullopt;
+        // Eight hexadecimal digits fill the 32 bits: $FFFFFFFF reads as -1.
+        quint32 v = t.toUInt(&ok, 16);
+        return ok ? std::optional<int>(static_cast<int>(v)) : std::nullopt;
+    }
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        QChar c = t[i];
+        if (!(c.unicode() >= '0' && c.unicode() <= '9') && !(i == 0 && (c == u'-' || c == u'+')))
+            return std::nullopt;
+    }
+    int v = t.toInt(&ok, 10);
+    return ok ? std::optional<int>(v) : std::nullopt;
+}
+
+int IniFile::readInteger(const QString& section, const QString& key, int def) const {
+    auto raw = rawValue(section, key);
+    if (!raw)
+        return def;
+    return parseInteger(*raw).value_or(def);
+}
+
+bool IniFile::readBool(const QString& section, const QString& key, bool def) const {
+    return readInteger(section, key, def ? 1 : 0) != 0;
+}
+
+void IniFile::writeString(const QString& section, const QString& key, const QString& value) {
+    const QString s = section.toLower();
+    const QString k = key.toLower();
+    const QString text = key + u'=' + value;
+    qsizetype lastOfSection = -1;
+    for (qsizetype i = 0; i < lines_.size(); ++i) {
+        Line& line = lines_[i];
+        if (line.section != s)
+            continue;
+        if (line.opensSection && lastOfSection >= 0)
+            break; // only the first section of that name counts
+        if (!line.opensSection && line.key == k) {
+            line.text = text;
+            return;
+        }
+        // Keys go after the last non-blank line of the section.
+        if (line.opensSection || !line.text.trimmed().isEmpty())
+            lastOfSection = i;
+    }
+    Line line;
+    line.text = text;
+    line.section = s;
+    line.key = k;
+    if (lastOfSection < 0) {
+        if (!lines_.isEmpty() && !lines_.back().text.trimmed().isEmpty()) {
+            Line blank;
+            blank.section = lines_.back().section;
+            lines_.append(blank);
+        }
+        Line header;
+        header.text = u'[' + section + u']';
+        header.section = s;
+        header.opensSection = true;
+        lines_.append(header);
+        lines_.append(line);
+    } else {
+        lines_.insert(lastOfSection + 1, line);
+    }
+}
+
+void IniFile::writeInteger(const QString& section, const QString& key, int value) {
+    writeString(section, key, QString::number(value));
+}
+
+void IniFile::writeBool(const QString& section, const QString& key, bool value) {
+    writeString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void IniFile::save() const {
+    QByteArray bytes;
+    for (const Line& line : lines_) {
+        bytes += win1250::encode(line.text);
+        bytes += "\r\n";
+    }
+    const QString full = QFileInfo(path_).absoluteFilePath();
+    QSaveFile file(full);
+    // Without this a folder that refuses new files would make QSaveFile write in place.
+    file.setDirectWriteFallback(false);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw EIniFileException(QStringLiteral("Unable to write to %1").arg(QDir::toNativeSeparators(full)));
+}

@@ -1,0 +1,62 @@
+#pragma once
+// The settings file machinery: plain INI text in Windows-1250.
+//
+// Reading rules: section and key names match without regard to letter case;
+// the first of duplicate sections or keys wins; a value is the text after the
+// first '=' with the blanks around it removed, then one enclosing pair of
+// double or single quotes removed, then cut to 2047 characters. Integers are
+// decimal, or hexadecimal after '$' or '0x'; booleans are integers (non-zero is
+// true). An empty or unreadable integer reads as the default; an empty text
+// reads as the empty text. Lines that are neither a section nor a key=value
+// pair are kept as they are and otherwise ignored.
+//
+// Writing changes the lines in memory; save() replaces the file as a whole
+// (a temporary file beside it, renamed over it), so the file is never left
+// half written. A refused write throws EIniFileException with
+// "Unable to write to <full path>".
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+class IniFile {
+public:
+    static constexpr int kMaxValueLength = 2047;
+
+    // Reads the file at once; a missing or unreadable file reads as empty.
+    explicit IniFile(QString path);
+
+    const QString& path() const { return path_; }
+
+    bool sectionExists(const QString& section) const;
+    bool valueExists(const QString& section, const QString& key) const;
+    QStringList keys(const QString& section) const;
+
+    QString readString(const QString& section, const QString& key, const QString& def) const;
+    int readInteger(const QString& section, const QString& key, int def) const;
+    bool readBool(const QString& section, const QString& key, bool def) const;
+
+    void writeString(const QString& section, const QString& key, const QString& value);
+    void writeInteger(const QString& section, const QString& key, int value);
+    void writeBool(const QString& section, const QString& key, bool value);
+
+    // Writes the whole file. Throws EIniFileException when the system refuses.
+    void save() const;
+
+    // The integer rule on its own, for tests and callers that hold a text.
+    static std::optional<int> parseInteger(const QString& text);
+
+private:
+    struct Line {
+        QString text;    // the line as it stands in the file, without its line break
+        QString section; // lower-cased name of the section the line belongs to (or opens)
+        QString key;     // lower-cased key name; empty for other lines
+        bool opensSection = false;
+    };
+
+    std::optional<QString> rawValue(const QString& section, const QString& key) const;
+    static Line parseLine(const QString& text, const QString& currentSection);
+
+    QString path_;
+    QList<Line> lines_;
+};

@@ -1,0 +1,48 @@
+#pragma once
+// What the program reads from and writes to Ordovan.ini, one function per moment.
+// Each function opens the file by its full path, reads or writes, and lets it go.
+
+#include "settings/TINI.h"
+
+#include <QList>
+#include <QRect>
+#include <QStringList>
+#include <optional>
+
+namespace settings {
+
+inline const QString kNastaveni = QStringLiteral("Nastaveni");
+inline const QString kKonfig = QStringLiteral("Konfig");
+inline const QString kHlavniFrm = QStringLiteral("HlavniFrm");
+inline const QString kTabulkaDB = QStringLiteral("TabulkaDB");
+inline const QString kSeznam = QStringLiteral("Seznam");
+inline const QString kEmptySlot = QStringLiteral("none");
+constexpr int kHistorySize = 20;
+
+QString iniPath(const QString& programDir);
+
+// Start-up: every key of Nastaveni and Konfig.
+TINI readTINI(const QString& path);
+
+// Start-up with UkladatFrm: the window rectangle, each missing part from `designed`.
+QRect readWindowGeometry(const QString& path, const QRect& designed);
+
+// A book opened in the grid with UkladatTabulkuDB: the stored width of each
+// field name (0 when missing, unreadable or zero). Empty when the section holds no key.
+QList<int> readColumnWidths(const QString& path, const QStringList& fieldNames);
+
+// Closing the main window: geometry and/or widths, each only when given.
+void writeWindowState(const QString& path, const std::optional<QRect>& geometry,
+                      const QList<QPair<QString, int>>& columnWidths);
+
+// The book switch.
+void writeTypProstredi(const QString& path, int typProstredi);
+
+// The settings window's Ok: every key of Nastaveni but TypProstredi, then Konfig.
+void writeTINI(const QString& path, const TINI& ini);
+
+// The search history.
+QStringList readHistory(const QString& path);
+void writeHistory(const QString& path, const QStringList& history);
+
+} // namespace settings

@@ -1,0 +1,28 @@
+#pragma once
+// Test seam for message boxes: records every box and answers questions from a script.
+
+#include "dialogs/Dialogy.h"
+
+#include <QList>
+
+class MessageRecorder : public dialogy::MessagePresenter {
+public:
+    MessageRecorder() { previous_ = dialogy::setMessagePresenter(this); }
+    ~MessageRecorder() override { dialogy::setMessagePresenter(previous_); }
+
+    dialogy::Button present(const dialogy::MessageRequest& request) override {
+        boxes.append(request);
+        if (!answers.isEmpty())
+            return answers.takeFirst();
+        return request.defaultButton;
+    }
+
+    // Answers for the next questions, in order; without one the default button answers.
+    QList<dialogy::Button> answers;
+    QList<dialogy::MessageRequest> boxes;
+
+    QString lastText() const { return boxes.isEmpty() ? QString() : boxes.back().text; }
+
+private:
+    dialogy::MessagePresenter* previous_ = nullptr;
+};

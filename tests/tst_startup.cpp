@@ -1,0 +1,197 @@
+#include "app/Hlavni.h"
+#include "support/MessageRecorder.h"
+#include "support/TestFolder.h"
+
+#include <QtTest>
+#include <sqlite3.h>
+
+namespace {
+
+QStringList tablesIn(const QString& dbPath) {
+    Database db;
+    db.open(dbPath);
+    return db.userTables();
+}
+
+QByteArray makeDatabase(const TestFolder& dir, const QString& sql) {
+    const QString path = dir.file("Ordovan.mdb");
+    sqlite3* db = nullptr;
+    sqlite3_open(path.toUtf8().constData(), &db);
+    sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    return dir.read("Ordovan.mdb");
+}
+
+} // namespace
+
+class TestStartup : public QObject {
+    Q_OBJECT
+private slots:
+    void firstStartInEmptyFolder() {
+        TestFolder dir;
+        MessageRecorder rec;
+        THlavni w(dir.path());
+        QVERIFY(w.started());
+        QVERIFY(rec.boxes.isEmpty());
+        QCOMPARE(w.windowTitle(), QString("Ordovan"));
+        QCOMPARE(w.BookTable, QString("FDosle"));
+        QCOMPARE(w.La_TypProstredi->text(), QString("Došlé faktury"));
+        QCOMPARE(QCoreApplication::applicationName(), QString("Ordovan"));
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        QCOMPARE(w.pos(), QPoint((screen.width() - w.width()) / 2, (screen.height() - w.height()) / 2));
+        QCOMPARE(w.EditaceLeft, (screen.width() - 591) / 2);
+        QCOMPARE(w.EditaceTop, (screen.height() - 382) / 2);
+        QVERIFY(QFileInfo(dir.file("Ordovan.mdb")).isFile());
+        QVERIFY(!QFile::exists(dir.file("Ordovan.ini")));
+        const QStringList tables = w.ADOConnection1().userTables();
+        QVERIFY(tables.contains("FDosle"));
+        QVERIFY(tables.contains("FOdeslane"));
+        QCOMPARE(w.ADOConnection1().bookTotal("FDosle"), 0);
+        QCOMPARE(w.ADOConnection1().highestNumber("FDosle"), QString());
+    }
+
+    void settingsShapeTheWindow() {
+        TestFolder dir;
+        dir.write("Ordovan.ini", "[Nastaveni]\r\nNazevSubjektu=Pek\xE1rna\r\nTypProstredi=1\r\n"
+                                 "[Konfig]\r\nUkladatFrm=1\r\n");
+        MessageRecorder rec;
+        THlavni w(dir.path());
+        QVERIFY(w.started());
+        QCOMPARE(w.windowTitle(), QString("Ordovan - Pekárna"));
+        QCOMPARE(w.BookTable, QString("FOdeslane"));
+        QCOMPARE(w.La_TypProstredi->text(), QString("Odeslané faktury"));
+        // UkladatFrm without a HlavniFrm section: top left corner, designed size.
+        QCOMPARE(w.pos(), QPoint(0, 0));
+        QCOMPARE(w.size(), THlavni::kDesignedSize);
+    }
+
+    void bookSelectorOutsideRangeFallsBack() {
+        TestFolder dir;
+        dir.write("Ordovan.ini", "[Nastaveni]\r\nTypProstredi=7\r\n");
+        const QByteArray before = dir.read("Ordovan.ini");
+        MessageRecorder rec;
+        THlavni w(dir.path());
+        QVERIFY(w.started());
+        QCOMPARE(w.BookTable, QString("FDosle"));
+        QCOMPARE(w.INI.TypProstredi, 0);
+        QCOMPARE(dir.read("Ordovan.ini"), before);
+    }
+
+    void existingTablesAreLeftAlone() {
+        TestFolder dir;
+        // One table made by another tool, in other letter case, with a record.
+        makeDatabase(dir, "CREATE TABLE fdosle (Id INTEGER PRIMARY KEY, Cislo TEXT NOT NULL, Celkem INTEGER);"
+                          "INSERT INTO fdosle VALUES (5, 'X1', 25000);");
+        MessageRecorder rec;
+        {
+            THlavni w(dir.path());
+            QVERIFY(w.started());
+            QVERIFY(rec.boxes.isEmpty());
+            // Without our running total the sum is computed.
+            QCOMPARE(w.ADOConnection1().bookTotal("FDosle"), 25000);
+        }
+        const QStringList tables = tablesIn(dir.file("Ordovan.mdb"));
+        QVERIFY(tables.contains("fdosle"));
+        QVERIFY(!tables.contains("FDosle"));
+        QVERIFY(tables.contains("FOdeslane"));
+        Database db;
+        db.open(dir.file("Ordovan.mdb"));
+        Statement st(db.handle(), "SELECT sql FROM sqlite_master WHERE name = 'fdosle'");
+        QVERIFY(st.step());
+        QVERIFY(st.text(0).startsWith("CREATE TABLE fdosle (Id INTEGER PRIMARY KEY, Cislo TEXT NOT NULL"));
+    }
+
+    void damagedDatabaseIsRefusedAndUntouched_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("text") << QByteArray("this is not a database\r\n");
+        QTest::newRow("zero bytes") << QByteArray();
+        QByteArray random;
+        for (int i = 0; i < 8192; ++i)
+            random.append(char((i * 7919 + 13) % 251));
+        QTest::newRow("random bytes") << random;
+        TestFolder tmp;
+        QByteArray whole = makeDatabase(tmp, "CREATE TABLE t(a); INSERT INTO t VALUES (zeroblob(20000));");
+        QTest::newRow("truncated database") << whole.left(whole.size() / 2);
+    }
+    void damagedDatabaseIsRefusedAndUntouched() {
+        QFETCH(QByteArray, content);
+        TestFolder dir;
+        dir.write("Ordovan.mdb", content);
+        MessageRecorder rec;
+        THlavni w(dir.path());
+        QVERIFY(!w.started());
+        QCOMPARE(rec.boxes.size(), 1);
+        QCOMPARE(rec.boxes[0].icon, dialogy::Icon::Warning);
+        QCOMPARE(rec.boxes[0].caption, QString("Ordovan"));
+        QCOMPARE(rec.boxes[0].text, QString("Selhalo připojení k databázi. Aplikace bude ukončena."));
+        QCOMPARE(dir.read("Ordovan.mdb"), content);
+        QVERIFY(!QFile::exists(dir.file("Ordovan.ini")));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Ordovan.mdb"});
+    }
+
+    void databaseCannotBeCreated() {
+        TestFolder dir;
+        // A folder standing where the file should be, and a program folder that does not exist.
+        QDir(dir.path()).mkdir("Ordovan.mdb");
+        for (const QString& programDir : {dir.path(), dir.file("missing/")}) {
+            MessageRecorder rec;
+            THlavni w(programDir);
+            QVERIFY(!w.started());
+            QCOMPARE(rec.boxes.size(), 1);
+            QCOMPARE(rec.boxes[0].text, "Nebyl nalezen soubor databáze \"" + programDir +
+                                            "Ordovan.mdb\" a pokus o jeho nové založení selhal.\r\nAplikace bude ukončena.");
+        }
+        QVERIFY(QFileInfo(dir.file("Ordovan.mdb")).isDir());
+    }
+
+    void tableThatCannotBeCreated() {
+        TestFolder dir;
+        // A view of that name takes the name; the table cannot be created.
+        makeDatabase(dir, "CREATE TABLE x(a); CREATE VIEW FOdeslane AS SELECT a FROM x;");
+        MessageRecorder rec;
+        THlavni w(dir.path());
+        QVERIFY(!w.started());
+        QCOMPARE(rec.boxes.size(), 1);
+        QCOMPARE(rec.boxes[0].caption, QString("Upozornění"));
+        QCOMPARE(rec.boxes[0].text, QString("Databáze neobsahuje tabulku \"FOdeslane\" a pokus o založení této "
+                                            "tabulky se nezdařil. Aplikace bude ukončena. Kontaktujte autora programu."));
+        // The received book was created before; nothing half made of the other.
+        const QStringList tables = tablesIn(dir.file("Ordovan.mdb"));
+        QVERIFY(tables.contains("FDosle"));
+    }
+
+    void tableRulesHold() {
+        TestFolder dir;
+        MessageRecorder rec;
+        THlavni w(dir.path());
+        Database& db = w.ADOConnection1();
+        auto insert = [&](const QString& cislo, const QString& dodavatel) {
+            Statement st(db.handle(), "INSERT INTO FDosle (Cislo, Dodavatel_odberatel, Datum1, Datum2) "
+                                      "VALUES (?, ?, '2024-03-05', '2024-03-05')");
+            st.bind(0, cislo).bind(1, dodavatel);
+            st.run();
+        };
+        insert("A", QString(50, QChar(u'ž')));
+        QVERIFY_THROWS_EXCEPTION(DbError, insert(QString(21, 'x'), ""));
+        QVERIFY_THROWS_EXCEPTION(DbError, insert("B", QString(51, 'y')));
+        QVERIFY_THROWS_EXCEPTION(DbError, db.exec("INSERT INTO FDosle (Datum1, Datum2) VALUES ('a', 'b')"));
+        insert("B", "");
+        db.exec("DELETE FROM FDosle WHERE Cislo = 'B'");
+        insert("C", "");
+        Statement st(db.handle(), "SELECT Id, Celkem FROM FDosle ORDER BY Id");
+        QList<qint64> ids;
+        while (st.step()) {
+            ids << st.int64(0);
+            QCOMPARE(st.int64(1), 0); // the default of Celkem
+        }
+        QCOMPARE(ids, (QList<qint64>{1, 3})); // numbers are never reused
+        db.exec("UPDATE FDosle SET Celkem = 12345000 WHERE Id = 1");
+        db.exec("INSERT INTO FDosle (Cislo, Celkem, Datum1, Datum2) VALUES ('Z', -5000, 'a', 'b')");
+        QCOMPARE(db.bookTotal("FDosle"), 12340000);
+        QCOMPARE(db.highestNumber("FDosle"), QString("Z"));
+        QVERIFY_THROWS_EXCEPTION(DbError, db.exec("UPDATE FDosle SET Celkem = 1.5 WHERE Id = 1"));
+    }
+};
+
+QTEST_MAIN(TestStartup)
+#include "tst_startup.moc"
