@@ -17,9 +17,13 @@ THlavni::THlavni(const QString& programDir, QWidget* parent) : QMainWindow(paren
 
 THlavni::~THlavni() = default;
 
-QString THlavni::iniPath() const { return settings::iniPath(ProgramDir); }
+QString THlavni::iniPath() const {
+    return settings::iniPath(ProgramDir);
+}
 
-QString THlavni::databasePath() const { return ProgramDir + QStringLiteral("Ordovan") + QStringLiteral(".mdb"); }
+QString THlavni::databasePath() const {
+    return ProgramDir + QStringLiteral("Ordovan") + QStringLiteral(".mdb");
+}
 
 QString THlavni::bookTableFor(int typProstredi) {
     switch (typProstredi) {
@@ -94,8 +98,8 @@ bool THlavni::startUp() {
     if (!QFileInfo(dbPath).isFile()) {
         if (!Database::writeEmptyDatabase(dbPath) || !QFileInfo(dbPath).isFile()) {
             fatal(QString(), QStringLiteral("Nebyl nalezen soubor databáze \"") + dbPath +
-                                 QStringLiteral("\" a pokus o jeho nové založení selhal.") + QStringLiteral("\r\n") +
-                                 QStringLiteral("Aplikace bude ukončena."));
+                                 QStringLiteral("\" a pokus o jeho nové založení selhal.") +
+                                 QStringLiteral("\r\n") + QStringLiteral("Aplikace bude ukončena."));
             return false;
         }
     }
@@ -107,10 +111,11 @@ bool THlavni::startUp() {
     }
     for (const QString& table : {QStringLiteral("FDosle"), QStringLiteral("FOdeslane")}) {
         if (!connection_.bookTableExists(table) && !connection_.createBookTable(table)) {
-            fatal(QStringLiteral("Upozornění"),
-                  QStringLiteral("Databáze neobsahuje tabulku \"") + table +
-                      QStringLiteral("\" a pokus o založení této tabulky se nezdařil. Aplikace bude ukončena. "
-                                     "Kontaktujte autora programu."));
+            fatal(
+                QStringLiteral("Upozornění"),
+                QStringLiteral("Databáze neobsahuje tabulku \"") + table +
+                    QStringLiteral("\" a pokus o založení této tabulky se nezdařil. Aplikace bude ukončena. "
+                                   "Kontaktujte autora programu."));
             return false;
         }
     }

@@ -40,7 +40,8 @@ bool headerLooksSound(const QString& path, QString* why) {
         pageSize = 65536;
     const quint32 pages = be32(p + 28);
     const bool countValid = pages != 0 && be32(p + 24) == be32(p + 92);
-    if (pageSize < 512 || (pageSize & (pageSize - 1)) != 0 || (countValid && size < qint64(pageSize) * pages)) {
+    if (pageSize < 512 || (pageSize & (pageSize - 1)) != 0 ||
+        (countValid && size < qint64(pageSize) * pages)) {
         *why = QStringLiteral("database disk image is malformed");
         return false;
     }
@@ -58,9 +59,13 @@ Statement::Statement(sqlite3* db, const QString& sql) : db_(db) {
         fail(db, rc);
 }
 
-Statement::~Statement() { sqlite3_finalize(stmt_); }
+Statement::~Statement() {
+    sqlite3_finalize(stmt_);
+}
 
-Statement::Statement(Statement&& other) noexcept : db_(other.db_), stmt_(other.stmt_) { other.stmt_ = nullptr; }
+Statement::Statement(Statement&& other) noexcept : db_(other.db_), stmt_(other.stmt_) {
+    other.stmt_ = nullptr;
+}
 
 Statement& Statement::operator=(Statement&& other) noexcept {
     if (this != &other) {
@@ -116,9 +121,13 @@ void Statement::reset() {
     sqlite3_clear_bindings(stmt_);
 }
 
-bool Statement::isNull(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
+bool Statement::isNull(int column) const {
+    return sqlite3_column_type(stmt_, column) == SQLITE_NULL;
+}
 
-qint64 Statement::int64(int column) const { return sqlite3_column_int64(stmt_, column); }
+qint64 Statement::int64(int column) const {
+    return sqlite3_column_int64(stmt_, column);
+}
 
 QString Statement::text(int column) const {
     const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
@@ -133,7 +142,9 @@ const char* Statement::rawText(int column, int* length) const {
 
 // ---- Database ----
 
-Database::~Database() { close(); }
+Database::~Database() {
+    close();
+}
 
 bool Database::writeEmptyDatabase(const QString& path) {
     const QFileInfo target(path);
@@ -151,7 +162,8 @@ bool Database::writeEmptyDatabase(const QString& path) {
         return false;
     }
     std::error_code ec;
-    std::filesystem::rename(std::filesystem::path(temp.toStdString()), std::filesystem::path(path.toStdString()), ec);
+    std::filesystem::rename(std::filesystem::path(temp.toStdString()),
+                            std::filesystem::path(path.toStdString()), ec);
     if (ec) {
         QFile::remove(temp);
         return false;
@@ -216,7 +228,8 @@ Statement& Database::cached(const QString& sql) {
 
 QStringList Database::userTables() {
     QStringList names;
-    Statement st(db_, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"));
+    Statement st(db_, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE "
+                                     "'sqlite\\_%' ESCAPE '\\'"));
     while (st.step())
         names.append(st.text(0));
     return names;
@@ -275,22 +288,25 @@ qint64 Database::bookTotal(const QString& table) {
     auto it = hasRunningTotal_.find(table);
     if (it == hasRunningTotal_.end()) {
         // A table made by another tool has no triggers; its total is summed.
-        Statement st(db_, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND "
-                                         "name IN (?1 || '_souhrn_ins', ?1 || '_souhrn_upd', ?1 || '_souhrn_del') "
-                                         "AND tbl_name = ?1 COLLATE NOCASE"));
+        Statement st(db_,
+                     QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND "
+                                    "name IN (?1 || '_souhrn_ins', ?1 || '_souhrn_upd', ?1 || '_souhrn_del') "
+                                    "AND tbl_name = ?1 COLLATE NOCASE"));
         st.bind(0, table);
         st.step();
         bool triggers = st.int64(0) == 3;
         bool row = false;
         if (triggers) {
-            Statement r(db_, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = '%1'")
-                                 .arg(QLatin1String(kTotalsTable)));
+            Statement r(db_,
+                        QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = '%1'")
+                            .arg(QLatin1String(kTotalsTable)));
             row = r.step();
         }
         it = hasRunningTotal_.insert(table, triggers && row);
     }
-    Statement& st = *it ? cached(QStringLiteral("SELECT Celkem FROM %1 WHERE TableName = ?").arg(QLatin1String(kTotalsTable)))
-                            : cached(QStringLiteral("SELECT SUM(Celkem) AS Celkem FROM ") + table);
+    Statement& st = *it ? cached(QStringLiteral("SELECT Celkem FROM %1 WHERE TableName = ?")
+                                     .arg(QLatin1String(kTotalsTable)))
+                        : cached(QStringLiteral("SELECT SUM(Celkem) AS Celkem FROM ") + table);
     if (*it)
         st.bind(0, table);
     qint64 total = 0;
@@ -309,4 +325,6 @@ QString Database::highestNumber(const QString& table) {
     return result;
 }
 
-QString Database::lastError() const { return db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QString(); }
+QString Database::lastError() const {
+    return db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QString();
+}

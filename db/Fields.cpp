@@ -22,7 +22,9 @@ constexpr std::array<FieldInfo, kFieldCount> kFields{{
 
 } // namespace
 
-QString fieldName(Field f) { return QString::fromLatin1(kFields[static_cast<int>(f)].name); }
+QString fieldName(Field f) {
+    return QString::fromLatin1(kFields[static_cast<int>(f)].name);
+}
 
 bool fieldByName(const QString& name, Field* out) {
     for (int i = 0; i < kFieldCount; ++i)
@@ -33,8 +35,14 @@ bool fieldByName(const QString& name, Field* out) {
     return false;
 }
 
-int fieldMaxLength(Field f) { return kFields[static_cast<int>(f)].maxLength; }
+int fieldMaxLength(Field f) {
+    return kFields[static_cast<int>(f)].maxLength;
+}
 
-bool isTextField(Field f) { return fieldMaxLength(f) > 0; }
+bool isTextField(Field f) {
+    return fieldMaxLength(f) > 0;
+}
 
-bool isDateField(Field f) { return f == Field::Datum1 || f == Field::Datum2 || f == Field::Datum3; }
+bool isDateField(Field f) {
+    return f == Field::Datum1 || f == Field::Datum2 || f == Field::Datum3;
+}

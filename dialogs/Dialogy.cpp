@@ -81,7 +81,9 @@ bool defaultShell(const QString& file, const QString&) {
 
 ShellHandler shellHandler = defaultShell;
 
-QString resolve(const QString& caption) { return caption.isEmpty() ? applicationTitle() : caption; }
+QString resolve(const QString& caption) {
+    return caption.isEmpty() ? applicationTitle() : caption;
+}
 
 Button show(const QString& caption, const QString& text, Icon icon, QList<Button> buttons, Button def,
             Button esc) {
@@ -107,19 +109,25 @@ QString applicationTitle() {
     return name.isEmpty() ? QStringLiteral("Ordovan") : name;
 }
 
-void ErrorBox(const QString& text) { show(QString(), text, Icon::Error, {Ok}, Ok, Ok); }
+void ErrorBox(const QString& text) {
+    show(QString(), text, Icon::Error, {Ok}, Ok, Ok);
+}
 
 } // namespace dialogy
 
 using namespace dialogy;
 
-void InfoBox(const QString& text) { show(QString(), text, Icon::Information, {Ok}, Ok, Ok); }
+void InfoBox(const QString& text) {
+    show(QString(), text, Icon::Information, {Ok}, Ok, Ok);
+}
 
 void InfoBoxCaption(const QString& caption, const QString& text) {
     show(caption, text, Icon::Information, {Ok}, Ok, Ok);
 }
 
-void WarningBox(const QString& caption, const QString& text) { show(caption, text, Icon::Warning, {Ok}, Ok, Ok); }
+void WarningBox(const QString& caption, const QString& text) {
+    show(caption, text, Icon::Warning, {Ok}, Ok, Ok);
+}
 
 int AskBox(const QString& caption, const QString& text, unsigned kind) {
     switch (kind) {

@@ -3,8 +3,8 @@
 #include "dialogs/AppError.h"
 #include "dialogs/Win1250.h"
 
-#include <QFile>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 

@@ -4,7 +4,9 @@
 
 namespace settings {
 
-QString iniPath(const QString& programDir) { return programDir + QStringLiteral("Ordovan.ini"); }
+QString iniPath(const QString& programDir) {
+    return programDir + QStringLiteral("Ordovan.ini");
+}
 
 TINI readTINI(const QString& path) {
     const IniFile f(path);
@@ -121,7 +123,8 @@ void writeHistory(const QString& path, const QStringList& history) {
         return;
     IniFile f(path);
     for (int n = 1; n <= kHistorySize; ++n)
-        f.writeString(kSeznam, QStringLiteral("Polozka%1").arg(n), n <= history.size() ? history[n - 1] : kEmptySlot);
+        f.writeString(kSeznam, QStringLiteral("Polozka%1").arg(n),
+                      n <= history.size() ? history[n - 1] : kEmptySlot);
     f.save();
 }
 

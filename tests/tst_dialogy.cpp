@@ -72,8 +72,10 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("new text in front") << QStringList{"b", "a"} << "c" << QStringList{"c", "b", "a"};
-        QTest::newRow("found moves to front") << QStringList{"c", "b", "a"} << "a" << QStringList{"a", "c", "b"};
-        QTest::newRow("other case replaces") << QStringList{"a", "c", "b"} << "C" << QStringList{"C", "a", "b"};
+        QTest::newRow("found moves to front")
+            << QStringList{"c", "b", "a"} << "a" << QStringList{"a", "c", "b"};
+        QTest::newRow("other case replaces")
+            << QStringList{"a", "c", "b"} << "C" << QStringList{"C", "a", "b"};
         QTest::newRow("Czech case") << QStringList{"x", "účet"} << "ÚČET" << QStringList{"ÚČET", "x"};
         QTest::newRow("into empty") << QStringList{} << "a" << QStringList{"a"};
         QStringList full;

@@ -16,40 +16,133 @@ private slots:
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("def");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("text") << QByteArray("[A]\r\nk=hello\r\n") << "s" << "k" << "d" << "hello";
-        QTest::newRow("missing key default") << QByteArray("[A]\r\n") << "s" << "k" << "d" << "d";
-        QTest::newRow("empty text is empty") << QByteArray("[A]\r\nk=\r\n") << "s" << "k" << "CZK" << "";
-        QTest::newRow("case-insensitive names") << QByteArray("[a]\r\nKEY=v\r\n") << "s" << "key" << "" << "v";
-        QTest::newRow("blanks trimmed") << QByteArray("[A]\r\n  k  =   v w  \r\n") << "s" << "k" << "" << "v w";
-        QTest::newRow("double quotes removed") << QByteArray("[A]\nk=\" v \"\n") << "s" << "k" << "" << " v ";
-        QTest::newRow("single quotes removed") << QByteArray("[A]\nk='v'\n") << "s" << "k" << "" << "v";
-        QTest::newRow("only one pair") << QByteArray("[A]\nk=\"\"v\"\"\n") << "s" << "k" << "" << "\"v\"";
-        QTest::newRow("mismatched quotes kept") << QByteArray("[A]\nk=\"v'\n") << "s" << "k" << "" << "\"v'";
-        QTest::newRow("first equals sign") << QByteArray("[A]\nk=a=b\n") << "s" << "k" << "" << "a=b";
-        QTest::newRow("2047 characters") << QByteArray("[A]\nk=" + QByteArray(3000, 'x') + "\n") << "s" << "k" << ""
-                                         << QString(2047, 'x');
-        QTest::newRow("Windows-1250") << QByteArray("[A]\nk=\xDA\xE8\x65t\n") << "s" << "k" << "" << "Účet";
-        QTest::newRow("first duplicate section wins") << QByteArray("[A]\nk=1\n[A]\nk=2\n") << "s" << "k" << "" << "1";
-        QTest::newRow("first duplicate key wins") << QByteArray("[A]\nk=1\nK=2\n") << "s" << "k" << "" << "1";
-        QTest::newRow("missing bracket") << QByteArray("[A\nk=v\n") << "s" << "k" << "" << "v";
-        QTest::newRow("garbage lines ignored") << QByteArray("\x01\x02\xFF\n[A]\njunk\n=x\nk=v\n") << "s" << "k" << ""
+        QTest::newRow("text") << QByteArray("[A]\r\nk=hello\r\n") << "s"
+                              << "k"
+                              << "d"
+                              << "hello";
+        QTest::newRow("missing key default") << QByteArray("[A]\r\n") << "s"
+                                             << "k"
+                                             << "d"
+                                             << "d";
+        QTest::newRow("empty text is empty") << QByteArray("[A]\r\nk=\r\n") << "s"
+                                             << "k"
+                                             << "CZK"
+                                             << "";
+        QTest::newRow("case-insensitive names") << QByteArray("[a]\r\nKEY=v\r\n") << "s"
+                                                << "key"
+                                                << ""
+                                                << "v";
+        QTest::newRow("blanks trimmed") << QByteArray("[A]\r\n  k  =   v w  \r\n") << "s"
+                                        << "k"
+                                        << ""
+                                        << "v w";
+        QTest::newRow("double quotes removed") << QByteArray("[A]\nk=\" v \"\n") << "s"
+                                               << "k"
+                                               << ""
+                                               << " v ";
+        QTest::newRow("single quotes removed") << QByteArray("[A]\nk='v'\n") << "s"
+                                               << "k"
+                                               << ""
                                                << "v";
-        QTest::newRow("other section not read") << QByteArray("[B]\nk=v\n") << "s" << "k" << "d" << "d";
-        QTest::newRow("lone CR lines") << QByteArray("[A]\rk=v\r") << "s" << "k" << "" << "v";
-        QTest::newRow("decimal") << QByteArray("[A]\nk=42\n") << "i" << "k" << "7" << "42";
-        QTest::newRow("negative") << QByteArray("[A]\nk=-5\n") << "i" << "k" << "7" << "-5";
-        QTest::newRow("hex dollar") << QByteArray("[A]\nk=$1F\n") << "i" << "k" << "7" << "31";
-        QTest::newRow("hex 0x") << QByteArray("[A]\nk=0x1\n") << "i" << "k" << "7" << "1";
-        QTest::newRow("hex 0X") << QByteArray("[A]\nk=0XFF\n") << "i" << "k" << "7" << "255";
-        QTest::newRow("hex all bits") << QByteArray("[A]\nk=$FFFFFFFF\n") << "i" << "k" << "7" << "-1";
-        QTest::newRow("not an integer") << QByteArray("[A]\nk=12a\n") << "i" << "k" << "7" << "7";
-        QTest::newRow("out of range") << QByteArray("[A]\nk=99999999999\n") << "i" << "k" << "7" << "7";
-        QTest::newRow("empty integer default") << QByteArray("[A]\nk=\n") << "i" << "k" << "7" << "7";
-        QTest::newRow("bool 1") << QByteArray("[A]\nk=1\n") << "b" << "k" << "0" << "1";
-        QTest::newRow("bool 2 is true") << QByteArray("[A]\nk=2\n") << "b" << "k" << "0" << "1";
-        QTest::newRow("bool 0") << QByteArray("[A]\nk=0\n") << "b" << "k" << "1" << "0";
-        QTest::newRow("bool yes is default") << QByteArray("[A]\nk=yes\n") << "b" << "k" << "0" << "0";
-        QTest::newRow("bool empty is default") << QByteArray("[A]\nk=\n") << "b" << "k" << "1" << "1";
+        QTest::newRow("only one pair") << QByteArray("[A]\nk=\"\"v\"\"\n") << "s"
+                                       << "k"
+                                       << ""
+                                       << "\"v\"";
+        QTest::newRow("mismatched quotes kept") << QByteArray("[A]\nk=\"v'\n") << "s"
+                                                << "k"
+                                                << ""
+                                                << "\"v'";
+        QTest::newRow("first equals sign") << QByteArray("[A]\nk=a=b\n") << "s"
+                                           << "k"
+                                           << ""
+                                           << "a=b";
+        QTest::newRow("2047 characters") << QByteArray("[A]\nk=" + QByteArray(3000, 'x') + "\n") << "s"
+                                         << "k"
+                                         << "" << QString(2047, 'x');
+        QTest::newRow("Windows-1250") << QByteArray("[A]\nk=\xDA\xE8\x65t\n") << "s"
+                                      << "k"
+                                      << ""
+                                      << "Účet";
+        QTest::newRow("first duplicate section wins") << QByteArray("[A]\nk=1\n[A]\nk=2\n") << "s"
+                                                      << "k"
+                                                      << ""
+                                                      << "1";
+        QTest::newRow("first duplicate key wins") << QByteArray("[A]\nk=1\nK=2\n") << "s"
+                                                  << "k"
+                                                  << ""
+                                                  << "1";
+        QTest::newRow("missing bracket") << QByteArray("[A\nk=v\n") << "s"
+                                         << "k"
+                                         << ""
+                                         << "v";
+        QTest::newRow("garbage lines ignored") << QByteArray("\x01\x02\xFF\n[A]\njunk\n=x\nk=v\n") << "s"
+                                               << "k"
+                                               << ""
+                                               << "v";
+        QTest::newRow("other section not read") << QByteArray("[B]\nk=v\n") << "s"
+                                                << "k"
+                                                << "d"
+                                                << "d";
+        QTest::newRow("lone CR lines") << QByteArray("[A]\rk=v\r") << "s"
+                                       << "k"
+                                       << ""
+                                       << "v";
+        QTest::newRow("decimal") << QByteArray("[A]\nk=42\n") << "i"
+                                 << "k"
+                                 << "7"
+                                 << "42";
+        QTest::newRow("negative") << QByteArray("[A]\nk=-5\n") << "i"
+                                  << "k"
+                                  << "7"
+                                  << "-5";
+        QTest::newRow("hex dollar") << QByteArray("[A]\nk=$1F\n") << "i"
+                                    << "k"
+                                    << "7"
+                                    << "31";
+        QTest::newRow("hex 0x") << QByteArray("[A]\nk=0x1\n") << "i"
+                                << "k"
+                                << "7"
+                                << "1";
+        QTest::newRow("hex 0X") << QByteArray("[A]\nk=0XFF\n") << "i"
+                                << "k"
+                                << "7"
+                                << "255";
+        QTest::newRow("hex all bits") << QByteArray("[A]\nk=$FFFFFFFF\n") << "i"
+                                      << "k"
+                                      << "7"
+                                      << "-1";
+        QTest::newRow("not an integer") << QByteArray("[A]\nk=12a\n") << "i"
+                                        << "k"
+                                        << "7"
+                                        << "7";
+        QTest::newRow("out of range") << QByteArray("[A]\nk=99999999999\n") << "i"
+                                      << "k"
+                                      << "7"
+                                      << "7";
+        QTest::newRow("empty integer default") << QByteArray("[A]\nk=\n") << "i"
+                                               << "k"
+                                               << "7"
+                                               << "7";
+        QTest::newRow("bool 1") << QByteArray("[A]\nk=1\n") << "b"
+                                << "k"
+                                << "0"
+                                << "1";
+        QTest::newRow("bool 2 is true") << QByteArray("[A]\nk=2\n") << "b"
+                                        << "k"
+                                        << "0"
+                                        << "1";
+        QTest::newRow("bool 0") << QByteArray("[A]\nk=0\n") << "b"
+                                << "k"
+                                << "1"
+                                << "0";
+        QTest::newRow("bool yes is default") << QByteArray("[A]\nk=yes\n") << "b"
+                                             << "k"
+                                             << "0"
+                                             << "0";
+        QTest::newRow("bool empty is default") << QByteArray("[A]\nk=\n") << "b"
+                                               << "k"
+                                               << "1"
+                                               << "1";
     }
     void readRules() {
         QFETCH(QByteArray, content);
@@ -74,11 +167,12 @@ private slots:
         TestFolder dir;
         dir.write("t.ini", "; note\n[A]\nx=1\n\n[B]\ny=2\n");
         IniFile f(dir.file("t.ini"));
-        f.writeString("a", "x", "9");   // existing key, other letter case of the section
+        f.writeString("a", "x", "9");    // existing key, other letter case of the section
         f.writeString("A", "z", "Žluť"); // new key in an existing section
-        f.writeInteger("C", "n", 5);    // new section
+        f.writeInteger("C", "n", 5);     // new section
         f.save();
-        QCOMPARE(dir.read("t.ini"), QByteArray("; note\r\n[A]\r\nx=9\r\nz=\x8Elu\x9D\r\n\r\n[B]\r\ny=2\r\n\r\n[C]\r\nn=5\r\n"));
+        QCOMPARE(dir.read("t.ini"),
+                 QByteArray("; note\r\n[A]\r\nx=9\r\nz=\x8Elu\x9D\r\n\r\n[B]\r\ny=2\r\n\r\n[C]\r\nn=5\r\n"));
         IniFile back(dir.file("t.ini"));
         QCOMPARE(back.readString("A", "z", ""), QString("Žluť"));
     }
@@ -111,8 +205,9 @@ private slots:
         QVERIFY(!d.AutoCislo_FD && !d.UkladatFrm);
         QVERIFY(!QFile::exists(dir.file("Ordovan.ini")));
 
-        dir.write("Ordovan.ini", "[Nastaveni]\r\nMena=\r\nTypProstredi=0x1\r\nNazevSubjektu=\xC8\x65rn\xFD s.r.o.\r\n"
-                                 "AutoCislo_FO=2\r\n[Konfig]\r\nUkladatFrm=yes\r\nUkladatTabulkuDB=1\r\n");
+        dir.write("Ordovan.ini",
+                  "[Nastaveni]\r\nMena=\r\nTypProstredi=0x1\r\nNazevSubjektu=\xC8\x65rn\xFD s.r.o.\r\n"
+                  "AutoCislo_FO=2\r\n[Konfig]\r\nUkladatFrm=yes\r\nUkladatTabulkuDB=1\r\n");
         TINI t = settings::readTINI(dir.file("Ordovan.ini"));
         QCOMPARE(t.Mena, QString(""));
         QCOMPARE(t.TypProstredi, 1);
@@ -149,9 +244,11 @@ private slots:
         TestFolder dir;
         const QString path = dir.file("Ordovan.ini");
         QCOMPARE(settings::readWindowGeometry(path, QRect(0, 0, 900, 600)), QRect(0, 0, 900, 600));
-        dir.write("Ordovan.ini", "[HlavniFrm]\nZleva=10\nSirka=\n[TabulkaDB]\nCelkem=0\nCislo=abc\nPoznamka=150\n");
+        dir.write("Ordovan.ini",
+                  "[HlavniFrm]\nZleva=10\nSirka=\n[TabulkaDB]\nCelkem=0\nCislo=abc\nPoznamka=150\n");
         QCOMPARE(settings::readWindowGeometry(path, QRect(0, 0, 900, 600)), QRect(10, 0, 900, 600));
-        QCOMPARE(settings::readColumnWidths(path, {"Cislo", "Celkem", "Poznamka", "Datum1"}), (QList<int>{0, 0, 150, 0}));
+        QCOMPARE(settings::readColumnWidths(path, {"Cislo", "Celkem", "Poznamka", "Datum1"}),
+                 (QList<int>{0, 0, 150, 0}));
         settings::writeWindowState(path, QRect(1, 2, 830, 600), {{"Cislo", 80}});
         IniFile f(path);
         QCOMPARE(f.readInteger("HlavniFrm", "Vyska", 0), 600);

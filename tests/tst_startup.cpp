@@ -138,8 +138,9 @@ private slots:
             THlavni w(programDir);
             QVERIFY(!w.started());
             QCOMPARE(rec.boxes.size(), 1);
-            QCOMPARE(rec.boxes[0].text, "Nebyl nalezen soubor databáze \"" + programDir +
-                                            "Ordovan.mdb\" a pokus o jeho nové založení selhal.\r\nAplikace bude ukončena.");
+            QCOMPARE(rec.boxes[0].text,
+                     "Nebyl nalezen soubor databáze \"" + programDir +
+                         "Ordovan.mdb\" a pokus o jeho nové založení selhal.\r\nAplikace bude ukončena.");
         }
         QVERIFY(QFileInfo(dir.file("Ordovan.mdb")).isDir());
     }
@@ -153,8 +154,9 @@ private slots:
         QVERIFY(!w.started());
         QCOMPARE(rec.boxes.size(), 1);
         QCOMPARE(rec.boxes[0].caption, QString("Upozornění"));
-        QCOMPARE(rec.boxes[0].text, QString("Databáze neobsahuje tabulku \"FOdeslane\" a pokus o založení této "
-                                            "tabulky se nezdařil. Aplikace bude ukončena. Kontaktujte autora programu."));
+        QCOMPARE(rec.boxes[0].text,
+                 QString("Databáze neobsahuje tabulku \"FOdeslane\" a pokus o založení této "
+                         "tabulky se nezdařil. Aplikace bude ukončena. Kontaktujte autora programu."));
         // The received book was created before; nothing half made of the other.
         const QStringList tables = tablesIn(dir.file("Ordovan.mdb"));
         QVERIFY(tables.contains("FDosle"));

@@ -1,0 +1,152 @@
+#include "db/Formats.h"
+
+#include <QLocale>
+
+namespace formats {
+namespace {
+
+// |amount| in hundredths, rounded half away from zero, and its sign.
+struct Cents {
+    bool negative;
+    quint64 hundredths;
+};
+
+Cents toCents(qint64 amount) {
+    const bool negative = amount < 0;
+    const quint64 abs = negative ? quint64(0) - quint64(amount) : quint64(amount);
+    return {negative, (abs + 50) / 100};
+}
+
+QString grouped(quint64 integer, const QString& separator) {
+    QString digits = QString::number(integer);
+    for (qsizetype pos = digits.size() - 3; pos > 0; pos -= 3)
+        digits.insert(pos, separator);
+    return digits;
+}
+
+QString twoDecimals(quint64 hundredths) {
+    return QStringLiteral("%1").arg(hundredths % 100, 2, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+QString amountDisplay(qint64 amount) {
+    const QLocale loc;
+    const Cents c = toCents(amount);
+    const bool zero = c.hundredths == 0;
+    return QString((c.negative && !zero) ? QStringLiteral("-") : QString()) +
+           grouped(c.hundredths / 100, loc.groupSeparator()) + loc.decimalPoint() + twoDecimals(c.hundredths);
+}
+
+QString amountEdit(qint64 amount) {
+    const QLocale loc;
+    const Cents c = toCents(amount);
+    const bool zero = c.hundredths == 0;
+    return QString((c.negative && !zero) ? QStringLiteral("-") : QString()) +
+           QString::number(c.hundredths / 100) + loc.decimalPoint() + twoDecimals(c.hundredths);
+}
+
+QString amountHashFormat(qint64 amount) {
+    const QLocale loc;
+    const Cents c = toCents(amount);
+    const quint64 integer = c.hundredths / 100;
+    const bool zero = c.hundredths == 0;
+    return QString((c.negative && !zero) ? QStringLiteral("-") : QString()) +
+           (integer == 0 ? QString() : grouped(integer, loc.groupSeparator())) + loc.decimalPoint() +
+           twoDecimals(c.hundredths) + u' ';
+}
+
+QString totalText(qint64 total, const QString& mena) {
+    if (total == 0)
+        return QStringLiteral("0,00 ") + mena;
+    return amountHashFormat(total) + mena;
+}
+
+QString amountPlain(qint64 amount) {
+    const QLocale loc;
+    const bool negative = amount < 0;
+    const quint64 abs = negative ? quint64(0) - quint64(amount) : quint64(amount);
+    QString text = QString::number(abs / kAmountScale);
+    quint64 fraction = abs % kAmountScale;
+    if (fraction != 0) {
+        QString f = QStringLiteral("%1").arg(fraction, 4, 10, QLatin1Char('0'));
+        while (f.endsWith(u'0'))
+            f.chop(1);
+        text += loc.decimalPoint() + f;
+    }
+    return negative ? u'-' + text : text;
+}
+
+std::optional<qint64> parseAmount(const QString& input) {
+    const QLocale loc;
+    QString t = input.trimmed();
+    // Grouping blanks (the Czech group separator is a no-break space) are allowed.
+    t.remove(u' ');
+    t.remove(QChar(0x00A0));
+    t.remove(QChar(0x202F));
+    const QString group = loc.groupSeparator();
+    if (!group.isEmpty() && group != loc.decimalPoint() && !group.front().isSpace() &&
+        group != QStringLiteral(",") && group != QStringLiteral("."))
+        t.remove(group);
+    if (t.isEmpty())
+        return std::nullopt;
+    bool negative = false;
+    if (t.front() == u'-' || t.front() == u'+') {
+        negative = t.front() == u'-';
+        t.remove(0, 1);
+    }
+    // Either the locale's decimal separator or the other common one, once.
+    qsizetype sep = -1;
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        const QChar ch = t[i];
+        if (ch == u',' || ch == u'.' || QString(ch) == loc.decimalPoint()) {
+            if (sep >= 0)
+                return std::nullopt;
+            sep = i;
+        } else if (ch < u'0' || ch > u'9') {
+            return std::nullopt;
+        }
+    }
+    const QString intPart = sep < 0 ? t : t.left(sep);
+    QString fracPart = sep < 0 ? QString() : t.mid(sep + 1);
+    if (intPart.isEmpty() && fracPart.isEmpty())
+        return std::nullopt;
+    // The engine's money type holds about 922 trillion; keep well inside 64 bits.
+    if (intPart.size() > 14)
+        return std::nullopt;
+    quint64 value = intPart.isEmpty() ? 0 : intPart.toULongLong() * kAmountScale;
+    bool roundUp = false;
+    if (fracPart.size() > 4) {
+        roundUp = fracPart[4] >= u'5';
+        fracPart.truncate(4);
+    }
+    while (fracPart.size() < 4)
+        fracPart += u'0';
+    value += fracPart.toULongLong() + (roundUp ? 1 : 0);
+    return negative ? -qint64(value) : qint64(value);
+}
+
+QString dateDisplay(const QDate& d) {
+    return d.isValid() ? d.toString(QStringLiteral("d.M.yyyy")) : QString();
+}
+
+QString dateShort(const QDate& d) {
+    if (!d.isValid())
+        return QString();
+    const QLocale loc;
+    QString fmt = loc.dateFormat(QLocale::ShortFormat);
+    // A two-digit year would lose the century in every copied and exported date.
+    if (!fmt.contains(QStringLiteral("yyyy")))
+        fmt.replace(QStringLiteral("yy"), QStringLiteral("yyyy"));
+    return loc.toString(d, fmt);
+}
+
+QString dateToDb(const QDate& d) {
+    return d.isValid() ? d.toString(Qt::ISODate) : QString();
+}
+
+QDate dateFromDb(const QString& s) {
+    return QDate::fromString(s.left(10), Qt::ISODate);
+}
+
+} // namespace formats

@@ -1,0 +1,114 @@
+#include "db/Formats.h"
+
+#include <QtTest>
+
+using namespace formats;
+
+class TestFormats : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::Czech, QLocale::Czechia)); }
+
+    void amounts_data() {
+        QTest::addColumn<qint64>("amount");
+        QTest::addColumn<QString>("display");
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<QString>("total");
+        QTest::addColumn<QString>("plain");
+        const QString nb = QString(QChar(0x00A0));
+        QTest::newRow("zero") << qint64(0) << "0,00"
+                              << "0,00"
+                              << "0,00 CZK"
+                              << "0";
+        QTest::newRow("half") << qint64(5000) << "0,50"
+                              << "0,50"
+                              << ",50 CZK"
+                              << "0,5";
+        QTest::newRow("1234.5") << qint64(12345000) << "1" + nb + "234,50"
+                                << "1234,50"
+                                << "1" + nb + "234,50 CZK"
+                                << "1234,5";
+        QTest::newRow("1250") << qint64(12500000) << "1" + nb + "250,00"
+                              << "1250,00"
+                              << "1" + nb + "250,00 CZK"
+                              << "1250";
+        QTest::newRow("negative") << qint64(-12345000) << "-1" + nb + "234,50"
+                                  << "-1234,50"
+                                  << "-1" + nb + "234,50 CZK"
+                                  << "-1234,5";
+        QTest::newRow("negative half") << qint64(-5000) << "-0,50"
+                                       << "-0,50"
+                                       << "-,50 CZK"
+                                       << "-0,5";
+        QTest::newRow("millions") << qint64(12345678900000) << "1" + nb + "234" + nb + "567" + nb + "890,00"
+                                  << "1234567890,00"
+                                  << "1" + nb + "234" + nb + "567" + nb + "890,00 CZK"
+                                  << "1234567890";
+        QTest::newRow("rounds half up") << qint64(15) << "0,00"
+                                        << "0,00"
+                                        << ",00 CZK"
+                                        << "0,0015";
+        QTest::newRow("rounds to cent") << qint64(50) << "0,01"
+                                        << "0,01"
+                                        << ",01 CZK"
+                                        << "0,005";
+    }
+    void amounts() {
+        QFETCH(qint64, amount);
+        QFETCH(QString, display);
+        QFETCH(QString, edit);
+        QFETCH(QString, total);
+        QFETCH(QString, plain);
+        QCOMPARE(amountDisplay(amount), display);
+        QCOMPARE(amountEdit(amount), edit);
+        QCOMPARE(totalText(amount, "CZK"), total);
+        QCOMPARE(amountPlain(amount), plain);
+    }
+
+    void hashFormatHasNoZeroCase() { QCOMPARE(amountHashFormat(0), QString(",00 ")); }
+
+    void parse_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qint64>("expected"); // -1 stands for "not a number"
+        QTest::newRow("integer") << "1250" << qint64(12500000);
+        QTest::newRow("comma") << "1250,5" << qint64(12505000);
+        QTest::newRow("point") << "1250.5" << qint64(12505000);
+        QTest::newRow("grouped") << QString("1") + QChar(0x00A0) + "234,50" << qint64(12345000);
+        QTest::newRow("blank grouped") << "1 234,50" << qint64(12345000);
+        QTest::newRow("negative") << "-3,25" << qint64(-32500);
+        QTest::newRow("only decimals") << ",5" << qint64(5000);
+        QTest::newRow("five decimals round") << "0,00005" << qint64(1);
+        QTest::newRow("letters") << "12a" << qint64(-1);
+        QTest::newRow("two separators") << "1,2,3" << qint64(-1);
+        QTest::newRow("empty") << "" << qint64(-1);
+        QTest::newRow("lone separator") << "," << qint64(-1);
+        QTest::newRow("too large") << "123456789012345678" << qint64(-1);
+    }
+    void parse() {
+        QFETCH(QString, text);
+        QFETCH(qint64, expected);
+        const auto got = parseAmount(text);
+        if (expected == -1)
+            QVERIFY(!got.has_value());
+        else
+            QCOMPARE(got.value_or(-999), expected);
+    }
+
+    void dates() {
+        const QDate d(2024, 3, 5);
+        QCOMPARE(dateDisplay(d), QString("5.3.2024"));
+        QCOMPARE(dateShort(d), QString("05.03.2024"));
+        QCOMPARE(dateToDb(d), QString("2024-03-05"));
+        QCOMPARE(dateFromDb("2024-03-05"), d);
+        QCOMPARE(dateFromDb("2024-03-05T00:00:00"), d);
+        QVERIFY(!dateFromDb("").isValid());
+        QCOMPARE(dateDisplay(QDate()), QString());
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        QCOMPARE(dateShort(d), QString("3/5/2024"));
+        QCOMPARE(amountPlain(12505000), QString("1250.5"));
+        QLocale::setDefault(QLocale(QLocale::Czech, QLocale::Czechia));
+    }
+};
+
+QTEST_MAIN(TestFormats)
+#include "tst_formats.moc"
