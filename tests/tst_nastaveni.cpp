@@ -1,0 +1,308 @@
+#include "settings/Nastaveni_f.h"
+#include "settings/Settings.h"
+#include "support/MessageRecorder.h"
+#include "support/TestFolder.h"
+
+#include <QCheckBox>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QtTest>
+
+namespace {
+
+QLineEdit* edit(QWidget& w, const char* name) {
+    return w.findChild<QLineEdit*>(name);
+}
+QPushButton* button(QWidget& w, const char* name) {
+    return w.findChild<QPushButton*>(name);
+}
+
+// Types any text, one key event per character (QTest's key clicks take Latin-1 only).
+void typeText(QWidget* w, const QString& text) {
+    for (QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &release);
+    }
+}
+
+// Key names of a section in file order.
+QStringList keysInOrder(const QByteArray& file, const QByteArray& section) {
+    QStringList keys;
+    bool in = false;
+    for (const QByteArray& line : file.split('\n')) {
+        const QByteArray t = line.trimmed();
+        if (t.startsWith('['))
+            in = t == '[' + section + ']';
+        else if (in && t.contains('='))
+            keys.append(QString::fromLatin1(t.left(t.indexOf('='))));
+    }
+    return keys;
+}
+
+TINI sample() {
+    TINI t;
+    t.NazevSubjektu = "Pekárna Šťastný";
+    t.PSC = "1234567890"; // longer than the box takes: shown and kept whole
+    t.Mena = "Kč";
+    t.PopiskaD3_FO = "Zaplaceno";
+    t.AutoCislo_FO = true;
+    t.Prefix_FO = "ODE-";
+    t.UkladatTabulkuDB = true;
+    return t;
+}
+
+} // namespace
+
+class TestNastaveni : public QObject {
+    Q_OBJECT
+private slots:
+    void opensWithRecordValuesFirstPageAndOkDisabled() {
+        TestFolder dir;
+        TINI ini = sample();
+        TNastaveni w(ini, settings::iniPath(dir.path()));
+        QCOMPARE(w.windowTitle(), QString("Nastavení prostředí"));
+        QCOMPARE(w.size(), QSize(411, 481));
+        QCOMPARE(w.findChild<QTabWidget*>("PageControl1")->currentIndex(), 0);
+        QCOMPARE(w.findChildren<QLineEdit*>().size(), 19);
+        QVERIFY(!button(w, "Tl_Ok")->isEnabled());
+        QCOMPARE(edit(w, "Ed_NazevSubjektu")->text(), QString("Pekárna Šťastný"));
+        QCOMPARE(edit(w, "Ed_PSC")->text(), QString("1234567890"));
+        QCOMPARE(edit(w, "Ed_Mena")->text(), QString("Kč"));
+        QCOMPARE(edit(w, "Ed_PopiskaD1_FD")->text(), QString("Datum vystavení"));
+        QCOMPARE(edit(w, "Ed_PopiskaD3_FO")->text(), QString("Zaplaceno"));
+        QCOMPARE(edit(w, "Ed_Prefix_FD")->text(), QString("FD_"));
+        QCOMPARE(edit(w, "Ed_Prefix_FO")->text(), QString("ODE-"));
+        QVERIFY(!w.findChild<QCheckBox*>("ChBox_AutoCislo_FD")->isChecked());
+        QVERIFY(w.findChild<QCheckBox*>("ChBox_AutoCislo_FO")->isChecked());
+        QVERIFY(!w.findChild<QCheckBox*>("ChBox_UkladatFrm")->isChecked());
+        QVERIFY(w.findChild<QCheckBox*>("ChBox_UkladatTabulkuDB")->isChecked());
+    }
+
+    // Typing and deleting again leaves Ok enabled; Ok then writes every key, in order, unchanged.
+    void anyChangeEnablesOkAndOkWritesEveryKeyInOrder() {
+        TestFolder dir;
+        dir.write("Ordovan.ini", "[Nastaveni]\r\nTypProstredi=1\r\n[Seznam]\r\nPolozka1=abc\r\n");
+        TINI ini = sample();
+        ini.TypProstredi = 1;
+        TNastaveni w(ini, settings::iniPath(dir.path()));
+        w.show();
+        QLineEdit* tel = edit(w, "Ed_Tel");
+        QTest::keyClicks(tel, "x");
+        QTest::keyClick(tel, Qt::Key_Backspace);
+        QCOMPARE(tel->text(), QString());
+        QVERIFY(button(w, "Tl_Ok")->isEnabled());
+        QTest::mouseClick(button(w, "Tl_Ok"), Qt::LeftButton);
+        QCOMPARE(w.result(), int(QDialog::Accepted));
+
+        const QByteArray file = dir.read("Ordovan.ini");
+        QCOMPARE(keysInOrder(file, "Nastaveni"),
+                 QStringList({"TypProstredi", "NazevSubjektu", "OdpovednaOsoba",
+                              "Ulice",        "PSC",           "Mesto",
+                              "IC",           "DIC",           "Tel",
+                              "Email",        "WWW",           "Mena",
+                              "PopiskaD1_FD", "PopiskaD2_FD",  "PopiskaD3_FD",
+                              "PopiskaD1_FO", "PopiskaD2_FO",  "PopiskaD3_FO",
+                              "AutoCislo_FD", "Prefix_FD",     "AutoCislo_FO",
+                              "Prefix_FO"}));
+        QCOMPARE(keysInOrder(file, "Konfig"), QStringList({"UkladatFrm", "UkladatTabulkuDB"}));
+        QCOMPARE(keysInOrder(file, "Seznam"), QStringList({"Polozka1"}));
+        const TINI back = settings::readTINI(dir.file("Ordovan.ini"));
+        const TINI want = sample();
+        QCOMPARE(back.NazevSubjektu, want.NazevSubjektu);
+        QCOMPARE(back.PSC, QString("1234567890"));
+        QCOMPARE(back.Mena, QString("Kč"));
+        QCOMPARE(back.PopiskaD3_FO, QString("Zaplaceno"));
+        QCOMPARE(back.AutoCislo_FO, true);
+        QCOMPARE(back.Prefix_FO, QString("ODE-"));
+        QCOMPARE(back.UkladatTabulkuDB, true);
+        QCOMPARE(back.TypProstredi, 1);
+    }
+
+    void checkBoxClickEnablesOk() {
+        TestFolder dir;
+        TINI ini;
+        TNastaveni w(ini, settings::iniPath(dir.path()));
+        w.show();
+        QTest::mouseClick(w.findChild<QCheckBox*>("ChBox_UkladatFrm"), Qt::LeftButton);
+        QVERIFY(button(w, "Tl_Ok")->isEnabled());
+        QTest::mouseClick(button(w, "Tl_Ok"), Qt::LeftButton);
+        QVERIFY(ini.UkladatFrm);
+        QVERIFY(settings::readTINI(dir.file("Ordovan.ini")).UkladatFrm);
+    }
+
+    // Prefixes lose blanks and control characters at both ends; other texts stay as typed.
+    void prefixesAreTrimmedOtherTextsNot() {
+        TestFolder dir;
+        TINI ini;
+        TNastaveni w(ini, settings::iniPath(dir.path()));
+        w.show();
+        edit(w, "Ed_Prefix_FD")->clear();
+        QTest::keyClicks(edit(w, "Ed_Prefix_FD"), "  FD_ ");
+        edit(w, "Ed_Prefix_FO")->setText(QString("\tX") + QChar(1));
+        edit(w, "Ed_NazevSubjektu")->clear();
+        QTest::keyClicks(edit(w, "Ed_NazevSubjektu"), " Firma ");
+        QTest::mouseClick(button(w, "Tl_Ok"), Qt::LeftButton);
+        QCOMPARE(ini.Prefix_FD, QString("FD_"));
+        QCOMPARE(ini.Prefix_FO, QString("X"));
+        QCOMPARE(ini.NazevSubjektu, QString(" Firma "));
+    }
+
+    void inputLimits_data() {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<int>("limit");
+        QTest::newRow("PSC") << "Ed_PSC" << 6;
+        QTest::newRow("IC") << "Ed_IC" << 8;
+        QTest::newRow("DIC") << "Ed_DIC" << 12;
+        QTest::newRow("Mena") << "Ed_Mena" << 3;
+        QTest::newRow("Prefix_FD") << "Ed_Prefix_FD" << 5;
+        QTest::newRow("Prefix_FO") << "Ed_Prefix_FO" << 5;
+        QTest::newRow("Ulice unlimited") << "Ed_Ulice" << 0;
+    }
+    // Typed and pasted input stops at the limit.
+    void inputLimits() {
+        QFETCH(QString, box);
+        QFETCH(int, limit);
+        TestFolder dir;
+        TINI ini;
+        TNastaveni w(ini, settings::iniPath(dir.path()));
+        w.show();
+        QLineEdit* e = edit(w, box.toLatin1().constData());
+        const QString digits = QString("1234567890").repeated(4);
+        e->clear();
+        QTest::keyClicks(e, digits);
+        QCOMPARE(e->text(), limit ? digits.left(limit) : digits);
+        e->clear();
+        QGuiApplication::clipboard()->setText(digits);
+        e->setFocus();
+        QTest::keySequence(e, QKeySequence::Paste);
+        QCOMPARE(e->text(), limit ? digits.left(limit) : digits);
+    }
+
+    // A value from the file longer than the limit is shown whole and can only shrink.
+    void longerFileValueIsKeptAndOnlyShrinks() {
+        TestFolder dir;
+        TINI ini = sample(); // PSC "1234567890"
+        TNastaveni w(ini, settings::iniPath(dir.path()));
+        w.show();
+        QLineEdit* psc = edit(w, "Ed_PSC");
+        psc->setFocus();
+        psc->end(false);
+        QTest::keyClicks(psc, "X");
+        QCOMPARE(psc->text(), QString("1234567890"));
+        psc->setCursorPosition(2);
+        QTest::keyClick(psc, Qt::Key_Delete);
+        QCOMPARE(psc->text(), QString("124567890"));
+        QCOMPARE(psc->cursorPosition(), 2);
+        QTest::keyClicks(psc, "3");
+        QCOMPARE(psc->text(), QString("124567890"));
+        psc->setText("12");
+        QTest::keyClicks(psc, "3456789");
+        QCOMPARE(psc->text(), QString("123456"));
+    }
+
+    // The settings file is Windows-1250: what it cannot hold is refused at the box, not changed later.
+    void charactersTheFileCannotHoldAreRefused() {
+        TestFolder dir;
+        TINI ini;
+        TNastaveni w(ini, settings::iniPath(dir.path()));
+        w.show();
+        QLineEdit* e = edit(w, "Ed_Mesto");
+        e->setFocus();
+        typeText(e, "Žďár ");
+        typeText(e, "Ж€");
+        QCOMPARE(e->text(), QString::fromUtf8("Žďár €"));
+        QGuiApplication::clipboard()->setText("a\r\nb");
+        QTest::keySequence(e, QKeySequence::Paste);
+        QGuiApplication::clipboard()->setText(QString::fromUtf8("x😀"));
+        QTest::keySequence(e, QKeySequence::Paste);
+        QCOMPARE(e->text(), QString::fromUtf8("Žďár €"));
+        QTest::mouseClick(button(w, "Tl_Ok"), Qt::LeftButton);
+        QCOMPARE(settings::readTINI(dir.file("Ordovan.ini")).Mesto, QString::fromUtf8("Žďár €"));
+    }
+
+    void stornoAndEscTouchNothing() {
+        for (bool esc : {false, true}) {
+            TestFolder dir;
+            TINI ini = sample();
+            TNastaveni w(ini, settings::iniPath(dir.path()));
+            w.show();
+            QTest::keyClicks(edit(w, "Ed_NazevSubjektu"), "zzz");
+            QTest::mouseClick(w.findChild<QCheckBox*>("ChBox_UkladatFrm"), Qt::LeftButton);
+            if (esc)
+                QTest::keyClick(edit(w, "Ed_NazevSubjektu"), Qt::Key_Escape);
+            else
+                QTest::mouseClick(button(w, "Tl_Storno"), Qt::LeftButton);
+            QCOMPARE(w.result(), int(QDialog::Rejected));
+            QVERIFY(!w.isVisible());
+            QCOMPARE(ini.NazevSubjektu, sample().NazevSubjektu);
+            QCOMPARE(ini.UkladatFrm, false);
+            QVERIFY(!QFile::exists(dir.file("Ordovan.ini")));
+        }
+    }
+
+    void enterDoesNotPressOk() {
+        TestFolder dir;
+        TINI ini;
+        TNastaveni w(ini, settings::iniPath(dir.path()));
+        w.show();
+        QLineEdit* e = edit(w, "Ed_Ulice");
+        e->setFocus();
+        typeText(e, "Hlavní 1");
+        QTest::keyClick(e, Qt::Key_Return);
+        QVERIFY(w.isVisible());
+        QCOMPARE(ini.Ulice, QString());
+        QVERIFY(!QFile::exists(dir.file("Ordovan.ini")));
+    }
+
+    // A refused write shows the error and leaves the window open with the new values in force.
+    void refusedWriteShowsErrorAndStaysOpen() {
+        TestFolder dir;
+        MessageRecorder rec;
+        TINI ini;
+        const QString path = dir.path() + "missing/Ordovan.ini";
+        TNastaveni w(ini, path);
+        w.show();
+        typeText(edit(w, "Ed_NazevSubjektu"), "Nová");
+        QTest::mouseClick(button(w, "Tl_Ok"), Qt::LeftButton);
+        QCOMPARE(rec.boxes.size(), 1);
+        QCOMPARE(rec.boxes[0].icon, dialogy::Icon::Error);
+        QCOMPARE(rec.boxes[0].text, "Unable to write to " + QDir::toNativeSeparators(path));
+        QVERIFY(w.isVisible());
+        QCOMPARE(ini.NazevSubjektu, QString("Nová"));
+        QTest::mouseClick(button(w, "Tl_Storno"), Qt::LeftButton);
+        QCOMPARE(ini.NazevSubjektu, QString("Nová"));
+    }
+
+    // The modal run tells whether the business name changed, letter case counting.
+    void executeReportsNameChange() {
+        struct Case {
+            QString typed;
+            bool ok;
+            bool changed;
+        };
+        for (const Case& c : {Case{"Ordovan s.r.o.", true, false}, Case{"ORDOVAN s.r.o.", true, true},
+                              Case{"", true, true}, Case{"Jiná", false, false}}) {
+            TestFolder dir;
+            TINI ini;
+            ini.NazevSubjektu = "Ordovan s.r.o.";
+            QTimer::singleShot(0, [&] {
+                auto* w = qobject_cast<TNastaveni*>(QApplication::activeModalWidget());
+                QVERIFY(w);
+                QLineEdit* e = edit(*w, "Ed_NazevSubjektu");
+                e->selectAll();
+                QTest::keyClick(e, Qt::Key_Delete);
+                typeText(e, c.typed);
+                QTest::mouseClick(button(*w, c.ok ? "Tl_Ok" : "Tl_Storno"), Qt::LeftButton);
+            });
+            QCOMPARE(TNastaveni::execute(ini, settings::iniPath(dir.path()), nullptr), c.changed);
+            QCOMPARE(ini.NazevSubjektu, c.ok ? c.typed : QString("Ordovan s.r.o."));
+        }
+    }
+};
+
+QTEST_MAIN(TestNastaveni)
+#include "tst_nastaveni.moc"
