@@ -284,7 +284,7 @@ bool Database::createBookTable(const QString& name) {
     }
 }
 
-qint64 Database::bookTotal(const QString& table) {
+bool Database::hasRunningTotal(const QString& table) {
     auto it = hasRunningTotal_.find(table);
     if (it == hasRunningTotal_.end()) {
         // A table made by another tool has no triggers; its total is summed.
@@ -304,16 +304,37 @@ qint64 Database::bookTotal(const QString& table) {
         }
         it = hasRunningTotal_.insert(table, triggers && row);
     }
-    Statement& st = *it ? cached(QStringLiteral("SELECT Celkem FROM %1 WHERE TableName = ?")
-                                     .arg(QLatin1String(kTotalsTable)))
-                        : cached(QStringLiteral("SELECT SUM(Celkem) AS Celkem FROM ") + table);
-    if (*it)
+    return *it;
+}
+
+qint64 Database::bookTotal(const QString& table) {
+    const bool running = hasRunningTotal(table);
+    Statement& st = running ? cached(QStringLiteral("SELECT Celkem FROM %1 WHERE TableName = ?")
+                                         .arg(QLatin1String(kTotalsTable)))
+                            : cached(QStringLiteral("SELECT SUM(Celkem) AS Celkem FROM ") + table);
+    if (running)
         st.bind(0, table);
     qint64 total = 0;
     if (st.step() && !st.isNull(0))
         total = st.int64(0);
     st.reset();
     return total;
+}
+
+qint64 Database::bookCount(const QString& table) {
+    const bool running = hasRunningTotal(table);
+    Statement& st =
+        running
+            ? cached(
+                  QStringLiteral("SELECT Pocet FROM %1 WHERE TableName = ?").arg(QLatin1String(kTotalsTable)))
+            : cached(QStringLiteral("SELECT count(*) FROM ") + table);
+    if (running)
+        st.bind(0, table);
+    qint64 count = 0;
+    if (st.step() && !st.isNull(0))
+        count = st.int64(0);
+    st.reset();
+    return count;
 }
 
 QString Database::highestNumber(const QString& table) {

@@ -91,6 +91,8 @@ public:
     // The sum of Celkem in ten-thousandths: from the running total when the
     // table has one, else by SUM.
     qint64 bookTotal(const QString& table);
+    // The number of records: from the running count when the table has one, else by COUNT.
+    qint64 bookCount(const QString& table);
     // The highest Cislo in the engine's text order; empty when the book is empty.
     QString highestNumber(const QString& table);
 
@@ -100,6 +102,7 @@ private:
     sqlite3* db_ = nullptr;
     QHash<QString, std::shared_ptr<Statement>> cache_;
     QHash<QString, bool> hasRunningTotal_;
+    bool hasRunningTotal(const QString& table);
 };
 
 // The statement that creates a book table (and its index and triggers).

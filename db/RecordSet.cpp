@@ -1,0 +1,590 @@
+#include "db/RecordSet.h"
+
+#include <QDate>
+#include <QTimer>
+#include <algorithm>
+#include <array>
+#include <limits>
+#include <sqlite3.h>
+#include <vector>
+
+namespace {
+
+using Row = std::array<QVariant, kFieldCount>;
+
+constexpr int kKeyChunk = 32768;
+
+QString columnList() {
+    QStringList names;
+    for (int i = 0; i < kFieldCount; ++i)
+        names.append(fieldName(static_cast<Field>(i)));
+    return names.join(QStringLiteral(", "));
+}
+
+// Dates are stored as ISO text; a time of day, when another tool wrote one, is ignored.
+QDate dateFromColumn(const Statement& st, int column) {
+    if (st.isNull(column))
+        return QDate();
+    return QDate::fromString(st.text(column).left(10), Qt::ISODate);
+}
+
+Row readRow(const Statement& st) {
+    Row r;
+    for (int i = 0; i < kFieldCount; ++i) {
+        const Field f = static_cast<Field>(i);
+        if (st.isNull(i))
+            continue;
+        if (f == Field::Id || f == Field::Celkem) {
+            r[i] = QVariant(qlonglong(st.int64(i)));
+        } else if (isDateField(f)) {
+            const QDate d = dateFromColumn(st, i);
+            if (d.isValid())
+                r[i] = d;
+        } else {
+            const QString s = st.text(i);
+            if (!s.isEmpty())
+                r[i] = s;
+        }
+    }
+    return r;
+}
+
+// The form a value takes in the buffer, whatever the caller handed in.
+QVariant normalized(Field f, const QVariant& v) {
+    if (!v.isValid() || v.isNull())
+        return QVariant();
+    if (f == Field::Id || f == Field::Celkem) {
+        bool ok = false;
+        const qlonglong n = v.toLongLong(&ok);
+        return ok ? QVariant(n) : QVariant();
+    }
+    if (isDateField(f)) {
+        QDate d = v.typeId() == QMetaType::QDateTime ? v.toDateTime().date() : v.toDate();
+        return d.isValid() ? QVariant(d) : QVariant();
+    }
+    const QString s = v.toString();
+    return s.isEmpty() ? QVariant() : QVariant(s);
+}
+
+void bindValue(Statement& st, int index, Field f, const QVariant& v) {
+    if (!v.isValid()) {
+        st.bindNull(index);
+    } else if (f == Field::Celkem || f == Field::Id) {
+        st.bind(index, qint64(v.toLongLong()));
+    } else if (isDateField(f)) {
+        st.bind(index, v.toDate().toString(Qt::ISODate));
+    } else {
+        st.bind(index, v.toString());
+    }
+}
+
+} // namespace
+
+struct RecordSet::Impl {
+    Database& db;
+    explicit Impl(Database& database) : db(database) {}
+
+    // Keys in grid order. Dense: Ids base .. base + count - 1 without a gap,
+    // nothing held. Otherwise v holds the first `v.size()` keys and more are
+    // read on demand; count is the whole book.
+    bool dense = true;
+    qint64 base = 0;
+    int count = 0;
+    std::vector<qint64> v;
+    QTimer keyLoader;
+
+    // Position of the current record (from 1); 0 in an empty book.
+    int pos = 0;
+    // Where an insertion started, to come back on cancel.
+    int posBeforeInsert = 0;
+    Row buffer;
+    Row original;
+
+    struct Page {
+        int index = -1;
+        quint64 used = 0;
+        std::vector<Row> rows;
+    };
+    mutable std::vector<Page> pages;
+    mutable quint64 clock = 0;
+
+    QString table;
+
+    bool complete() const { return dense || int(v.size()) >= count; }
+
+    void materialize() {
+        if (!dense)
+            return;
+        v.resize(size_t(count));
+        for (int i = 0; i < count; ++i)
+            v[size_t(i)] = base + i;
+        dense = false;
+    }
+
+    // Reads keys until at least n are known (or the book ends).
+    void loadKeys(int n) {
+        if (dense)
+            return;
+        Statement& st =
+            db.cached(QStringLiteral("SELECT Id FROM %1 WHERE Id > ? ORDER BY Id LIMIT ?").arg(table));
+        while (int(v.size()) < n) {
+            st.reset();
+            st.bind(0, v.empty() ? std::numeric_limits<qint64>::min() : v.back());
+            st.bind(1, qint64(kKeyChunk));
+            int got = 0;
+            while (st.step()) {
+                v.push_back(st.int64(0));
+                ++got;
+            }
+            st.reset();
+            if (got < kKeyChunk) {
+                // The book ended: what was read is the book.
+                count = int(v.size());
+                break;
+            }
+        }
+    }
+
+    qint64 key(int position) const { // from 1
+        if (dense)
+            return base + position - 1;
+        const_cast<Impl*>(this)->loadKeys(position);
+        return position <= int(v.size()) ? v[size_t(position - 1)] : 0;
+    }
+
+    int positionOf(qint64 id) const {
+        if (dense)
+            return (id >= base && id < base + count) ? int(id - base) + 1 : 0;
+        const_cast<Impl*>(this)->loadKeys(count);
+        auto it = std::lower_bound(v.begin(), v.end(), id);
+        return (it != v.end() && *it == id) ? int(it - v.begin()) + 1 : 0;
+    }
+
+    void dropPages() const { pages.clear(); }
+
+    const Row* row(int position) const {
+        if (position < 1 || position > count)
+            return nullptr;
+        const int index = (position - 1) / kPageSize;
+        Page* page = nullptr;
+        for (Page& p : pages)
+            if (p.index == index) {
+                page = &p;
+                break;
+            }
+        if (!page) {
+            if (int(pages.size()) < kMaxPages) {
+                pages.emplace_back();
+                page = &pages.back();
+            } else {
+                page = &*std::min_element(pages.begin(), pages.end(),
+                                          [](const Page& a, const Page& b) { return a.used < b.used; });
+            }
+            fill(*page, index);
+        }
+        page->used = ++clock;
+        const size_t k = size_t(position - 1 - index * kPageSize);
+        return k < page->rows.size() ? &page->rows[k] : nullptr;
+    }
+
+    // A page by key range: the rows whose Ids lie between the page's first
+    // and last key, matched to the positions by Id.
+    void fill(Page& page, int index) const {
+        page.index = index;
+        page.rows.clear();
+        const int from = index * kPageSize + 1;
+        const int to = std::min(count, from + kPageSize - 1);
+        const qint64 firstKey = key(from);
+        const qint64 lastKey = key(to);
+        page.rows.resize(size_t(to - from + 1));
+        Statement& st = db.cached(QStringLiteral("SELECT %1 FROM %2 WHERE Id >= ? AND Id <= ? ORDER BY Id")
+                                      .arg(columnList(), table));
+        st.bind(0, firstKey);
+        st.bind(1, lastKey);
+        int p = from;
+        try {
+            while (st.step()) {
+                const qint64 id = st.int64(0);
+                while (p <= to && key(p) < id)
+                    ++p; // a key gone from the table meanwhile stays an empty row
+                if (p > to)
+                    break;
+                if (key(p) == id)
+                    page.rows[size_t(p - from)] = readRow(st);
+            }
+        } catch (...) {
+            st.reset();
+            page.index = -1;
+            throw;
+        }
+        st.reset();
+    }
+};
+
+RecordSet::RecordSet(Database& db, QObject* parent) : QObject(parent), db_(db), d_(new Impl(db)) {
+    d_->keyLoader.setInterval(0);
+    connect(&d_->keyLoader, &QTimer::timeout, this, [this] {
+        if (!isOpen() || d_->complete()) {
+            d_->keyLoader.stop();
+            return;
+        }
+        const int before = d_->count;
+        d_->loadKeys(int(d_->v.size()) + kKeyChunk);
+        if (d_->complete())
+            d_->keyLoader.stop();
+        if (d_->count != before) // another tool changed the book since it was counted
+            emit rowsReset();
+    });
+}
+
+RecordSet::~RecordSet() {
+    delete d_;
+}
+
+void RecordSet::setState(DataSetState s) {
+    if (state_ == s)
+        return;
+    state_ = s;
+    if (!disabled_)
+        emit stateChanged();
+}
+
+void RecordSet::emitDataChanged() {
+    if (!disabled_)
+        emit dataChanged();
+}
+
+void RecordSet::open(const QString& table) {
+    if (isOpen())
+        close();
+    Impl& d = *d_;
+    d.table = table;
+    table_ = table;
+    d.dropPages();
+    d.v.clear();
+    d.v.shrink_to_fit();
+    d.dense = true;
+    d.base = 0;
+    d.count = 0;
+
+    const qint64 n = db_.bookCount(table);
+    if (n > 0) {
+        Statement& lo = db_.cached(QStringLiteral("SELECT Id FROM %1 ORDER BY Id LIMIT 1").arg(table));
+        const qint64 first = lo.step() ? lo.int64(0) : 0;
+        lo.reset();
+        Statement& hi = db_.cached(QStringLiteral("SELECT Id FROM %1 ORDER BY Id DESC LIMIT 1").arg(table));
+        const qint64 lastId = hi.step() ? hi.int64(0) : 0;
+        hi.reset();
+        d.count = int(n);
+        if (lastId - first + 1 == n) {
+            d.base = first;
+        } else {
+            d.dense = false;
+            d.v.reserve(size_t(n));
+            d.loadKeys(kPageSize);
+            d.keyLoader.start();
+        }
+    }
+    d.pos = d.count > 0 ? 1 : 0;
+    modified_ = false;
+    loadCurrent();
+    emit rowsReset();
+    setState(DataSetState::Browse);
+    emitDataChanged();
+}
+
+void RecordSet::close() {
+    if (!isOpen())
+        return;
+    d_->keyLoader.stop();
+    d_->dropPages();
+    d_->v.clear();
+    d_->v.shrink_to_fit();
+    d_->dense = true;
+    d_->count = 0;
+    d_->pos = 0;
+    d_->buffer = Row();
+    modified_ = false;
+    setState(DataSetState::Inactive);
+    emit rowsReset();
+}
+
+int RecordSet::recNo() const {
+    if (state_ == DataSetState::Insert)
+        return d_->count + 1;
+    return d_->pos;
+}
+
+int RecordSet::recordCount() const {
+    return d_->count + (state_ == DataSetState::Insert ? 1 : 0);
+}
+
+int RecordSet::cachedPages() const {
+    return int(d_->pages.size());
+}
+
+bool RecordSet::keysComplete() const {
+    return d_->complete();
+}
+
+void RecordSet::loadCurrent() {
+    const Row* r = d_->row(d_->pos);
+    d_->buffer = r ? *r : Row();
+}
+
+bool RecordSet::settle() {
+    if (state_ == DataSetState::Edit || state_ == DataSetState::Insert) {
+        if (modified_)
+            return post();
+        cancel();
+    }
+    return true;
+}
+
+void RecordSet::moveToPosition(int position) {
+    if (!isOpen())
+        return;
+    if (d_->count == 0) {
+        d_->pos = 0;
+    } else {
+        d_->pos = std::clamp(position, 1, d_->count);
+    }
+    loadCurrent();
+    emitDataChanged();
+}
+
+bool RecordSet::first() {
+    if (!settle())
+        return false;
+    moveToPosition(1);
+    return true;
+}
+
+bool RecordSet::prior() {
+    if (!settle())
+        return false;
+    moveToPosition(d_->pos - 1);
+    return true;
+}
+
+bool RecordSet::next() {
+    if (!settle())
+        return false;
+    moveToPosition(d_->pos + 1);
+    return true;
+}
+
+bool RecordSet::last() {
+    if (!settle())
+        return false;
+    moveToPosition(d_->count);
+    return true;
+}
+
+bool RecordSet::moveTo(int position) {
+    if (!settle())
+        return false;
+    moveToPosition(position);
+    return true;
+}
+
+qint64 RecordSet::bookmark() const {
+    if (state_ == DataSetState::Insert || d_->pos < 1)
+        return 0;
+    return d_->key(d_->pos);
+}
+
+int RecordSet::recNoOf(qint64 id) const {
+    return isOpen() ? d_->positionOf(id) : 0;
+}
+
+bool RecordSet::gotoBookmark(qint64 id) {
+    if (recNoOf(id) == 0)
+        return false;
+    if (!settle())
+        return false;
+    // Settling may have stored or dropped a record; the position is looked up again.
+    const int p = recNoOf(id);
+    if (p == 0)
+        return false;
+    moveToPosition(p);
+    return true;
+}
+
+bool RecordSet::append() {
+    if (!isOpen())
+        return false;
+    if (!settle())
+        return false;
+    d_->posBeforeInsert = d_->pos;
+    d_->buffer = Row();
+    d_->original = Row();
+    modified_ = false;
+    setState(DataSetState::Insert);
+    emit rowInserted(d_->count + 1);
+    emitDataChanged();
+    if (afterInsert)
+        afterInsert(*this);
+    return true;
+}
+
+bool RecordSet::edit() {
+    if (state_ == DataSetState::Edit || state_ == DataSetState::Insert)
+        return true;
+    if (state_ != DataSetState::Browse)
+        return false;
+    if (d_->count == 0)
+        return append();
+    d_->original = d_->buffer;
+    modified_ = false;
+    setState(DataSetState::Edit);
+    emitDataChanged();
+    return true;
+}
+
+bool RecordSet::post() {
+    if (state_ != DataSetState::Edit && state_ != DataSetState::Insert)
+        return true;
+    if (beforePost && !beforePost(*this))
+        return false;
+    Impl& d = *d_;
+    QStringList cols;
+    for (int i = 1; i < kFieldCount; ++i)
+        cols.append(fieldName(static_cast<Field>(i)));
+    if (state_ == DataSetState::Insert) {
+        // Appending needs every key in place: the new Id goes after the last.
+        d.loadKeys(d.count);
+        Statement& st = db_.cached(QStringLiteral("INSERT INTO %1 (%2) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)")
+                                       .arg(table_, cols.join(QStringLiteral(", "))));
+        for (int i = 1; i < kFieldCount; ++i)
+            bindValue(st, i - 1, static_cast<Field>(i), d.buffer[size_t(i)]);
+        st.run();
+        st.reset();
+        const qint64 id = sqlite3_last_insert_rowid(db_.handle());
+        d.buffer[size_t(Field::Id)] = qlonglong(id);
+        if (d.dense && (d.count == 0 || id == d.base + d.count)) {
+            if (d.count == 0)
+                d.base = id;
+        } else {
+            d.materialize();
+            d.v.push_back(id);
+        }
+        ++d.count;
+        d.pos = d.count;
+    } else {
+        QStringList sets;
+        for (const QString& c : cols)
+            sets.append(c + QStringLiteral(" = ?"));
+        Statement& st = db_.cached(
+            QStringLiteral("UPDATE %1 SET %2 WHERE Id = ?").arg(table_, sets.join(QStringLiteral(", "))));
+        for (int i = 1; i < kFieldCount; ++i)
+            bindValue(st, i - 1, static_cast<Field>(i), d.buffer[size_t(i)]);
+        st.bind(kFieldCount - 1, d.key(d.pos));
+        st.run();
+        st.reset();
+    }
+    d.dropPages();
+    modified_ = false;
+    setState(DataSetState::Browse);
+    emit rowUpdated(d.pos);
+    emitDataChanged();
+    if (afterPost)
+        afterPost(*this);
+    return true;
+}
+
+void RecordSet::cancel() {
+    if (state_ == DataSetState::Insert) {
+        const int pendingRow = d_->count + 1;
+        d_->pos = d_->posBeforeInsert;
+        modified_ = false;
+        loadCurrent();
+        setState(DataSetState::Browse);
+        emit rowRemoved(pendingRow);
+        emitDataChanged();
+    } else if (state_ == DataSetState::Edit) {
+        d_->buffer = d_->original;
+        modified_ = false;
+        setState(DataSetState::Browse);
+        emit rowUpdated(d_->pos);
+        emitDataChanged();
+    }
+}
+
+void RecordSet::remove() {
+    if (state_ == DataSetState::Insert) {
+        cancel();
+        return;
+    }
+    if (!isOpen() || d_->count == 0)
+        return;
+    Impl& d = *d_;
+    const int removed = d.pos;
+    Statement& st = db_.cached(QStringLiteral("DELETE FROM %1 WHERE Id = ?").arg(table_));
+    st.bind(0, d.key(removed));
+    st.run();
+    st.reset();
+    if (d.dense && removed == d.count) {
+        // The last of a gapless run: still gapless.
+    } else if (d.dense && removed == 1) {
+        ++d.base;
+    } else {
+        d.loadKeys(d.count);
+        d.materialize();
+        d.v.erase(d.v.begin() + (removed - 1));
+    }
+    --d.count;
+    if (d.count == 0)
+        d.base = 0;
+    d.dropPages();
+    d.pos = std::min(removed, d.count);
+    modified_ = false;
+    loadCurrent();
+    setState(DataSetState::Browse);
+    emit rowRemoved(removed);
+    emitDataChanged();
+    if (afterDelete)
+        afterDelete(*this);
+}
+
+QVariant RecordSet::value(Field f) const {
+    return d_->buffer[size_t(f)];
+}
+
+void RecordSet::setValue(Field f, const QVariant& v) {
+    if (state_ == DataSetState::Browse)
+        edit();
+    if (state_ != DataSetState::Edit && state_ != DataSetState::Insert)
+        return;
+    d_->buffer[size_t(f)] = normalized(f, v);
+    modified_ = true;
+    emit rowUpdated(recNo());
+    if (!disabled_)
+        emit fieldChanged(f);
+    emitDataChanged();
+}
+
+QVariant RecordSet::valueAt(int position, Field f) const {
+    if (!isOpen())
+        return QVariant();
+    if ((state_ == DataSetState::Insert && position == d_->count + 1) ||
+        (state_ == DataSetState::Edit && position == d_->pos))
+        return d_->buffer[size_t(f)];
+    const Row* r = d_->row(position);
+    return r ? (*r)[size_t(f)] : QVariant();
+}
+
+void RecordSet::disableControls() {
+    if (disabled_++ == 0)
+        stateAtDisable_ = state_;
+}
+
+void RecordSet::enableControls() {
+    if (disabled_ == 0)
+        return;
+    if (--disabled_ > 0)
+        return;
+    if (state_ != stateAtDisable_)
+        emit stateChanged();
+    emit dataChanged();
+}

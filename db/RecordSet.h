@@ -1,0 +1,146 @@
+#pragma once
+// The record set of one book: what the windows browse, edit and store.
+//
+// It opens a book without reading its rows: only the keys (Id, in grid order)
+// are known; whole rows come a page at a time into a small cache. The current
+// record's values live in one buffer that editing changes.
+//
+// States: Inactive (closed), Browse, Edit, Insert. Events, in this order for
+// one operation: stateChanged before dataChanged. A move first settles a
+// pending record: a changed record is stored (beforePost can veto, which stops
+// the move), an unchanged one is dropped.
+//
+// The keys: a book whose Ids run without a gap (the usual case: nothing ever
+// deleted) is held as its first Id and a count, nothing read at all; any other
+// book reads its Ids in chunks while the program is idle, and a position not
+// yet reached is read at once when asked for.
+
+#include "db/Database.h"
+#include "db/Fields.h"
+
+#include <QObject>
+#include <QVariant>
+#include <functional>
+
+enum class DataSetState { Inactive, Browse, Edit, Insert };
+
+class RecordSet : public QObject {
+    Q_OBJECT
+public:
+    explicit RecordSet(Database& db, QObject* parent = nullptr);
+    ~RecordSet() override;
+
+    Database& database() const { return db_; }
+
+    // Opens the table in Id order; the first record becomes current.
+    // Throws DbError when the table cannot be read.
+    void open(const QString& table);
+    // Drops a pending record and closes.
+    void close();
+    bool isOpen() const { return state_ != DataSetState::Inactive; }
+    const QString& table() const { return table_; }
+    DataSetState state() const { return state_; }
+
+    // Position of the current record from 1 in grid order; 0 when the book is
+    // empty. While inserting, the new record stands after the last one and is
+    // counted by recordCount().
+    int recNo() const;
+    int recordCount() const;
+    bool isEmpty() const { return recordCount() == 0; }
+
+    // Moves. Each first settles a pending record (see above) and returns false
+    // when that was vetoed; a failed store throws DbError and stays pending.
+    // moveTo takes a position from 1 and clamps it to the book.
+    bool first();
+    bool prior();
+    bool next();
+    bool last();
+    bool moveTo(int recNo);
+
+    // The record's identity (its Id), usable to come back to it; 0 when there
+    // is no stored current record.
+    qint64 bookmark() const;
+    // Settles and moves to the record with that Id; false when it is not in
+    // the set (nothing moves then) or the settling was vetoed.
+    bool gotoBookmark(qint64 id);
+    // Position of the record with that Id, 0 when it is not in the set.
+    int recNoOf(qint64 id) const;
+
+    // Editing the current record.
+    // New record at the end, state Insert; afterInsert fills defaults. False
+    // when settling the pending record was vetoed.
+    bool append();
+    // Browse -> Edit (nothing when already editing; an empty book appends).
+    bool edit();
+    // Stores; false when beforePost vetoed. Throws DbError and stays pending
+    // with all its values when the database refuses. Nothing to store: true.
+    bool post();
+    // Drops the pending changes; a cancelled insertion returns to the record
+    // that was current before it.
+    void cancel();
+    // Deletes the current record (a pending insertion is cancelled instead).
+    // The next record becomes current, or the new last one. Throws DbError on
+    // failure and leaves everything as it was.
+    void remove();
+    bool isModified() const { return modified_; }
+
+    // Field values of the current record. Null (invalid QVariant) is "no value".
+    // Text: QString (an empty text is no value); Celkem: qlonglong in
+    // ten-thousandths; dates: QDate; Id: qlonglong.
+    QVariant value(Field f) const;
+    // Puts the record into Edit first when browsing. Emits fieldChanged + dataChanged.
+    void setValue(Field f, const QVariant& v);
+
+    // Values of any row by position (from 1), through the page cache, for the
+    // grid; the pending record shows its buffer.
+    QVariant valueAt(int recNo, Field f) const;
+
+    // Handlers the main window installs. beforePost returns false to veto.
+    std::function<void(RecordSet&)> afterInsert;
+    std::function<bool(RecordSet&)> beforePost;
+    std::function<void(RecordSet&)> afterPost;
+    std::function<void(RecordSet&)> afterDelete;
+
+    // While disabled, no stateChanged, dataChanged or fieldChanged is emitted
+    // and bound controls do not follow; enabling emits stateChanged when the
+    // state differs from the one at disabling, then one dataChanged. The row
+    // signals for the grid model are always emitted.
+    void disableControls();
+    void enableControls();
+    bool controlsDisabled() const { return disabled_ > 0; }
+
+    // Number of rows the page cache may hold at most (bounded, for the figures).
+    static constexpr int kPageSize = 128;
+    static constexpr int kMaxPages = 16;
+    int cachedPages() const;
+    // Whether every key of the book is known without further reading.
+    bool keysComplete() const;
+
+signals:
+    void stateChanged();
+    void dataChanged();         // moved, opened, refreshed, or a value changed
+    void fieldChanged(Field f); // one value of the current record changed
+
+    // For the grid model: the set of rows changed as a whole (open, close);
+    // one row appeared or disappeared at a position; a row's values changed.
+    void rowsReset();
+    void rowInserted(int recNo);
+    void rowRemoved(int recNo);
+    void rowUpdated(int recNo);
+
+private:
+    void setState(DataSetState s);
+    void emitDataChanged();
+    bool settle();
+    void moveToPosition(int recNo);
+    void loadCurrent();
+
+    struct Impl;
+    Database& db_;
+    QString table_;
+    DataSetState state_ = DataSetState::Inactive;
+    int disabled_ = 0;
+    DataSetState stateAtDisable_ = DataSetState::Inactive;
+    bool modified_ = false;
+    Impl* d_ = nullptr;
+};

@@ -1,0 +1,319 @@
+#include "db/RecordSet.h"
+#include "support/BookFile.h"
+#include "support/TestFolder.h"
+
+#include <QtTest>
+
+namespace {
+
+// Records the record set's events as short words, in order.
+struct EventLog {
+    QStringList events;
+    explicit EventLog(RecordSet& rs) {
+        QObject::connect(&rs, &RecordSet::stateChanged, [this, &rs] {
+            static const char* names[] = {"Inactive", "Browse", "Edit", "Insert"};
+            events << QStringLiteral("state:") + QLatin1String(names[int(rs.state())]);
+        });
+        QObject::connect(&rs, &RecordSet::dataChanged, [this, &rs] {
+            events << QStringLiteral("data:%1/%2").arg(rs.recNo()).arg(rs.recordCount());
+        });
+    }
+    QStringList take() { return std::exchange(events, {}); }
+};
+
+QString cislo(const RecordSet& rs) {
+    return rs.value(Field::Cislo).toString();
+}
+
+void fillValid(RecordSet& rs, const QString& number) {
+    rs.setValue(Field::Cislo, number);
+    rs.setValue(Field::Celkem, qlonglong(12345));
+    rs.setValue(Field::Datum1, QDate(2024, 1, 2));
+    rs.setValue(Field::Datum2, QDate(2024, 1, 16));
+}
+
+} // namespace
+
+class TestRecordSet : public QObject {
+    Q_OBJECT
+    TestFolder dir;
+    Database db;
+    int fileNo = 0;
+
+    // A fresh file per test.
+    void freshBook(int records = 0) {
+        db.close();
+        makeBookFile(db, dir.file(QStringLiteral("b%1.mdb").arg(++fileNo)));
+        if (records)
+            insertNumbered(db, "FDosle", records);
+    }
+
+private slots:
+    void emptyBookOpens() {
+        freshBook();
+        RecordSet rs(db);
+        EventLog log(rs);
+        rs.open("FDosle");
+        QCOMPARE(log.take(), QStringList({"state:Browse", "data:0/0"}));
+        QCOMPARE(rs.recNo(), 0);
+        QCOMPARE(rs.recordCount(), 0);
+        QVERIFY(!rs.value(Field::Cislo).isValid());
+        QVERIFY(rs.first() && rs.last() && rs.next() && rs.prior());
+        QCOMPARE(rs.recNo(), 0);
+        QCOMPARE(rs.bookmark(), 0);
+    }
+
+    void readsValuesInTheirTypes() {
+        freshBook();
+        BookRecord r;
+        r.cislo = "Č-1";
+        r.celkem = -12345678;
+        r.dodavatel = "Ďáblice s.r.o.";
+        r.datum3 = QDate(2024, 4, 1);
+        insertRecord(db, "FDosle", r);
+        BookRecord x2;
+        x2.cislo = "X2";
+        insertRecord(db, "FDosle", x2);
+        RecordSet rs(db);
+        rs.open("FDosle");
+        QCOMPARE(rs.value(Field::Id), QVariant(qlonglong(1)));
+        QCOMPARE(rs.value(Field::Cislo), QVariant(QString("Č-1")));
+        QCOMPARE(rs.value(Field::Celkem), QVariant(qlonglong(-12345678)));
+        QCOMPARE(rs.value(Field::Dodavatel_odberatel), QVariant(QString("Ďáblice s.r.o.")));
+        QCOMPARE(rs.value(Field::Datum1), QVariant(QDate(2024, 3, 5)));
+        QCOMPARE(rs.value(Field::Datum3), QVariant(QDate(2024, 4, 1)));
+        QVERIFY(!rs.value(Field::Poznamka).isValid());
+        QCOMPARE(rs.valueAt(2, Field::Cislo), QVariant(QString("X2")));
+        QVERIFY(!rs.valueAt(2, Field::Datum3).isValid());
+        QVERIFY(!rs.valueAt(3, Field::Cislo).isValid());
+    }
+
+    // Counter and state across append, post, cancel and delete; state before data.
+    void eventsAcrossAppendPostCancelDelete() {
+        freshBook(2);
+        RecordSet rs(db);
+        rs.open("FDosle");
+        EventLog log(rs);
+        QStringList hooks;
+        rs.afterInsert = [&](RecordSet& s) {
+            hooks << "afterInsert";
+            s.setValue(Field::Celkem, qlonglong(0));
+        };
+        rs.afterPost = [&](RecordSet&) { hooks << "afterPost"; };
+        rs.afterDelete = [&](RecordSet&) { hooks << "afterDelete"; };
+
+        QVERIFY(rs.append());
+        QCOMPARE(log.take(), QStringList({"state:Insert", "data:3/3", "data:3/3"}));
+        QVERIFY(rs.isModified()); // the defaults count as a change
+        fillValid(rs, "N3");
+        log.take();
+        QVERIFY(rs.post());
+        QCOMPARE(log.take(), QStringList({"state:Browse", "data:3/3"}));
+        QCOMPARE(rs.bookmark(), 3);
+
+        QVERIFY(rs.first());
+        QVERIFY(rs.append());
+        log.take();
+        rs.cancel(); // back where the insertion started
+        QCOMPARE(log.take(), QStringList({"state:Browse", "data:1/3"}));
+        QCOMPARE(cislo(rs), QString("F1"));
+
+        rs.moveTo(2);
+        log.take();
+        rs.remove();
+        QCOMPARE(log.take(), QStringList({"data:2/2"}));
+        QCOMPARE(cislo(rs), QString("N3"));
+        rs.remove(); // the last one: the new last becomes current
+        QCOMPARE(log.take(), QStringList({"data:1/1"}));
+        QCOMPARE(cislo(rs), QString("F1"));
+        rs.remove();
+        QCOMPARE(log.take(), QStringList({"data:0/0"}));
+        QCOMPARE(hooks, QStringList({"afterInsert", "afterPost", "afterInsert", "afterDelete", "afterDelete",
+                                     "afterDelete"}));
+        QCOMPARE(db.bookTotal("FDosle"), 0);
+
+        // The stored record came back from the file with its values.
+        rs.open("FDosle");
+        QCOMPARE(rs.recordCount(), 0);
+    }
+
+    void editAndCancelRestoresValues() {
+        freshBook(3);
+        RecordSet rs(db);
+        rs.open("FDosle");
+        rs.moveTo(2);
+        EventLog log(rs);
+        rs.setValue(Field::Poznamka, "nová");
+        QCOMPARE(rs.state(), DataSetState::Edit);
+        QCOMPARE(rs.valueAt(2, Field::Poznamka), QVariant(QString("nová"))); // the grid shows the buffer
+        rs.cancel();
+        QCOMPARE(log.take(), QStringList({"state:Edit", "data:2/3", "data:2/3", "state:Browse", "data:2/3"}));
+        QVERIFY(!rs.value(Field::Poznamka).isValid());
+        QVERIFY(!rs.valueAt(2, Field::Poznamka).isValid());
+    }
+
+    // The veto leaves the record pending with every value; a vetoed move stays put.
+    void beforePostVetoKeepsRecordPending() {
+        freshBook(3);
+        RecordSet rs(db);
+        rs.open("FDosle");
+        bool allow = false;
+        int afterPosts = 0;
+        rs.beforePost = [&](RecordSet&) { return allow; };
+        rs.afterPost = [&](RecordSet&) { ++afterPosts; };
+        rs.append();
+        rs.setValue(Field::Specifikace, "kancelář");
+        QVERIFY(!rs.post());
+        QCOMPARE(rs.state(), DataSetState::Insert);
+        QCOMPARE(rs.value(Field::Specifikace), QVariant(QString("kancelář")));
+        QVERIFY(!rs.first()); // the move settles first: vetoed, so no move
+        QCOMPARE(rs.state(), DataSetState::Insert);
+        QCOMPARE(rs.recNo(), 4);
+        QCOMPARE(afterPosts, 0);
+        QCOMPARE(db.bookCount("FDosle"), 3);
+
+        allow = true;
+        fillValid(rs, "N4");
+        QVERIFY(rs.first()); // now the move stores it
+        QCOMPARE(rs.recNo(), 1);
+        QCOMPARE(rs.recordCount(), 4);
+        QCOMPARE(afterPosts, 1);
+        QCOMPARE(rs.valueAt(4, Field::Specifikace), QVariant(QString("kancelář")));
+    }
+
+    void unchangedPendingRecordIsDroppedByAMove() {
+        freshBook(2);
+        RecordSet rs(db);
+        rs.open("FDosle");
+        int beforePosts = 0;
+        rs.beforePost = [&](RecordSet&) { return ++beforePosts, false; };
+        rs.append(); // no afterInsert: nothing changed
+        QVERIFY(rs.first());
+        QCOMPARE(rs.state(), DataSetState::Browse);
+        QCOMPARE(rs.recordCount(), 2);
+        QVERIFY(rs.edit());
+        QVERIFY(rs.next());
+        QCOMPARE(rs.state(), DataSetState::Browse);
+        QCOMPARE(beforePosts, 0);
+    }
+
+    // The database refuses (a text longer than its column): the error carries
+    // the engine's message, the record stays pending, no event is emitted,
+    // and a corrected record stores.
+    void databaseErrorLeavesRecordPending() {
+        freshBook(1);
+        RecordSet rs(db);
+        rs.open("FDosle");
+        EventLog log(rs);
+        rs.append();
+        fillValid(rs, QString(21, u'9'));
+        log.take();
+        bool thrown = false;
+        try {
+            rs.post();
+        } catch (const DbError& e) {
+            thrown = true;
+            QVERIFY(e.message().contains("CHECK", Qt::CaseInsensitive));
+        }
+        QVERIFY(thrown);
+        QVERIFY(log.take().isEmpty());
+        QCOMPARE(rs.state(), DataSetState::Insert);
+        QCOMPARE(rs.recordCount(), 2);
+        rs.setValue(Field::Cislo, "OK2");
+        QVERIFY(rs.post());
+        QCOMPARE(rs.recordCount(), 2);
+        QCOMPARE(rs.valueAt(2, Field::Cislo), QVariant(QString("OK2")));
+        QCOMPARE(rs.value(Field::Id), QVariant(qlonglong(2)));
+    }
+
+    // Ids with gaps: keys are read in chunks; positions, bookmarks and pages
+    // all agree with the table; the cache stays bounded.
+    void gappedBookWalksByKey() {
+        freshBook(100000);
+        db.exec("DELETE FROM FDosle WHERE Id % 3 = 0");
+        const int n = 100000 - 100000 / 3;
+        RecordSet rs(db);
+        rs.open("FDosle");
+        QCOMPARE(rs.recordCount(), n);
+        QVERIFY(!rs.keysComplete());
+        QVERIFY(rs.last());
+        QCOMPARE(cislo(rs), QString("F100000"));
+        QVERIFY(rs.keysComplete());
+        QVERIFY(rs.moveTo(2));
+        QCOMPARE(cislo(rs), QString("F2"));
+        QVERIFY(rs.moveTo(3));
+        QCOMPARE(cislo(rs), QString("F4"));
+        QCOMPARE(rs.recNoOf(99998), n - 1);
+        QCOMPARE(rs.recNoOf(99999), 0);
+        QVERIFY(!rs.gotoBookmark(99999));
+        QVERIFY(rs.gotoBookmark(50000));
+        QCOMPARE(rs.recNo(), 50000 - 50000 / 3);
+        for (int p = 1; p <= n; p += 97)
+            QCOMPARE(rs.valueAt(p, Field::Id).toLongLong(), qlonglong(p + (p - 1) / 2));
+        QVERIFY(rs.cachedPages() <= RecordSet::kMaxPages);
+
+        rs.moveTo(10);
+        rs.remove(); // Id 14 goes
+        QCOMPARE(rs.recordCount(), n - 1);
+        QCOMPARE(rs.value(Field::Id), QVariant(qlonglong(16)));
+        QCOMPARE(rs.valueAt(9, Field::Id), QVariant(qlonglong(13)));
+    }
+
+    // A gapless book holds no keys; appending and deleting at its ends keep it so,
+    // a deletion in the middle turns it into a key list that still agrees.
+    void denseBookStaysConsistent() {
+        freshBook(1000);
+        RecordSet rs(db);
+        rs.open("FDosle");
+        QVERIFY(rs.keysComplete());
+        rs.first();
+        rs.remove();
+        QCOMPARE(rs.value(Field::Id), QVariant(qlonglong(2)));
+        rs.moveTo(500);
+        QCOMPARE(rs.value(Field::Id), QVariant(qlonglong(501)));
+        rs.remove();
+        QCOMPARE(rs.value(Field::Id), QVariant(qlonglong(502)));
+        rs.append();
+        fillValid(rs, "NEW");
+        rs.post();
+        QCOMPARE(rs.recNo(), 999);
+        QCOMPARE(rs.value(Field::Id), QVariant(qlonglong(1001)));
+        QCOMPARE(rs.recNoOf(1001), 999);
+        QCOMPARE(rs.recNoOf(501), 0);
+        rs.open("FDosle");
+        QCOMPARE(rs.recordCount(), 999);
+        rs.last();
+        QCOMPARE(cislo(rs), QString("NEW"));
+    }
+
+    void disabledControlsSendOneUpdateAtTheEnd() {
+        freshBook(50);
+        RecordSet rs(db);
+        rs.open("FDosle");
+        EventLog log(rs);
+        rs.disableControls();
+        rs.disableControls();
+        for (int i = 0; i < 20; ++i)
+            rs.next();
+        rs.edit();
+        rs.enableControls();
+        QVERIFY(log.take().isEmpty());
+        rs.enableControls();
+        QCOMPARE(log.take(), QStringList({"state:Edit", "data:21/50"}));
+    }
+
+    void closeDropsPendingRecord() {
+        freshBook(1);
+        RecordSet rs(db);
+        rs.open("FDosle");
+        rs.append();
+        fillValid(rs, "X");
+        rs.close();
+        QCOMPARE(rs.state(), DataSetState::Inactive);
+        QCOMPARE(db.bookCount("FDosle"), 1);
+        QVERIFY(!rs.valueAt(1, Field::Cislo).isValid());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRecordSet)
+#include "tst_recordset.moc"
