@@ -1,5 +1,7 @@
 #include "db/RecordSet.h"
 
+#include "db/Formats.h"
+
 #include <QDate>
 #include <QTimer>
 #include <algorithm>
@@ -21,11 +23,9 @@ QString columnList() {
     return names.join(QStringLiteral(", "));
 }
 
-// Dates are stored as ISO text; a time of day, when another tool wrote one, is ignored.
+// A time of day, when another tool wrote one, is ignored.
 QDate dateFromColumn(const Statement& st, int column) {
-    if (st.isNull(column))
-        return QDate();
-    return QDate::fromString(st.text(column).left(10), Qt::ISODate);
+    return st.isNull(column) ? QDate() : formats::dateFromDb(st.text(column));
 }
 
 Row readRow(const Statement& st) {
@@ -72,7 +72,7 @@ void bindValue(Statement& st, int index, Field f, const QVariant& v) {
     } else if (f == Field::Celkem || f == Field::Id) {
         st.bind(index, qint64(v.toLongLong()));
     } else if (isDateField(f)) {
-        st.bind(index, v.toDate().toString(Qt::ISODate));
+        st.bind(index, formats::dateToDb(v.toDate()));
     } else {
         st.bind(index, v.toString());
     }
