@@ -1,0 +1,503 @@
+#include "export/Export1.h"
+
+#include "db/Database.h"
+#include "db/Fields.h"
+#include "db/Formats.h"
+#include "dialogs/Dialogy.h"
+#include "dialogs/Win1250.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QHash>
+#include <QLocale>
+#include <QPointer>
+#include <QProgressDialog>
+#include <QSaveFile>
+#include <QTime>
+#include <charconv>
+#include <sqlite3.h>
+
+namespace bookexport {
+namespace {
+
+// Rows between two looks at the progress (and the window messages).
+constexpr int kProgressEvery = 4096;
+// Bytes gathered before one write to the device.
+constexpr qsizetype kChunk = 1 << 20;
+
+enum class Encoding { Win1250, Utf8 };
+
+QByteArray encodeText(const QString& text, Encoding enc) {
+    return enc == Encoding::Win1250 ? win1250::encode(text) : text.toUtf8();
+}
+
+// Every column of the book, in table order, so that each has its known kind.
+QString selectAll(const QString& table) {
+    QStringList cols;
+    for (int i = 0; i < kFieldCount; ++i)
+        cols << fieldName(Field(i));
+    return QStringLiteral("SELECT %1 FROM \"%2\" ORDER BY Id").arg(cols.join(QStringLiteral(", ")), table);
+}
+
+// The plain text of an amount, as formats::amountPlain writes it, without a
+// QString per value.
+class AmountTexts {
+public:
+    explicit AmountTexts(Encoding enc) : decimal_(encodeText(QLocale().decimalPoint(), enc)) {}
+
+    void append(QByteArray& out, qint64 amount) const {
+        const bool negative = amount < 0;
+        const quint64 abs = negative ? quint64(0) - quint64(amount) : quint64(amount);
+        char buf[24];
+        if (negative)
+            out.append('-');
+        auto r = std::to_chars(buf, buf + sizeof buf, abs / quint64(formats::kAmountScale));
+        out.append(buf, r.ptr - buf);
+        quint64 fraction = abs % quint64(formats::kAmountScale);
+        if (fraction == 0)
+            return;
+        char digits[4];
+        for (int i = 3; i >= 0; --i) {
+            digits[i] = char('0' + fraction % 10);
+            fraction /= 10;
+        }
+        int n = 4;
+        while (digits[n - 1] == '0')
+            --n;
+        out.append(decimal_);
+        out.append(digits, n);
+    }
+
+private:
+    QByteArray decimal_;
+};
+
+// The plain text of a stored date: the short date form with a four-digit year
+// (and the time when it is not midnight). A book holds few distinct dates, so
+// each one is formatted once and kept.
+class DateTexts {
+public:
+    explicit DateTexts(Encoding enc) : enc_(enc) {}
+
+    void append(QByteArray& out, const char* p, int n) {
+        if (n == 10) {
+            const int key = isoKey(p);
+            if (key >= 0) {
+                auto it = cache_.constFind(key);
+                if (it == cache_.constEnd()) {
+                    if (cache_.size() > 100000)
+                        cache_.clear();
+                    it = cache_.insert(key, format(QString::fromLatin1(p, n)));
+                }
+                out.append(*it);
+                return;
+            }
+        }
+        out.append(format(QString::fromUtf8(p, n)));
+    }
+
+private:
+    static int digit(char c) { return (c >= '0' && c <= '9') ? c - '0' : -1; }
+
+    // yyyymmdd of "YYYY-MM-DD", or -1 when the text has another shape.
+    static int isoKey(const char* p) {
+        if (p[4] != '-' || p[7] != '-')
+            return -1;
+        int key = 0;
+        for (int i : {0, 1, 2, 3, 5, 6, 8, 9}) {
+            const int d = digit(p[i]);
+            if (d < 0)
+                return -1;
+            key = key * 10 + d;
+        }
+        return key;
+    }
+
+    QByteArray format(const QString& stored) const {
+        const QDate date = formats::dateFromDb(stored);
+        if (!date.isValid()) {
+            // Not a date this program wrote: keep the stored text rather than lose it.
+            return encodeText(stored, enc_);
+        }
+        QString text = formats::dateShort(date);
+        if (stored.size() > 10) {
+            QTime time = QTime::fromString(stored.mid(11), Qt::ISODateWithMs);
+            if (!time.isValid())
+                time = QTime::fromString(stored.mid(11), Qt::ISODate);
+            if (time.isValid() && time != QTime(0, 0)) {
+                const QLocale loc;
+                // The long time form without the time zone, which a stored date does not carry.
+                QString fmt = loc.timeFormat(QLocale::LongFormat);
+                fmt.remove(u't');
+                text += u' ' + loc.toString(time, fmt.trimmed());
+            }
+        }
+        return encodeText(text, enc_);
+    }
+
+    Encoding enc_;
+    QHash<int, QByteArray> cache_;
+};
+
+// Text content for XML: "&", "<", ">" as entity references; the UTF-8 kept as
+// it is. Bytes that are not valid UTF-8 and characters XML 1.0 does not allow
+// (most control characters) become "?", so the document always stays readable.
+void appendXmlText(QByteArray& out, const char* text, int length) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    const auto* end = p + length;
+    while (p < end) {
+        const auto* start = p;
+        while (p < end && *p >= 0x20 && *p < 0x80 && *p != '&' && *p != '<' && *p != '>')
+            ++p;
+        if (p > start)
+            out.append(reinterpret_cast<const char*>(start), p - start);
+        if (p >= end)
+            break;
+        const unsigned char c = *p;
+        if (c < 0x80) {
+            switch (c) {
+            case '&':
+                out.append("&amp;", 5);
+                break;
+            case '<':
+                out.append("&lt;", 4);
+                break;
+            case '>':
+                out.append("&gt;", 4);
+                break;
+            case '\t':
+            case '\n':
+            case '\r':
+                out.append(char(c));
+                break;
+            default:
+                out.append('?');
+            }
+            ++p;
+            continue;
+        }
+        int extra;
+        char32_t cp;
+        char32_t min;
+        if ((c & 0xE0) == 0xC0) {
+            extra = 1, cp = c & 0x1F, min = 0x80;
+        } else if ((c & 0xF0) == 0xE0) {
+            extra = 2, cp = c & 0x0F, min = 0x800;
+        } else if ((c & 0xF8) == 0xF0) {
+            extra = 3, cp = c & 0x07, min = 0x10000;
+        } else {
+            out.append('?');
+            ++p;
+            continue;
+        }
+        const auto* q = p + 1;
+        bool ok = true;
+        for (int k = 0; k < extra; ++k, ++q) {
+            if (q >= end || (*q & 0xC0) != 0x80) {
+                ok = false;
+                break;
+            }
+            cp = (cp << 6) | (*q & 0x3F);
+        }
+        ok = ok && cp >= min && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF) && cp != 0xFFFE && cp != 0xFFFF;
+        if (ok) {
+            out.append(reinterpret_cast<const char*>(p), q - p);
+            p = q;
+        } else {
+            out.append('?');
+            ++p;
+        }
+    }
+}
+
+// Gathers the output and hands it to the device a chunk at a time.
+class Sink {
+public:
+    explicit Sink(QIODevice& device) : device_(device) { buffer_.reserve(kChunk + 64 * 1024); }
+    QByteArray& buffer() { return buffer_; }
+    void maybeFlush() {
+        if (buffer_.size() >= kChunk)
+            flush();
+    }
+    void flush() {
+        if (buffer_.isEmpty())
+            return;
+        if (device_.write(buffer_) != buffer_.size())
+            throw ExportError(QStringLiteral("Chyba při zápisu do souboru: %1").arg(device_.errorString()));
+        buffer_.resize(0);
+    }
+
+private:
+    QIODevice& device_;
+    QByteArray buffer_;
+};
+
+// The Id range of the book, for the progress.
+struct Range {
+    qint64 first = 0;
+    qint64 count = 0;
+};
+
+Range idRange(Database& db, const QString& table) {
+    Statement st(db.handle(), QStringLiteral("SELECT min(Id), max(Id) FROM \"%1\"").arg(table));
+    Range r;
+    if (st.step() && !st.isNull(0)) {
+        r.first = st.int64(0);
+        r.count = st.int64(1) - r.first + 1;
+    }
+    return r;
+}
+
+bool report(const Progress& progress, const Range& range, qint64 id) {
+    return !progress || progress(qBound<qint64>(0, id - range.first + 1, range.count), range.count);
+}
+
+void appendInt(QByteArray& out, qint64 value) {
+    char buf[24];
+    auto r = std::to_chars(buf, buf + sizeof buf, value);
+    out.append(buf, r.ptr - buf);
+}
+
+void noDatabase(Database& db) {
+    if (!db.isOpen())
+        throw DbError(QStringLiteral("Databáze není otevřena."), SQLITE_MISUSE);
+}
+
+template <typename Writer>
+Result toFile(const QString& fileName, Writer&& write) {
+    const QString shown = QDir::toNativeSeparators(fileName);
+    if (QFileInfo(fileName).isDir())
+        throw ExportError(QStringLiteral("Soubor \"%1\" nelze vytvořit: na tomto místě je složka.").arg(shown));
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        throw ExportError(QStringLiteral("Soubor \"%1\" nelze vytvořit: %2").arg(shown, file.errorString()));
+    // Leaving before commit() (cancel or exception) removes the temporary file.
+    const Result r = write(file);
+    if (r == Result::Cancelled) {
+        file.cancelWriting();
+        return r;
+    }
+    if (!file.commit())
+        throw ExportError(QStringLiteral("Soubor \"%1\" nelze zapsat: %2").arg(shown, file.errorString()));
+    return r;
+}
+
+} // namespace
+
+Result writeDelimited(Database& db, const QString& table, QIODevice& out, const DelimitedOptions& options,
+                      const Progress& progress) {
+    noDatabase(db);
+    const QByteArray sep = win1250::encode(QString(options.separator));
+    const Range range = idRange(db, table);
+    Statement st(db.handle(), selectAll(table));
+    sqlite3_stmt* h = st.handle();
+    Sink sink(out);
+    QByteArray& buf = sink.buffer();
+    if (options.header) {
+        for (int i = 0; i < kFieldCount; ++i) {
+            if (i > 0)
+                buf.append(sep);
+            buf.append(fieldName(Field(i)).toLatin1());
+        }
+        if (options.trailingSeparator)
+            buf.append(sep);
+        buf.append("\r\n", 2);
+    }
+    AmountTexts amounts(Encoding::Win1250);
+    DateTexts dates(Encoding::Win1250);
+    int rows = 0;
+    while (st.step()) {
+        for (int i = 0; i < kFieldCount; ++i) {
+            if (i > 0)
+                buf.append(sep);
+            if (sqlite3_column_type(h, i) == SQLITE_NULL)
+                continue;
+            switch (Field(i)) {
+            case Field::Id:
+                appendInt(buf, sqlite3_column_int64(h, i));
+                break;
+            case Field::Celkem:
+                amounts.append(buf, sqlite3_column_int64(h, i));
+                break;
+            case Field::Datum1:
+            case Field::Datum2:
+            case Field::Datum3: {
+                const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(h, i));
+                dates.append(buf, p, sqlite3_column_bytes(h, i));
+                break;
+            }
+            default: {
+                const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(h, i));
+                win1250::appendFromUtf8(buf, p, sqlite3_column_bytes(h, i));
+            }
+            }
+        }
+        if (options.trailingSeparator)
+            buf.append(sep);
+        buf.append("\r\n", 2);
+        sink.maybeFlush();
+        if (++rows % kProgressEvery == 0 && !report(progress, range, sqlite3_column_int64(h, 0)))
+            return Result::Cancelled;
+    }
+    sink.flush();
+    return Result::Written;
+}
+
+Result writeXml(Database& db, const QString& table, QIODevice& out, const QString& rootName,
+                const Progress& progress) {
+    noDatabase(db);
+    const Range range = idRange(db, table);
+    Statement st(db.handle(), selectAll(table));
+    sqlite3_stmt* h = st.handle();
+    Sink sink(out);
+    QByteArray& buf = sink.buffer();
+    const QByteArray root = rootName.toUtf8();
+    buf.append("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n");
+
+    // The field lines' fixed parts, built once. The amount is of the money
+    // kind, which the document does not carry.
+    struct Element {
+        int column;
+        QByteArray open, close, empty;
+    };
+    std::vector<Element> elements;
+    for (int i = 0; i < kFieldCount; ++i) {
+        if (Field(i) == Field::Celkem)
+            continue;
+        const QByteArray name = fieldName(Field(i)).toLatin1();
+        elements.push_back({i, "    <" + name + '>', "</" + name + ">\r\n", "    <" + name + "/>\r\n"});
+    }
+
+    DateTexts dates(Encoding::Utf8);
+    int rows = 0;
+    while (st.step()) {
+        if (rows == 0)
+            buf.append('<' + root + ">\r\n");
+        buf.append("  <zaznam>\r\n", 12);
+        for (const Element& e : elements) {
+            const int i = e.column;
+            const int type = sqlite3_column_type(h, i);
+            if (type == SQLITE_NULL || (type == SQLITE_TEXT && sqlite3_column_bytes(h, i) == 0)) {
+                buf.append(e.empty);
+                continue;
+            }
+            buf.append(e.open);
+            switch (Field(i)) {
+            case Field::Id:
+                appendInt(buf, sqlite3_column_int64(h, i));
+                break;
+            case Field::Datum1:
+            case Field::Datum2:
+            case Field::Datum3: {
+                const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(h, i));
+                const qsizetype before = buf.size();
+                dates.append(buf, p, sqlite3_column_bytes(h, i));
+                // A stored text kept as it is must still be escaped.
+                if (buf.indexOf('&', before) >= 0 || buf.indexOf('<', before) >= 0 ||
+                    buf.indexOf('>', before) >= 0) {
+                    const QByteArray raw = buf.mid(before);
+                    buf.truncate(before);
+                    appendXmlText(buf, raw.constData(), int(raw.size()));
+                }
+                break;
+            }
+            default: {
+                const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(h, i));
+                appendXmlText(buf, p, sqlite3_column_bytes(h, i));
+            }
+            }
+            buf.append(e.close);
+        }
+        buf.append("  </zaznam>\r\n", 13);
+        sink.maybeFlush();
+        if (++rows % kProgressEvery == 0 && !report(progress, range, sqlite3_column_int64(h, 0)))
+            return Result::Cancelled;
+    }
+    if (rows == 0)
+        buf.append('<' + root + "/>\r\n");
+    else
+        buf.append("</" + root + ">\r\n");
+    sink.flush();
+    return Result::Written;
+}
+
+Result writeDelimitedFile(Database& db, const QString& table, const QString& fileName,
+                          const DelimitedOptions& options, const Progress& progress) {
+    return toFile(fileName, [&](QIODevice& out) { return writeDelimited(db, table, out, options, progress); });
+}
+
+Result writeXmlFile(Database& db, const QString& table, const QString& fileName, const QString& rootName,
+                    const Progress& progress) {
+    return toFile(fileName, [&](QIODevice& out) { return writeXml(db, table, out, rootName, progress); });
+}
+
+// ---- ProgressWindow ----
+
+struct ProgressWindow::Impl {
+    QPointer<QWidget> parent;
+    QElapsedTimer clock;
+    QProgressDialog* dialog = nullptr;
+};
+
+ProgressWindow::ProgressWindow(QWidget* parent) : d_(new Impl) {
+    d_->parent = parent;
+    d_->clock.start();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+ProgressWindow::~ProgressWindow() {
+    delete d_->dialog;
+    QApplication::restoreOverrideCursor();
+    delete d_;
+}
+
+Progress ProgressWindow::callback() {
+    return [d = d_](qint64 done, qint64 total) {
+        // Scaled, since the progress bar counts in int.
+        const int value = total > 0 ? int(done * 1000 / total) : 0;
+        if (!d->dialog && d->clock.elapsed() > 400) {
+            d->dialog = new QProgressDialog(QStringLiteral("Export záznamů ..."), QStringLiteral("Storno"), 0, 1000,
+                                            d->parent);
+            d->dialog->setWindowTitle(dialogy::applicationTitle());
+            d->dialog->setWindowModality(Qt::ApplicationModal);
+            d->dialog->setMinimumDuration(0);
+            d->dialog->setAutoClose(false);
+            d->dialog->setAutoReset(false);
+            d->dialog->setValue(value);
+            d->dialog->show();
+        }
+        if (d->dialog) {
+            // A modal progress dialog lets the windows repaint and takes the click on Storno.
+            d->dialog->setValue(value);
+            return !d->dialog->wasCanceled();
+        }
+        // Keep the windows painted; the user's input waits until the export ends.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        return true;
+    };
+}
+
+} // namespace bookexport
+
+void ExportDelimited(Database& db, const QString& table, bool header, bool trailingSeparator, QChar separator,
+                     const QString& fileName, QWidget* parent) {
+    bookexport::ProgressWindow progress(parent);
+    bookexport::writeDelimitedFile(db, table, fileName, {header, trailingSeparator, separator}, progress.callback());
+}
+
+void ExportXml(Database& db, const QString& table, const QString& fileName, const QString& rootName,
+               QWidget* parent) {
+    QString error;
+    try {
+        bookexport::ProgressWindow progress(parent);
+        bookexport::writeXmlFile(db, table, fileName, rootName, progress.callback());
+        return;
+    } catch (const AppError& e) {
+        error = e.message();
+    } catch (const std::exception& e) {
+        error = QString::fromUtf8(e.what());
+    }
+    InfoBox(QStringLiteral("XML dokument se nepodařilo vytvořit: \r\n") + error);
+}

@@ -1,0 +1,78 @@
+#pragma once
+// The two writers of a book: the delimited text file (tab or "|", Windows-1250)
+// and the XML document (UTF-8).
+//
+// Both read the book through one forward-only statement in Id order, straight
+// from the connection, and never hold the book in memory. Both write a
+// temporary file beside the target and put it in place only when it is
+// complete, so a failure or a cancel leaves an earlier file as it was.
+
+#include "dialogs/AppError.h"
+
+#include <QString>
+#include <functional>
+
+class Database;
+class QIODevice;
+class QWidget;
+
+// A file the export could not create, write or put in place.
+class ExportError : public AppError {
+public:
+    using AppError::AppError;
+};
+
+namespace bookexport {
+
+// Called now and then while writing: done and total are a rough position in
+// the book (Id range), good for a progress bar. Returning false stops the export.
+using Progress = std::function<bool(qint64 done, qint64 total)>;
+
+enum class Result { Written, Cancelled };
+
+struct DelimitedOptions {
+    bool header = true;
+    bool trailingSeparator = false;
+    QChar separator = u'\t';
+};
+
+// The writers proper, on any device. Throw DbError when reading fails and
+// ExportError when writing does.
+Result writeDelimited(Database& db, const QString& table, QIODevice& out, const DelimitedOptions& options,
+                      const Progress& progress = {});
+Result writeXml(Database& db, const QString& table, QIODevice& out, const QString& rootName,
+                const Progress& progress = {});
+
+// The same into a file: written beside the target and renamed over it only
+// when complete. On Cancelled or an exception nothing is left behind.
+Result writeDelimitedFile(Database& db, const QString& table, const QString& fileName,
+                          const DelimitedOptions& options, const Progress& progress = {});
+Result writeXmlFile(Database& db, const QString& table, const QString& fileName, const QString& rootName,
+                    const Progress& progress = {});
+
+// The progress the program shows: busy cursor at once, a progress bar with
+// "Storno" once the export has taken a moment. Lives for one export.
+class ProgressWindow {
+public:
+    explicit ProgressWindow(QWidget* parent);
+    ~ProgressWindow();
+    ProgressWindow(const ProgressWindow&) = delete;
+    ProgressWindow& operator=(const ProgressWindow&) = delete;
+    Progress callback();
+
+private:
+    struct Impl;
+    Impl* d_;
+};
+
+} // namespace bookexport
+
+// Writes every record of the book table into a delimited text file in
+// Windows-1250. Errors reach the general error report (ExportError, DbError).
+void ExportDelimited(Database& db, const QString& table, bool header, bool trailingSeparator, QChar separator,
+                     const QString& fileName, QWidget* parent = nullptr);
+
+// Writes every record of the book table as an XML document. Reports its own
+// failures ("XML dokument se nepodařilo vytvořit: ...") and throws nothing.
+void ExportXml(Database& db, const QString& table, const QString& fileName, const QString& rootName,
+               QWidget* parent = nullptr);

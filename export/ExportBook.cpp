@@ -1,0 +1,118 @@
+#include "export/ExportBook.h"
+
+#include "dialogs/Dialogy.h"
+#include "export/Export1.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+
+namespace exportbook {
+
+const QList<FileType>& fileTypes() {
+    static const QList<FileType> types{
+        {QStringLiteral("Textový dokument"), QStringLiteral(".txt")},
+        {QStringLiteral("Dokument XML"), QStringLiteral(".xml")},
+        {QStringLiteral("Database CSV"), QStringLiteral(".csv")},
+    };
+    return types;
+}
+
+namespace {
+
+QString filterEntry(const FileType& t) {
+    return t.description + QStringLiteral(" (*") + t.extension + u')';
+}
+
+int validIndex(int filterIndex) {
+    return (filterIndex >= 1 && filterIndex <= fileTypes().size()) ? filterIndex : 1;
+}
+
+// Lower case of the letters A to Z only.
+QString asciiLower(QString s) {
+    for (QChar& c : s)
+        if (c >= u'A' && c <= u'Z')
+            c = QChar(c.unicode() + ('a' - 'A'));
+    return s;
+}
+
+} // namespace
+
+QString filterText() {
+    QStringList parts;
+    for (const FileType& t : fileTypes())
+        parts << filterEntry(t) + QStringLiteral("|*") + t.extension;
+    return parts.join(u'|');
+}
+
+QString proposedName(int typProstredi, const QString& todayStamp) {
+    return (typProstredi == 1 ? QStringLiteral("FakturyOdeslane_") : QStringLiteral("FakturyDosle_")) + todayStamp;
+}
+
+QString correctedFileName(const QString& name, int filterIndex) {
+    const QString ext = fileTypes()[validIndex(filterIndex) - 1].extension;
+    qsizetype lastSep = name.lastIndexOf(u'/');
+#ifdef Q_OS_WIN
+    lastSep = qMax(lastSep, name.lastIndexOf(u'\\'));
+#endif
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot <= lastSep)
+        return name + ext;
+    if (asciiLower(name.mid(dot)) == ext)
+        return name;
+    return name.left(dot) + ext;
+}
+
+std::optional<SaveChoice> showSaveDialog(QWidget* parent, const QString& proposedName, int filterIndex) {
+    QStringList filters;
+    for (const FileType& t : fileTypes())
+        filters << filterEntry(t);
+    QFileDialog dialog(parent);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    // The command asks its own question about an existing file, for the corrected name.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    dialog.setNameFilters(filters);
+    dialog.selectNameFilter(filters[validIndex(filterIndex) - 1]);
+    dialog.selectFile(proposedName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    const qsizetype index = filters.indexOf(dialog.selectedNameFilter());
+    return SaveChoice{dialog.selectedFiles().first(), index >= 0 ? int(index) + 1 : 1};
+}
+
+} // namespace exportbook
+
+void ExportCommand::ExportBook(QWidget* parent, Database& db, const QString& table, bool open, int recordCount,
+                               const QString& proposedName) {
+    if (!open) {
+        InfoBox(QStringLiteral("Databáze není aktivní ..."));
+        return;
+    }
+    if (recordCount <= 0) {
+        InfoBox(QStringLiteral("Databáze neobsahuje žádný záznam ..."));
+        return;
+    }
+    const std::optional<exportbook::SaveChoice> choice = saveDialog(parent, proposedName, FilterIndex);
+    if (!choice)
+        return;
+    // The type chosen with Save is where the next export starts.
+    FilterIndex = exportbook::fileTypes().size() >= choice->filterIndex && choice->filterIndex >= 1
+                      ? choice->filterIndex
+                      : 1;
+    const QString fileName = exportbook::correctedFileName(choice->fileName, FilterIndex);
+    if (QFileInfo::exists(fileName) &&
+        AskBox(QStringLiteral("Varování"),
+               QStringLiteral("Soubor s tímto jménom na určené cestě už existuje. Chcete soubor přepsat?"),
+               2) != dialogy::Yes)
+        return;
+    switch (FilterIndex) {
+    case 2:
+        ExportXml(db, table, fileName, QStringLiteral("data"), parent);
+        break;
+    case 3:
+        ExportDelimited(db, table, true, false, u'|', fileName, parent);
+        break;
+    default:
+        ExportDelimited(db, table, true, false, u'\t', fileName, parent);
+    }
+}
