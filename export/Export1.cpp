@@ -201,7 +201,8 @@ void appendXmlText(QByteArray& out, const char* text, int length) {
             }
             cp = (cp << 6) | (*q & 0x3F);
         }
-        ok = ok && cp >= min && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF) && cp != 0xFFFE && cp != 0xFFFF;
+        ok = ok && cp >= min && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF) && cp != 0xFFFE &&
+             cp != 0xFFFF;
         if (ok) {
             out.append(reinterpret_cast<const char*>(p), q - p);
             p = q;
@@ -265,11 +266,11 @@ void noDatabase(Database& db) {
         throw DbError(QStringLiteral("Databáze není otevřena."), SQLITE_MISUSE);
 }
 
-template <typename Writer>
-Result toFile(const QString& fileName, Writer&& write) {
+template <typename Writer> Result toFile(const QString& fileName, Writer&& write) {
     const QString shown = QDir::toNativeSeparators(fileName);
     if (QFileInfo(fileName).isDir())
-        throw ExportError(QStringLiteral("Soubor \"%1\" nelze vytvořit: na tomto místě je složka.").arg(shown));
+        throw ExportError(
+            QStringLiteral("Soubor \"%1\" nelze vytvořit: na tomto místě je složka.").arg(shown));
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw ExportError(QStringLiteral("Soubor \"%1\" nelze vytvořit: %2").arg(shown, file.errorString()));
@@ -425,7 +426,8 @@ Result writeXml(Database& db, const QString& table, QIODevice& out, const QStrin
 
 Result writeDelimitedFile(Database& db, const QString& table, const QString& fileName,
                           const DelimitedOptions& options, const Progress& progress) {
-    return toFile(fileName, [&](QIODevice& out) { return writeDelimited(db, table, out, options, progress); });
+    return toFile(fileName,
+                  [&](QIODevice& out) { return writeDelimited(db, table, out, options, progress); });
 }
 
 Result writeXmlFile(Database& db, const QString& table, const QString& fileName, const QString& rootName,
@@ -458,8 +460,8 @@ Progress ProgressWindow::callback() {
         // Scaled, since the progress bar counts in int.
         const int value = total > 0 ? int(done * 1000 / total) : 0;
         if (!d->dialog && d->clock.elapsed() > 400) {
-            d->dialog = new QProgressDialog(QStringLiteral("Export záznamů ..."), QStringLiteral("Storno"), 0, 1000,
-                                            d->parent);
+            d->dialog = new QProgressDialog(QStringLiteral("Export záznamů ..."), QStringLiteral("Storno"), 0,
+                                            1000, d->parent);
             d->dialog->setWindowTitle(dialogy::applicationTitle());
             d->dialog->setWindowModality(Qt::ApplicationModal);
             d->dialog->setMinimumDuration(0);
@@ -484,7 +486,8 @@ Progress ProgressWindow::callback() {
 void ExportDelimited(Database& db, const QString& table, bool header, bool trailingSeparator, QChar separator,
                      const QString& fileName, QWidget* parent) {
     bookexport::ProgressWindow progress(parent);
-    bookexport::writeDelimitedFile(db, table, fileName, {header, trailingSeparator, separator}, progress.callback());
+    bookexport::writeDelimitedFile(db, table, fileName, {header, trailingSeparator, separator},
+                                   progress.callback());
 }
 
 void ExportXml(Database& db, const QString& table, const QString& fileName, const QString& rootName,

@@ -45,7 +45,8 @@ QString filterText() {
 }
 
 QString proposedName(int typProstredi, const QString& todayStamp) {
-    return (typProstredi == 1 ? QStringLiteral("FakturyOdeslane_") : QStringLiteral("FakturyDosle_")) + todayStamp;
+    return (typProstredi == 1 ? QStringLiteral("FakturyOdeslane_") : QStringLiteral("FakturyDosle_")) +
+           todayStamp;
 }
 
 QString correctedFileName(const QString& name, int filterIndex) {
@@ -82,8 +83,8 @@ std::optional<SaveChoice> showSaveDialog(QWidget* parent, const QString& propose
 
 } // namespace exportbook
 
-void ExportCommand::ExportBook(QWidget* parent, Database& db, const QString& table, bool open, int recordCount,
-                               const QString& proposedName) {
+void ExportCommand::ExportBook(QWidget* parent, Database& db, const QString& table, bool open,
+                               int recordCount, const QString& proposedName) {
     if (!open) {
         InfoBox(QStringLiteral("Databáze není aktivní ..."));
         return;

@@ -36,8 +36,8 @@ struct SaveChoice {
 };
 // Shows the save dialog with the proposed name and the given type selected;
 // nullopt when the user cancels.
-using SaveDialog = std::function<std::optional<SaveChoice>(QWidget* parent, const QString& proposedName,
-                                                           int filterIndex)>;
+using SaveDialog =
+    std::function<std::optional<SaveChoice>(QWidget* parent, const QString& proposedName, int filterIndex)>;
 // The program's save dialog.
 std::optional<SaveChoice> showSaveDialog(QWidget* parent, const QString& proposedName, int filterIndex);
 
