@@ -496,6 +496,7 @@ bool RecordSet::post() {
 void RecordSet::cancel() {
     if (state_ == DataSetState::Insert) {
         const int pendingRow = d_->count + 1;
+        emit rowAboutToBeRemoved(pendingRow);
         d_->pos = d_->posBeforeInsert;
         modified_ = false;
         loadCurrent();
@@ -520,16 +521,18 @@ void RecordSet::remove() {
         return;
     Impl& d = *d_;
     const int removed = d.pos;
+    // Every key in place before anything changes, so nothing can fail half-way.
+    d.loadKeys(d.count);
     Statement& st = db_.cached(QStringLiteral("DELETE FROM %1 WHERE Id = ?").arg(table_));
     st.bind(0, d.key(removed));
     st.run();
     st.reset();
+    emit rowAboutToBeRemoved(removed);
     if (d.dense && removed == d.count) {
         // The last of a gapless run: still gapless.
     } else if (d.dense && removed == 1) {
         ++d.base;
     } else {
-        d.loadKeys(d.count);
         d.materialize();
         d.v.erase(d.v.begin() + (removed - 1));
     }

@@ -124,7 +124,9 @@ signals:
     // For the grid model: the set of rows changed as a whole (open, close);
     // one row appeared or disappeared at a position; a row's values changed.
     void rowsReset();
+    // rowAboutToBeRemoved comes while the row can still be read, rowRemoved after.
     void rowInserted(int recNo);
+    void rowAboutToBeRemoved(int recNo);
     void rowRemoved(int recNo);
     void rowUpdated(int recNo);
 

@@ -1,0 +1,177 @@
+#include "db/BookModel.h"
+
+#include "db/Formats.h"
+
+namespace {
+
+struct Column {
+    Field field;
+    const char16_t* title; // empty for the date columns: their titles are settings
+    Qt::Alignment titleAlign;
+    Qt::Alignment cellAlign;
+    int width;
+};
+
+const Column kColumnTable[BookModel::kColumns] = {
+    {Field::Cislo, u"Číslo", Qt::AlignHCenter, Qt::AlignHCenter, 70},
+    {Field::Dodavatel_odberatel, u"Dodavatel - odběratel", Qt::AlignLeft, Qt::AlignLeft, 130},
+    {Field::Specifikace, u"Specifikace", Qt::AlignHCenter, Qt::AlignLeft, 105},
+    {Field::VariabilniSymbol, u"VS", Qt::AlignHCenter, Qt::AlignRight, 70},
+    {Field::Celkem, u"Celkem", Qt::AlignHCenter, Qt::AlignRight, 70},
+    {Field::Datum1, u"", Qt::AlignRight, Qt::AlignRight, 70},
+    {Field::Datum2, u"", Qt::AlignRight, Qt::AlignRight, 70},
+    {Field::Datum3, u"", Qt::AlignRight, Qt::AlignRight, 70},
+    {Field::Poznamka, u"Poznámka", Qt::AlignLeft, Qt::AlignLeft, 100},
+};
+
+} // namespace
+
+BookModel::BookModel(RecordSet& records, QObject* parent) : QAbstractTableModel(parent), rs_(records) {
+    rows_ = rs_.recordCount();
+    connect(&rs_, &RecordSet::rowsReset, this, [this] {
+        beginResetModel();
+        rows_ = rs_.recordCount();
+        indicatorRow_ = -1;
+        endResetModel();
+        currentMoved();
+    });
+    connect(&rs_, &RecordSet::rowInserted, this, [this](int recNo) {
+        beginInsertRows(QModelIndex(), recNo - 1, recNo - 1);
+        ++rows_;
+        endInsertRows();
+    });
+    connect(&rs_, &RecordSet::rowAboutToBeRemoved, this,
+            [this](int recNo) { beginRemoveRows(QModelIndex(), recNo - 1, recNo - 1); });
+    connect(&rs_, &RecordSet::rowRemoved, this, [this](int) {
+        --rows_;
+        if (indicatorRow_ >= rows_)
+            indicatorRow_ = -1;
+        endRemoveRows();
+    });
+    connect(&rs_, &RecordSet::rowUpdated, this, [this](int recNo) {
+        if (recNo >= 1 && recNo <= rows_)
+            emit dataChanged(index(recNo - 1, 0), index(recNo - 1, kColumns - 1));
+    });
+    connect(&rs_, &RecordSet::dataChanged, this, &BookModel::currentMoved);
+    connect(&rs_, &RecordSet::stateChanged, this, &BookModel::currentMoved);
+}
+
+Field BookModel::fieldOfColumn(int column) {
+    return kColumnTable[column].field;
+}
+
+int BookModel::columnOfField(Field f) {
+    for (int c = 0; c < kColumns; ++c)
+        if (kColumnTable[c].field == f)
+            return c;
+    return -1;
+}
+
+int BookModel::designedWidth(int column) {
+    return kColumnTable[column].width;
+}
+
+Qt::Alignment BookModel::titleAlignment(int column) {
+    return kColumnTable[column].titleAlign | Qt::AlignVCenter;
+}
+
+Qt::Alignment BookModel::cellAlignment(int column) {
+    return kColumnTable[column].cellAlign | Qt::AlignVCenter;
+}
+
+void BookModel::setDateCaptions(const QString& d1, const QString& d2, const QString& d3) {
+    dateCaptions_ = {d1, d2, d3};
+    emit headerDataChanged(Qt::Horizontal, columnOfField(Field::Datum1), columnOfField(Field::Datum3));
+}
+
+QString BookModel::title(int column) const {
+    switch (kColumnTable[column].field) {
+    case Field::Datum1:
+        return dateCaptions_[0];
+    case Field::Datum2:
+        return dateCaptions_[1];
+    case Field::Datum3:
+        return dateCaptions_[2];
+    default:
+        return QString::fromUtf16(kColumnTable[column].title);
+    }
+}
+
+QString BookModel::displayText(Field f, const QVariant& value) {
+    if (!value.isValid())
+        return QString();
+    if (f == Field::Celkem)
+        return formats::amountDisplay(value.toLongLong());
+    if (isDateField(f))
+        return formats::dateDisplay(value.toDate());
+    return value.toString();
+}
+
+int BookModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : rows_;
+}
+
+int BookModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : kColumns;
+}
+
+QVariant BookModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rows_ || index.column() >= kColumns)
+        return QVariant();
+    if (role == Qt::TextAlignmentRole)
+        return QVariant::fromValue(cellAlignment(index.column()));
+    if (role != Qt::DisplayRole)
+        return QVariant();
+    const Field f = fieldOfColumn(index.column());
+    try {
+        return displayText(f, rs_.valueAt(index.row() + 1, f));
+    } catch (const DbError&) {
+        // A row that cannot be read paints empty; the next store or move reports the fault.
+        return QVariant();
+    }
+}
+
+QVariant BookModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation == Qt::Horizontal) {
+        if (section < 0 || section >= kColumns)
+            return QVariant();
+        if (role == Qt::DisplayRole)
+            return title(section);
+        if (role == Qt::TextAlignmentRole)
+            return QVariant::fromValue(titleAlignment(section));
+        return QVariant();
+    }
+    // The record indicator: which row is current, and whether it is being
+    // edited or inserted.
+    if (role == Qt::DisplayRole) {
+        if (section != indicatorRow_)
+            return QString();
+        switch (rs_.state()) {
+        case DataSetState::Edit:
+            return QStringLiteral("I");
+        case DataSetState::Insert:
+            return QStringLiteral("*");
+        default:
+            return QStringLiteral("▶");
+        }
+    }
+    if (role == Qt::TextAlignmentRole)
+        return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));
+    return QVariant();
+}
+
+Qt::ItemFlags BookModel::flags(const QModelIndex& index) const {
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+}
+
+void BookModel::currentMoved() {
+    const int now = rs_.recNo() - 1;
+    const int before = indicatorRow_;
+    indicatorRow_ = (now >= 0 && now < rows_) ? now : -1;
+    if (before >= 0 && before < rows_)
+        emit headerDataChanged(Qt::Vertical, before, before);
+    if (indicatorRow_ >= 0)
+        emit headerDataChanged(Qt::Vertical, indicatorRow_, indicatorRow_);
+}
