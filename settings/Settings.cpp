@@ -2,6 +2,8 @@
 
 #include "settings/IniFile.h"
 
+#include "dialogs/Win1250.h"
+
 namespace settings {
 
 QString iniPath(const QString& programDir) {
@@ -118,13 +120,40 @@ QStringList readHistory(const QString& path) {
     return history;
 }
 
+namespace {
+
+// The form in which a history text reads back as itself: the reader trims
+// blanks and removes one enclosing pair of quotes, so such a text goes out
+// inside one more pair of quotes.
+QString storedHistoryText(const QString& text) {
+    const bool edges = text != text.trimmed();
+    const bool quoted =
+        text.size() >= 2 && (text.front() == u'"' || text.front() == u'\'') && text.back() == text.front();
+    return edges || quoted ? u'"' + text + u'"' : text;
+}
+
+// A text the file cannot give back unchanged: a character outside the code
+// page, a line break, or more than a value holds.
+bool storableHistoryText(const QString& text) {
+    for (QChar c : text)
+        if (c == u'\r' || c == u'\n' || c == QChar(0))
+            return false;
+    return win1250::canEncode(text) && storedHistoryText(text).size() <= IniFile::kMaxValueLength;
+}
+
+} // namespace
+
 void writeHistory(const QString& path, const QStringList& history) {
     if (history.isEmpty())
         return;
+    QStringList stored;
+    for (const QString& text : history)
+        if (storableHistoryText(text))
+            stored.append(storedHistoryText(text));
     IniFile f(path);
     for (int n = 1; n <= kHistorySize; ++n)
         f.writeString(kSeznam, QStringLiteral("Polozka%1").arg(n),
-                      n <= history.size() ? history[n - 1] : kEmptySlot);
+                      n <= stored.size() ? stored[n - 1] : kEmptySlot);
     f.save();
 }
 

@@ -41,7 +41,10 @@ void writeTypProstredi(const QString& path, int typProstredi);
 // The settings window's Ok: every key of Nastaveni but TypProstredi, then Konfig.
 void writeTINI(const QString& path, const TINI& ini);
 
-// The search history.
+// The search history. A text that the reader would change (blanks at its
+// ends, an enclosing pair of quotes) is written inside one more pair of
+// quotes, so it reads back as itself; a text the file cannot hold (outside
+// Windows-1250, a line break, too long) stays out of the file.
 QStringList readHistory(const QString& path);
 void writeHistory(const QString& path, const QStringList& history);
 
