@@ -179,7 +179,9 @@ void Database::open(const QString& path) {
     if (!headerLooksSound(path, &why))
         throw DbError(why, SQLITE_NOTADB);
     const QByteArray utf8 = path.toUtf8();
-    int rc = sqlite3_open_v2(utf8.constData(), &db_, SQLITE_OPEN_READWRITE, nullptr);
+    // One thread uses the connection, so the per-call locking of the serialized
+    // mode (two mutex operations for every column read) buys nothing.
+    int rc = sqlite3_open_v2(utf8.constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         QString msg = QString::fromUtf8(sqlite3_errmsg(db_));
         sqlite3_close(db_);

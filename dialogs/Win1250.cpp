@@ -78,16 +78,20 @@ bool canEncode(const QString& text) {
 }
 
 void appendFromUtf8(QByteArray& out, const char* utf8, qsizetype length) {
+    const qsizetype before = out.size();
+    out.resize(before + length);
+    char* end = fromUtf8(out.data() + before, utf8, length);
+    out.truncate(end - out.constData());
+}
+
+char* fromUtf8(char* out, const char* utf8, qsizetype length) {
     const auto* p = reinterpret_cast<const unsigned char*>(utf8);
     const auto* end = p + length;
     while (p < end) {
         unsigned char c = *p;
         if (c < 0x80) {
-            // Runs of ASCII are the common case: copy them in one go.
-            const auto* start = p;
-            while (p < end && *p < 0x80)
-                ++p;
-            out.append(reinterpret_cast<const char*>(start), p - start);
+            *out++ = char(c);
+            ++p;
             continue;
         }
         char32_t cp = 0;
@@ -102,7 +106,7 @@ void appendFromUtf8(QByteArray& out, const char* utf8, qsizetype length) {
             cp = c & 0x07;
             extra = 3;
         } else {
-            out.append('?');
+            *out++ = '?';
             ++p;
             continue;
         }
@@ -116,8 +120,9 @@ void appendFromUtf8(QByteArray& out, const char* utf8, qsizetype length) {
             cp = (cp << 6) | (*p & 0x3F);
             ++p;
         }
-        out.append(ok ? byteFor(cp) : '?');
+        *out++ = ok ? byteFor(cp) : '?';
     }
+    return out;
 }
 
 } // namespace win1250

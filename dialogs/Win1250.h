@@ -21,4 +21,8 @@ bool canEncode(const QString& text);
 // Characters the code page lacks and broken sequences become '?'.
 void appendFromUtf8(QByteArray& out, const char* utf8, qsizetype length);
 
+// The same into a buffer that has room for length bytes (the result is never
+// longer than its UTF-8); returns the end of what was written.
+char* fromUtf8(char* out, const char* utf8, qsizetype length);
+
 } // namespace win1250

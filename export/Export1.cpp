@@ -17,6 +17,8 @@
 #include <QSaveFile>
 #include <QTime>
 #include <charconv>
+#include <cstring>
+#include <memory>
 #include <sqlite3.h>
 
 namespace bookexport {
@@ -45,19 +47,18 @@ QString selectAll(const QString& table) {
 // QString per value.
 class AmountTexts {
 public:
-    explicit AmountTexts(Encoding enc) : decimal_(encodeText(QLocale().decimalPoint(), enc)) {}
+    explicit AmountTexts(Encoding enc) : decimal_(encodeText(QLocale().decimalPoint(), enc).left(16)) {}
 
-    void append(QByteArray& out, qint64 amount) const {
+    // Needs room for 48 bytes.
+    char* write(char* out, qint64 amount) const {
         const bool negative = amount < 0;
         const quint64 abs = negative ? quint64(0) - quint64(amount) : quint64(amount);
-        char buf[24];
         if (negative)
-            out.append('-');
-        auto r = std::to_chars(buf, buf + sizeof buf, abs / quint64(formats::kAmountScale));
-        out.append(buf, r.ptr - buf);
+            *out++ = '-';
+        out = std::to_chars(out, out + 24, abs / quint64(formats::kAmountScale)).ptr;
         quint64 fraction = abs % quint64(formats::kAmountScale);
         if (fraction == 0)
-            return;
+            return out;
         char digits[4];
         for (int i = 3; i >= 0; --i) {
             digits[i] = char('0' + fraction % 10);
@@ -66,8 +67,10 @@ public:
         int n = 4;
         while (digits[n - 1] == '0')
             --n;
-        out.append(decimal_);
-        out.append(digits, n);
+        std::memcpy(out, decimal_.constData(), size_t(decimal_.size()));
+        out += decimal_.size();
+        std::memcpy(out, digits, size_t(n));
+        return out + n;
     }
 
 private:
@@ -81,7 +84,8 @@ class DateTexts {
 public:
     explicit DateTexts(Encoding enc) : enc_(enc) {}
 
-    void append(QByteArray& out, const char* p, int n) {
+    // The text of a stored date, valid until the next call.
+    const QByteArray& text(const char* p, int n) {
         if (n == 10) {
             const int key = isoKey(p);
             if (key >= 0) {
@@ -91,11 +95,11 @@ public:
                         cache_.clear();
                     it = cache_.insert(key, format(QString::fromLatin1(p, n)));
                 }
-                out.append(*it);
-                return;
+                return *it;
             }
         }
-        out.append(format(QString::fromUtf8(p, n)));
+        other_ = format(QString::fromUtf8(p, n));
+        return other_;
     }
 
 private:
@@ -139,41 +143,45 @@ private:
 
     Encoding enc_;
     QHash<int, QByteArray> cache_;
+    QByteArray other_;
 };
 
 // Text content for XML: "&", "<", ">" as entity references; the UTF-8 kept as
 // it is. Bytes that are not valid UTF-8 and characters XML 1.0 does not allow
 // (most control characters) become "?", so the document always stays readable.
-void appendXmlText(QByteArray& out, const char* text, int length) {
+// Needs room for 5 bytes per byte of text; returns the end of what was written.
+char* xmlText(char* out, const char* text, qsizetype length) {
     const auto* p = reinterpret_cast<const unsigned char*>(text);
     const auto* end = p + length;
     while (p < end) {
         const auto* start = p;
         while (p < end && *p >= 0x20 && *p < 0x80 && *p != '&' && *p != '<' && *p != '>')
             ++p;
-        if (p > start)
-            out.append(reinterpret_cast<const char*>(start), p - start);
+        if (p > start) {
+            std::memcpy(out, start, size_t(p - start));
+            out += p - start;
+        }
         if (p >= end)
             break;
         const unsigned char c = *p;
         if (c < 0x80) {
             switch (c) {
             case '&':
-                out.append("&amp;", 5);
+                std::memcpy(out, "&amp;", 5), out += 5;
                 break;
             case '<':
-                out.append("&lt;", 4);
+                std::memcpy(out, "&lt;", 4), out += 4;
                 break;
             case '>':
-                out.append("&gt;", 4);
+                std::memcpy(out, "&gt;", 4), out += 4;
                 break;
             case '\t':
             case '\n':
             case '\r':
-                out.append(char(c));
+                *out++ = char(c);
                 break;
             default:
-                out.append('?');
+                *out++ = '?';
             }
             ++p;
             continue;
@@ -188,7 +196,7 @@ void appendXmlText(QByteArray& out, const char* text, int length) {
         } else if ((c & 0xF8) == 0xF0) {
             extra = 3, cp = c & 0x07, min = 0x10000;
         } else {
-            out.append('?');
+            *out++ = '?';
             ++p;
             continue;
         }
@@ -204,35 +212,62 @@ void appendXmlText(QByteArray& out, const char* text, int length) {
         ok = ok && cp >= min && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF) && cp != 0xFFFE &&
              cp != 0xFFFF;
         if (ok) {
-            out.append(reinterpret_cast<const char*>(p), q - p);
+            std::memcpy(out, p, size_t(q - p));
+            out += q - p;
             p = q;
         } else {
-            out.append('?');
+            *out++ = '?';
             ++p;
         }
     }
+    return out;
 }
 
-// Gathers the output and hands it to the device a chunk at a time.
+// Gathers the output and hands it to the device a chunk at a time. Writers
+// ask for room, write through the pointer and say where they ended.
 class Sink {
 public:
-    explicit Sink(QIODevice& device) : device_(device) { buffer_.reserve(kChunk + 64 * 1024); }
-    QByteArray& buffer() { return buffer_; }
-    void maybeFlush() {
-        if (buffer_.size() >= kChunk)
+    explicit Sink(QIODevice& device) : device_(device), data_(new char[size_t(kChunk)]), capacity_(kChunk) {}
+
+    char* room(qsizetype n) {
+        if (used_ + n > capacity_) {
             flush();
+            if (n > capacity_) {
+                data_.reset(new char[size_t(n)]);
+                capacity_ = n;
+            }
+        }
+        return data_.get() + used_;
+    }
+    void done(char* end) { used_ = end - data_.get(); }
+    void put(const char* s, qsizetype n) {
+        char* p = room(n);
+        std::memcpy(p, s, size_t(n));
+        done(p + n);
+    }
+    void put(const QByteArray& b) { put(b.constData(), b.size()); }
+    void put(char c) {
+        char* p = room(1);
+        *p = c;
+        done(p + 1);
+    }
+    void putInt(qint64 value) {
+        char* p = room(24);
+        done(std::to_chars(p, p + 24, value).ptr);
     }
     void flush() {
-        if (buffer_.isEmpty())
+        if (used_ == 0)
             return;
-        if (device_.write(buffer_) != buffer_.size())
+        if (device_.write(data_.get(), used_) != used_)
             throw ExportError(QStringLiteral("Chyba při zápisu do souboru: %1").arg(device_.errorString()));
-        buffer_.resize(0);
+        used_ = 0;
     }
 
 private:
     QIODevice& device_;
-    QByteArray buffer_;
+    std::unique_ptr<char[]> data_;
+    qsizetype capacity_;
+    qsizetype used_ = 0;
 };
 
 // The Id range of the book, for the progress.
@@ -253,12 +288,6 @@ Range idRange(Database& db, const QString& table) {
 
 bool report(const Progress& progress, const Range& range, qint64 id) {
     return !progress || progress(qBound<qint64>(0, id - range.first + 1, range.count), range.count);
-}
-
-void appendInt(QByteArray& out, qint64 value) {
-    char buf[24];
-    auto r = std::to_chars(buf, buf + sizeof buf, value);
-    out.append(buf, r.ptr - buf);
 }
 
 void noDatabase(Database& db) {
@@ -290,21 +319,21 @@ template <typename Writer> Result toFile(const QString& fileName, Writer&& write
 Result writeDelimited(Database& db, const QString& table, QIODevice& out, const DelimitedOptions& options,
                       const Progress& progress) {
     noDatabase(db);
-    const QByteArray sep = win1250::encode(QString(options.separator));
+    const QByteArray sepBytes = win1250::encode(QString(options.separator));
+    const char sep = sepBytes.isEmpty() ? '\t' : sepBytes[0];
     const Range range = idRange(db, table);
     Statement st(db.handle(), selectAll(table));
     sqlite3_stmt* h = st.handle();
     Sink sink(out);
-    QByteArray& buf = sink.buffer();
     if (options.header) {
         for (int i = 0; i < kFieldCount; ++i) {
             if (i > 0)
-                buf.append(sep);
-            buf.append(fieldName(Field(i)).toLatin1());
+                sink.put(sep);
+            sink.put(fieldName(Field(i)).toLatin1());
         }
         if (options.trailingSeparator)
-            buf.append(sep);
-        buf.append("\r\n", 2);
+            sink.put(sep);
+        sink.put("\r\n", 2);
     }
     AmountTexts amounts(Encoding::Win1250);
     DateTexts dates(Encoding::Win1250);
@@ -312,33 +341,35 @@ Result writeDelimited(Database& db, const QString& table, QIODevice& out, const 
     while (st.step()) {
         for (int i = 0; i < kFieldCount; ++i) {
             if (i > 0)
-                buf.append(sep);
+                sink.put(sep);
             if (sqlite3_column_type(h, i) == SQLITE_NULL)
                 continue;
             switch (Field(i)) {
             case Field::Id:
-                appendInt(buf, sqlite3_column_int64(h, i));
+                sink.putInt(sqlite3_column_int64(h, i));
                 break;
-            case Field::Celkem:
-                amounts.append(buf, sqlite3_column_int64(h, i));
+            case Field::Celkem: {
+                char* p = sink.room(48);
+                sink.done(amounts.write(p, sqlite3_column_int64(h, i)));
                 break;
+            }
             case Field::Datum1:
             case Field::Datum2:
             case Field::Datum3: {
                 const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(h, i));
-                dates.append(buf, p, sqlite3_column_bytes(h, i));
+                sink.put(dates.text(p, sqlite3_column_bytes(h, i)));
                 break;
             }
             default: {
                 const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(h, i));
-                win1250::appendFromUtf8(buf, p, sqlite3_column_bytes(h, i));
+                const int n = sqlite3_column_bytes(h, i);
+                sink.done(win1250::fromUtf8(sink.room(n), p, n));
             }
             }
         }
         if (options.trailingSeparator)
-            buf.append(sep);
-        buf.append("\r\n", 2);
-        sink.maybeFlush();
+            sink.put(sep);
+        sink.put("\r\n", 2);
         if (++rows % kProgressEvery == 0 && !report(progress, range, sqlite3_column_int64(h, 0)))
             return Result::Cancelled;
     }
@@ -353,9 +384,8 @@ Result writeXml(Database& db, const QString& table, QIODevice& out, const QStrin
     Statement st(db.handle(), selectAll(table));
     sqlite3_stmt* h = st.handle();
     Sink sink(out);
-    QByteArray& buf = sink.buffer();
     const QByteArray root = rootName.toUtf8();
-    buf.append("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n");
+    sink.put(QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n"));
 
     // The field lines' fixed parts, built once. The amount is of the money
     // kind, which the document does not carry.
@@ -375,51 +405,45 @@ Result writeXml(Database& db, const QString& table, QIODevice& out, const QStrin
     int rows = 0;
     while (st.step()) {
         if (rows == 0)
-            buf.append('<' + root + ">\r\n");
-        buf.append("  <zaznam>\r\n", 12);
+            sink.put('<' + root + ">\r\n");
+        sink.put("  <zaznam>\r\n", 12);
         for (const Element& e : elements) {
             const int i = e.column;
             const int type = sqlite3_column_type(h, i);
             if (type == SQLITE_NULL || (type == SQLITE_TEXT && sqlite3_column_bytes(h, i) == 0)) {
-                buf.append(e.empty);
+                sink.put(e.empty);
                 continue;
             }
-            buf.append(e.open);
+            sink.put(e.open);
             switch (Field(i)) {
             case Field::Id:
-                appendInt(buf, sqlite3_column_int64(h, i));
+                sink.putInt(sqlite3_column_int64(h, i));
                 break;
             case Field::Datum1:
             case Field::Datum2:
             case Field::Datum3: {
                 const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(h, i));
-                const qsizetype before = buf.size();
-                dates.append(buf, p, sqlite3_column_bytes(h, i));
-                // A stored text kept as it is must still be escaped.
-                if (buf.indexOf('&', before) >= 0 || buf.indexOf('<', before) >= 0 ||
-                    buf.indexOf('>', before) >= 0) {
-                    const QByteArray raw = buf.mid(before);
-                    buf.truncate(before);
-                    appendXmlText(buf, raw.constData(), int(raw.size()));
-                }
+                // A stored text that is no date is kept as it is, so it is escaped too.
+                const QByteArray& text = dates.text(p, sqlite3_column_bytes(h, i));
+                sink.done(xmlText(sink.room(5 * text.size()), text.constData(), text.size()));
                 break;
             }
             default: {
                 const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(h, i));
-                appendXmlText(buf, p, sqlite3_column_bytes(h, i));
+                const int n = sqlite3_column_bytes(h, i);
+                sink.done(xmlText(sink.room(5 * qsizetype(n)), p, n));
             }
             }
-            buf.append(e.close);
+            sink.put(e.close);
         }
-        buf.append("  </zaznam>\r\n", 13);
-        sink.maybeFlush();
+        sink.put("  </zaznam>\r\n", 13);
         if (++rows % kProgressEvery == 0 && !report(progress, range, sqlite3_column_int64(h, 0)))
             return Result::Cancelled;
     }
     if (rows == 0)
-        buf.append('<' + root + "/>\r\n");
+        sink.put('<' + root + "/>\r\n");
     else
-        buf.append("</" + root + ">\r\n");
+        sink.put("</" + root + ">\r\n");
     sink.flush();
     return Result::Written;
 }

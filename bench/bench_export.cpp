@@ -1,0 +1,184 @@
+// The export writers on a book of 1,000,000 records, against the sqlite3 shell
+// writing the same table to a file in the same run.
+//
+//   bench_export [folder]     (default: /tmp/ordovan-export-bench)
+//
+// The book is made once in the folder and reused. Each export runs in a child
+// process of this program, so that its peak memory is its own.
+
+#include "db/Database.h"
+#include "export/Export1.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <cstdio>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kRecords = 1000000;
+const QString kTable = QStringLiteral("FDosle");
+
+void makeBook(const QString& path) {
+    QFile::remove(path);
+    if (!Database::writeEmptyDatabase(path))
+        qFatal("cannot create %s", qPrintable(path));
+    Database db;
+    db.open(path);
+    db.exec(QStringLiteral("PRAGMA synchronous = OFF"));
+    db.createBookTable(kTable);
+    const QStringList parties{QStringLiteral("Žluťoučký kůň s.r.o."), QStringLiteral("Ďáblice stavební a.s."),
+                              QStringLiteral("Novák & syn"), QStringLiteral("Elektro Šťastný"),
+                              QStringLiteral("Kancelářské potřeby Brno")};
+    const QStringList items{QStringLiteral("Kancelářský papír A4, 50 balení"),
+                            QStringLiteral("Oprava střechy a okapů"),
+                            QStringLiteral("Účetní služby za měsíc"),
+                            QStringLiteral("Nákup materiálu pro výrobu"), QStringLiteral("Doprava zboží")};
+    QRandomGenerator rnd(42);
+    db.exec(QStringLiteral("BEGIN"));
+    Statement& st = db.cached(QStringLiteral("INSERT INTO FDosle (Cislo, Dodavatel_odberatel, Specifikace, "
+                                             "VariabilniSymbol, Celkem, Datum1, Datum2, "
+                                             "Datum3, Poznamka) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    const QDate start(2010, 1, 1);
+    for (int i = 0; i < kRecords; ++i) {
+        const QDate d1 = start.addDays(i / 200);
+        st.bind(0, QStringLiteral("FD_%1").arg(2010000 + i));
+        st.bind(1, parties[rnd.bounded(parties.size())]);
+        st.bind(2, items[rnd.bounded(items.size())]);
+        st.bind(3, QString::number(rnd.bounded(1000000000)));
+        st.bind(4, qint64(rnd.bounded(100000000)) * 100);
+        st.bind(5, d1.toString(Qt::ISODate));
+        st.bind(6, d1.addDays(14).toString(Qt::ISODate));
+        if (i % 3)
+            st.bind(7, d1.addDays(10).toString(Qt::ISODate));
+        else
+            st.bindNull(7);
+        if (i % 5 == 0)
+            st.bind(8, QStringLiteral("Zaplaceno převodem"));
+        else
+            st.bindNull(8);
+        st.run();
+        st.reset();
+    }
+    db.exec(QStringLiteral("COMMIT"));
+}
+
+// Child: one export, prints "milliseconds".
+int runExport(const QString& kind, const QString& book, const QString& out) {
+    Database db;
+    db.open(book);
+    QElapsedTimer t;
+    t.start();
+    if (kind == u"tsv")
+        ExportDelimited(db, kTable, true, false, u'\t', out);
+    else
+        ExportXml(db, kTable, out, QStringLiteral("data"));
+    std::printf("%lld\n", static_cast<long long>(t.elapsed()));
+    return 0;
+}
+
+struct Run {
+    double seconds = 0; // wall time
+    double cpu = 0;     // user + system time of the child
+    long peakKb = 0;
+};
+
+// Runs a program with stdout into a file; wall time and peak memory of the child.
+Run runChild(const QStringList& argv, const QString& stdoutFile) {
+    QElapsedTimer t;
+    t.start();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (!stdoutFile.isEmpty())
+            if (!std::freopen(QFile::encodeName(stdoutFile).constData(), "wb", stdout))
+                _exit(127);
+        std::vector<QByteArray> args;
+        for (const QString& a : argv)
+            args.push_back(a.toLocal8Bit());
+        std::vector<char*> cargs;
+        for (auto& a : args)
+            cargs.push_back(a.data());
+        cargs.push_back(nullptr);
+        execvp(cargs[0], cargs.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        qFatal("%s failed", qPrintable(argv.join(u' ')));
+    const double cpu = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+                       (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    return {t.elapsed() / 1000.0, cpu, usage.ru_maxrss};
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 5 && QByteArray(argv[1]) == "--child") {
+        QApplication app(argc, argv);
+        // The figures of a Czech desktop, whatever this machine's locale.
+        QLocale::setDefault(QLocale(QLocale::Czech, QLocale::Czechia));
+        return runExport(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
+                         QString::fromLocal8Bit(argv[4]));
+    }
+    QCoreApplication app(argc, argv);
+    const QString folder =
+        argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp/ordovan-export-bench");
+    QDir().mkpath(folder);
+    const QString book = folder + QStringLiteral("/book.mdb");
+    if (!QFileInfo::exists(book)) {
+        std::printf("making a book of %d records ...\n", kRecords);
+        std::fflush(stdout);
+        makeBook(book);
+    }
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    const QString self = QCoreApplication::applicationFilePath();
+    const QString query = QStringLiteral("SELECT * FROM FDosle ORDER BY Id");
+
+    Run best[4];
+    const char* names[4] = {"sqlite3 -list -separator TAB", "ExportDelimited (tab)", "sqlite3 -json",
+                            "ExportXml"};
+    // Warm the cache, then alternate the four, three rounds, keeping the best time.
+    runChild({QStringLiteral("sqlite3"), book, query}, QStringLiteral("/dev/null"));
+    for (int round = 0; round < 3; ++round) {
+        Run r[4];
+        r[0] = runChild({QStringLiteral("sqlite3"), QStringLiteral("-list"), QStringLiteral("-separator"),
+                         QStringLiteral("\t"), book, query},
+                        folder + QStringLiteral("/shell.txt"));
+        r[1] = runChild({self, QStringLiteral("--child"), QStringLiteral("tsv"), book,
+                         folder + QStringLiteral("/export.txt")},
+                        QStringLiteral("/dev/null"));
+        r[2] = runChild({QStringLiteral("sqlite3"), QStringLiteral("-json"), book, query},
+                        folder + QStringLiteral("/shell.json"));
+        r[3] = runChild({self, QStringLiteral("--child"), QStringLiteral("xml"), book,
+                         folder + QStringLiteral("/export.xml")},
+                        QStringLiteral("/dev/null"));
+        for (int i = 0; i < 4; ++i) {
+            if (round == 0 || r[i].seconds < best[i].seconds)
+                best[i].seconds = r[i].seconds;
+            if (round == 0 || r[i].cpu < best[i].cpu)
+                best[i].cpu = r[i].cpu;
+            best[i].peakKb = std::max(best[i].peakKb, r[i].peakKb);
+        }
+    }
+    std::printf("book: %s, %d records, %.0f MB\n", qPrintable(book), kRecords, QFileInfo(book).size() / 1e6);
+    for (int i = 0; i < 4; ++i)
+        std::printf("%-30s wall %6.2f s   cpu %6.2f s   peak %5.1f MB\n", names[i], best[i].seconds,
+                    best[i].cpu, best[i].peakKb / 1024.0);
+    std::printf("tab export / shell tab:  wall %.2f, cpu %.2f (goal <= 1.3)\n",
+                best[1].seconds / best[0].seconds, best[1].cpu / best[0].cpu);
+    std::printf("XML export / shell json: wall %.2f, cpu %.2f (goal <= 1.5)\n",
+                best[3].seconds / best[2].seconds, best[3].cpu / best[2].cpu);
+    std::printf("(best of three rounds; wall includes starting the program, for both)\n");
+    std::printf("files: %s/export.txt %.0f MB, export.xml %.0f MB\n", qPrintable(folder),
+                QFileInfo(folder + QStringLiteral("/export.txt")).size() / 1e6,
+                QFileInfo(folder + QStringLiteral("/export.xml")).size() / 1e6);
+    return 0;
+}
