@@ -1,5 +1,7 @@
 #include "db/Database.h"
 
+#include "db/LikePattern.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QUuid>
@@ -194,6 +196,8 @@ void Database::open(const QString& path) {
         // A record is on disk when storing returns.
         exec(QStringLiteral("PRAGMA synchronous = FULL"));
         sqlite3_busy_timeout(db_, 3000);
+        // LIKE folds Czech letters too, not only ASCII ones.
+        LikePattern::registerOn(db_);
     } catch (...) {
         close();
         throw;
@@ -257,6 +261,11 @@ QString bookTableDefinition(const QString& t) {
                "Datum3 TEXT, "
                "Poznamka TEXT CHECK (length(Poznamka) <= 100) );\n"
                "CREATE INDEX %1_Cislo ON %1 (Cislo);\n"
+               // The value picker lists a text column's different values a page at a
+               // time, in the order of these indexes; empty texts are never listed.
+               "CREATE INDEX %1_Dodavatel_odberatel ON %1 (Dodavatel_odberatel) WHERE Dodavatel_odberatel <> '';\n"
+               "CREATE INDEX %1_Specifikace ON %1 (Specifikace) WHERE Specifikace <> '';\n"
+               "CREATE INDEX %1_Poznamka ON %1 (Poznamka) WHERE Poznamka <> '';\n"
                "CREATE TABLE IF NOT EXISTS %2 (TableName TEXT PRIMARY KEY COLLATE NOCASE, "
                "Celkem INTEGER NOT NULL, Pocet INTEGER NOT NULL);\n"
                "INSERT OR REPLACE INTO %2 VALUES ('%1', 0, 0);\n"

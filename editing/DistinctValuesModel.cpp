@@ -1,0 +1,258 @@
+#include "editing/DistinctValuesModel.h"
+
+#include <QElapsedTimer>
+#include <QTimerEvent>
+#include <algorithm>
+#include <string>
+
+namespace {
+
+// The first stretch of the count, done before opening returns: a book of the
+// usual size is counted whole in it, so its counter is exact at first sight.
+constexpr std::chrono::milliseconds kFirstSlice{40};
+// Later slices keep the window responsive.
+constexpr std::chrono::milliseconds kSlice{12};
+
+QString quoted(const QString& name) {
+    QString q = name;
+    q.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + q + u'"';
+}
+
+} // namespace
+
+DistinctValuesModel::DistinctValuesModel(Database& db, QObject* parent)
+    : QAbstractTableModel(parent), db_(db) {}
+
+DistinctValuesModel::~DistinctValuesModel() {
+    stopCounting();
+}
+
+void DistinctValuesModel::open(const QString& table, const QString& column, const QString& likePattern) {
+    beginResetModel();
+    stopCounting();
+    open_ = false;
+    rows_ = 0;
+    firsts_.clear();
+    lasts_.clear();
+    firstPage_.clear();
+    lastRaw_.clear();
+    pages_.clear();
+    recent_.clear();
+    pageQuery_ = Statement();
+    table_ = table;
+    column_ = column;
+    pattern_ = likePattern;
+    filter_ = LikePattern(likePattern);
+    try {
+        const QString c = quoted(column_);
+        const QString base =
+            QStringLiteral("SELECT DISTINCT %1 FROM %2 WHERE %1 <> ''").arg(c, quoted(table_));
+        counter_ = Statement(db_.handle(), base + QStringLiteral(" ORDER BY %1").arg(c));
+        QString page = base + QStringLiteral(" AND %1 >= ?1 AND %1 <= ?2").arg(c);
+        if (!pattern_.isEmpty())
+            page += QStringLiteral(" AND %1 LIKE ?3").arg(c);
+        pageQuery_ =
+            Statement(db_.handle(), page + QStringLiteral(" ORDER BY %1 LIMIT %2").arg(c).arg(kPageSize));
+        open_ = true;
+        counting_ = true;
+        if (countFor(kFirstSlice))
+            stopCounting();
+        else
+            timer_ = startTimer(0);
+    } catch (...) {
+        stopCounting();
+        open_ = false;
+        rows_ = 0;
+        firsts_.clear();
+        lasts_.clear();
+        firstPage_.clear();
+        pages_.clear();
+        recent_.clear();
+        pageQuery_ = Statement();
+        endResetModel();
+        throw;
+    }
+    endResetModel();
+}
+
+void DistinctValuesModel::close() {
+    if (!open_ && !counting_)
+        return;
+    beginResetModel();
+    stopCounting();
+    open_ = false;
+    rows_ = 0;
+    firsts_.clear();
+    lasts_.clear();
+    firstPage_.clear();
+    lastRaw_.clear();
+    pages_.clear();
+    recent_.clear();
+    pageQuery_ = Statement();
+    endResetModel();
+}
+
+void DistinctValuesModel::stopCounting() {
+    if (timer_) {
+        killTimer(timer_);
+        timer_ = 0;
+    }
+    counting_ = false;
+    // Finishing the statement ends its read of the book.
+    counter_ = Statement();
+}
+
+bool DistinctValuesModel::countFor(std::chrono::milliseconds budget) {
+    QElapsedTimer clock;
+    clock.start();
+    const bool filtered = !pattern_.isEmpty();
+    const int rowsBefore = rows_;
+    bool done = false;
+    for (int n = 0;; ++n) {
+        if ((n & 63) == 63 && clock.elapsed() >= budget.count())
+            break;
+        if (!counter_.step()) {
+            done = true;
+            break;
+        }
+        int length = 0;
+        const char* raw = counter_.rawText(0, &length);
+        if (filtered && !filter_.matches(raw, length))
+            continue;
+        lastRaw_.assign(raw, size_t(length));
+        const int inPage = rows_ % kPageSize;
+        // Only the bounds of every page are kept, and the whole first page,
+        // which every opening shows at once.
+        if (inPage == 0 || inPage == kPageSize - 1 || rows_ < kPageSize) {
+            const QString value = QString::fromUtf8(raw, length);
+            if (inPage == 0)
+                firsts_.append(value);
+            if (inPage == kPageSize - 1)
+                lasts_.append(value);
+            if (rows_ < kPageSize)
+                firstPage_.append(value);
+        }
+        ++rows_;
+    }
+    // A page that was unfinished may be held with fewer rows than it has now.
+    if (rows_ > rowsBefore && rowsBefore % kPageSize != 0)
+        forget(rowsBefore / kPageSize);
+    return done;
+}
+
+void DistinctValuesModel::forget(int pageIndex) {
+    pages_.erase(pageIndex);
+    std::erase(recent_, pageIndex);
+}
+
+void DistinctValuesModel::finishCounting() {
+    if (counting_)
+        advance(std::chrono::hours(1));
+}
+
+void DistinctValuesModel::timerEvent(QTimerEvent* event) {
+    if (event->timerId() == timer_)
+        advance(kSlice);
+    else
+        QAbstractTableModel::timerEvent(event);
+}
+
+void DistinctValuesModel::advance(std::chrono::milliseconds budget) {
+    const int before = rows_;
+    bool done = false;
+    try {
+        done = countFor(budget);
+    } catch (const DbError& e) {
+        close();
+        emit failed(e.message());
+        return;
+    }
+    if (rows_ > before) {
+        // The rows are counted already; the view is told of them now.
+        const int after = rows_;
+        rows_ = before;
+        beginInsertRows(QModelIndex(), before, after - 1);
+        rows_ = after;
+        endInsertRows();
+    }
+    if (done)
+        stopCounting();
+}
+
+const QStringList* DistinctValuesModel::page(int index) const {
+    if (index == 0)
+        return &firstPage_;
+    auto it = pages_.find(index);
+    if (it != pages_.end())
+        return &it->second;
+    if (!open_ || index < 0 || index >= firsts_.size())
+        return nullptr;
+    // The page runs from its first to its last value; the last page, maybe
+    // still being counted, to the last value counted so far.
+    const QString last = index < lasts_.size() ? lasts_.at(index) : QString::fromStdString(lastRaw_);
+    QStringList values;
+    values.reserve(kPageSize);
+    try {
+        pageQuery_.reset();
+        pageQuery_.bind(0, firsts_.at(index));
+        pageQuery_.bind(1, last);
+        if (!pattern_.isEmpty())
+            pageQuery_.bind(2, pattern_);
+        while (pageQuery_.step())
+            values.append(pageQuery_.text(0));
+        pageQuery_.reset();
+    } catch (const DbError& e) {
+        // Asked for while painting: report once the paint is over.
+        auto* self = const_cast<DistinctValuesModel*>(this);
+        QMetaObject::invokeMethod(
+            self,
+            [self, message = e.message()] {
+                self->close();
+                emit self->failed(message);
+            },
+            Qt::QueuedConnection);
+        return nullptr;
+    }
+    if (int(pages_.size()) >= kCachedPages) {
+        pages_.erase(recent_.front());
+        recent_.pop_front();
+    }
+    recent_.push_back(index);
+    return &pages_.emplace(index, std::move(values)).first->second;
+}
+
+QString DistinctValuesModel::valueAt(int row) const {
+    if (row < 0 || row >= rows_)
+        return QString();
+    const QStringList* p = page(row / kPageSize);
+    const int i = row % kPageSize;
+    return p && i < p->size() ? p->at(i) : QString();
+}
+
+int DistinctValuesModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : rows_;
+}
+
+int DistinctValuesModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : 1;
+}
+
+QVariant DistinctValuesModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::ToolTipRole))
+        return QVariant();
+    return valueAt(index.row());
+}
+
+QVariant DistinctValuesModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (role != Qt::DisplayRole)
+        return QVariant();
+    if (orientation == Qt::Horizontal)
+        return section == 0 ? QVariant(column_) : QVariant();
+    return section + 1;
+}
+
+Qt::ItemFlags DistinctValuesModel::flags(const QModelIndex& index) const {
+    // A list of values found in the book: chosen, never typed into.
+    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+}

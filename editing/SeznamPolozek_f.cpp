@@ -1,0 +1,193 @@
+#include "editing/SeznamPolozek_f.h"
+
+#include "db/Database.h"
+#include "dialogs/Dialogy.h"
+#include "editing/DistinctValuesModel.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+
+namespace {
+
+// Restores the normal cursor however the work ends.
+struct WaitCursor {
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+} // namespace
+
+TSeznamPolozek::TSeznamPolozek(Database& connection, QWidget* owner)
+    : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                         Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
+    setObjectName(QStringLiteral("SeznamPolozek"));
+    setWindowTitle(QStringLiteral("Seznam položek"));
+    setFixedSize(kClientSize);
+    setModal(true);
+
+    ADODataSet1 = new DistinctValuesModel(connection, this);
+    ADODataSet1->setObjectName(QStringLiteral("ADODataSet1"));
+
+    DBGrid1 = new QTableView(this);
+    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1->setGeometry(8, 8, 481, 465);
+    DBGrid1->setModel(ADODataSet1);
+    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DBGrid1->setAlternatingRowColors(false);
+    DBGrid1->setWordWrap(false);
+    DBGrid1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    DBGrid1->verticalHeader()->setDefaultSectionSize(DBGrid1->fontMetrics().height() + 4);
+    DBGrid1->verticalHeader()->setVisible(false);
+    DBGrid1->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    DBGrid1->horizontalHeader()->setHighlightSections(false);
+    DBGrid1->viewport()->installEventFilter(this);
+
+    La_Pocitadlo = new QLabel(this);
+    La_Pocitadlo->setObjectName(QStringLiteral("La_Pocitadlo"));
+    La_Pocitadlo->setGeometry(8, 485, 100, 17);
+
+    Ed_Vyraz = new QLineEdit(this);
+    Ed_Vyraz->setObjectName(QStringLiteral("Ed_Vyraz"));
+    Ed_Vyraz->setGeometry(112, 482, 130, 23);
+    // Reached by mouse only.
+    Ed_Vyraz->setFocusPolicy(Qt::ClickFocus);
+
+    auto button = [this](const char* name, const QString& caption, int left) {
+        auto* b = new QPushButton(caption, this);
+        b->setObjectName(QLatin1String(name));
+        b->setGeometry(left, 481, 75, 25);
+        return b;
+    };
+    Tl_Filtr = button("Tl_Filtr", QStringLiteral("Filtr"), 250);
+    Tl_Filtr->setProperty("tag", 0);
+    Tl_Ok = button("Tl_Ok", QStringLiteral("Ok"), 332);
+    Tl_Storno = button("Tl_Storno", QStringLiteral("Storno"), 414);
+    Tl_Ok->setDefault(true);
+
+    setTabOrder(Tl_Filtr, Tl_Ok);
+    setTabOrder(Tl_Ok, Tl_Storno);
+    setTabOrder(Tl_Storno, DBGrid1);
+
+    connect(Tl_Filtr, &QPushButton::clicked, this, &TSeznamPolozek::Tl_FiltrClick);
+    connect(Tl_Ok, &QPushButton::clicked, this, &TSeznamPolozek::Tl_OkClick);
+    // Esc answers the same through QDialog::reject.
+    connect(Tl_Storno, &QPushButton::clicked, this, &QDialog::reject);
+
+    connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            &TSeznamPolozek::DataSource1DataChange);
+    connect(ADODataSet1, &QAbstractItemModel::modelReset, this, &TSeznamPolozek::DataSource1DataChange);
+    connect(ADODataSet1, &QAbstractItemModel::rowsInserted, this, &TSeznamPolozek::DataSource1DataChange);
+    connect(ADODataSet1, &DistinctValuesModel::failed, this, &TSeznamPolozek::listFailed);
+
+    DataSource1DataChange();
+}
+
+TSeznamPolozek::~TSeznamPolozek() {
+    ADODataSet1->close();
+}
+
+void TSeznamPolozek::OpenList() {
+    if (ADODataSet1->isOpen())
+        ADODataSet1->close();
+    const QString filter = Ed_Vyraz->text().trimmed();
+    // The filter text travels as a bound parameter; its "%" and "_" stay wildcards.
+    const QString pattern = filter.isEmpty() ? QString() : u'%' + filter + u'%';
+    try {
+        WaitCursor wait;
+        ADODataSet1->open(TableName, ColumnName, pattern);
+        DBGrid1->setColumnWidth(0, kColumnWidth);
+    } catch (const DbError& e) {
+        // The grid shows no rows; the report comes from the one place for errors.
+        DataSource1DataChange();
+        dialogy::ErrorBox(e.message());
+        return;
+    }
+    if (ADODataSet1->rowCount() > 0)
+        DBGrid1->setCurrentIndex(ADODataSet1->index(0, 0));
+    DataSource1DataChange();
+}
+
+void TSeznamPolozek::listFailed(const QString& message) {
+    DataSource1DataChange();
+    dialogy::ErrorBox(message);
+}
+
+void TSeznamPolozek::DataSource1DataChange() {
+    const QModelIndex current = DBGrid1->currentIndex();
+    const int n = current.isValid() ? current.row() + 1 : 0;
+    La_Pocitadlo->setText(QString::number(n) + QStringLiteral(" z ") +
+                          QString::number(ADODataSet1->rowCount()));
+    SelectedValue = n > 0 ? ADODataSet1->valueAt(n - 1) : QString();
+    Tl_Ok->setEnabled(n > 0);
+}
+
+void TSeznamPolozek::Tl_FiltrClick() {
+    if (Tl_Filtr->property("tag").toInt() == 0) {
+        if (Ed_Vyraz->text().trimmed().isEmpty()) {
+            InfoBox(QStringLiteral("Není zadaný výraz pro filtr."));
+            return;
+        }
+        OpenList();
+        Tl_Filtr->setProperty("tag", 1);
+        Tl_Filtr->setText(QStringLiteral("Zrušit"));
+    } else {
+        Ed_Vyraz->clear();
+        OpenList();
+        Tl_Filtr->setProperty("tag", 0);
+        Tl_Filtr->setText(QStringLiteral("Filtr"));
+    }
+}
+
+void TSeznamPolozek::Tl_OkClick() {
+    if (!DBGrid1->currentIndex().isValid()) {
+        InfoBox(QStringLiteral("Není vybrána žádná položka"));
+        return;
+    }
+    DataSource1DataChange();
+    accept();
+}
+
+void TSeznamPolozek::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (shown_)
+        return;
+    shown_ = true;
+    centreOverMainWindow();
+    OpenList();
+    Tl_Filtr->setFocus();
+}
+
+void TSeznamPolozek::centreOverMainWindow() {
+    QWidget* main = parentWidget();
+    while (main && main->parentWidget())
+        main = main->parentWidget();
+    if (!main)
+        return;
+    const QRect over = main->frameGeometry();
+    const QSize outer = frameGeometry().size().expandedTo(size());
+    move(over.left() + (over.width() - outer.width()) / 2, over.top() + (over.height() - outer.height()) / 2);
+}
+
+void TSeznamPolozek::done(int result) {
+    // Closing in any way closes the list; SelectedValue stays for the opener.
+    const QString chosen = SelectedValue;
+    ADODataSet1->close();
+    SelectedValue = chosen;
+    QDialog::done(result);
+}
+
+bool TSeznamPolozek::eventFilter(QObject* watched, QEvent* event) {
+    // A double click anywhere in the grid acts as Ok, enabled or not.
+    if (watched == DBGrid1->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        Tl_OkClick();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
