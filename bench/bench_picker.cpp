@@ -90,16 +90,18 @@ void measure(Database& db, const QString& column, const QString& filter) {
     picker.DBGrid1->scrollTo(picker.ADODataSet1->index(picker.ADODataSet1->rowCount() / 2, 0));
     QApplication::processEvents();
     const double scrolled = ms(t) - counted;
+    const QString lastCounter = picker.La_Pocitadlo->text();
 
-    std::printf(
-        "%-20s filter %-10s rows %8lld (sql %8lld) | anchor SQL count %8.1f ms | shown %7.1f ms "
-        "(%.3f of anchor, counter '%s') | counted %8.1f ms | longest hold %5.1f ms | scroll %5.1f ms | "
-        "pages held %d (%d rows) of %lld rows\n",
-        column.toUtf8().constData(), filter.isEmpty() ? "-" : filter.toUtf8().constData(),
-        (long long)picker.ADODataSet1->rowCount(), (long long)expected, anchor, shown, shown / anchor,
-        firstCounter.toUtf8().constData(), counted, longest, scrolled, picker.ADODataSet1->cachedPages(),
-        picker.ADODataSet1->cachedPages() * DistinctValuesModel::kPageSize,
-        (long long)picker.ADODataSet1->rowCount());
+    std::printf("%-20s filter %-10s rows %8lld (sql %8lld) | anchor SQL count %8.1f ms | shown %7.1f ms "
+                "(%.3f of anchor, counter '%s') | counted %8.1f ms ('%s') | longest hold %5.1f ms | scroll "
+                "%5.1f ms | "
+                "pages held %d (%d rows) of %lld rows\n",
+                column.toUtf8().constData(), filter.isEmpty() ? "-" : filter.toUtf8().constData(),
+                (long long)picker.ADODataSet1->rowCount(), (long long)expected, anchor, shown, shown / anchor,
+                firstCounter.toUtf8().constData(), counted, lastCounter.toUtf8().constData(), longest,
+                scrolled, picker.ADODataSet1->cachedPages(),
+                picker.ADODataSet1->cachedPages() * DistinctValuesModel::kPageSize,
+                (long long)picker.ADODataSet1->rowCount());
 }
 
 } // namespace

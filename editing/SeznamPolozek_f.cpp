@@ -83,7 +83,12 @@ TSeznamPolozek::TSeznamPolozek(Database& connection, QWidget* owner)
     connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &TSeznamPolozek::DataSource1DataChange);
     connect(ADODataSet1, &QAbstractItemModel::modelReset, this, &TSeznamPolozek::DataSource1DataChange);
-    connect(ADODataSet1, &QAbstractItemModel::rowsInserted, this, &TSeznamPolozek::DataSource1DataChange);
+    connect(ADODataSet1, &QAbstractItemModel::rowsInserted, this, [this] {
+        // Rows counted after opening: the first becomes current when none is.
+        if (!DBGrid1->currentIndex().isValid() && ADODataSet1->rowCount() > 0)
+            DBGrid1->setCurrentIndex(ADODataSet1->index(0, 0));
+        DataSource1DataChange();
+    });
     connect(ADODataSet1, &DistinctValuesModel::failed, this, &TSeznamPolozek::listFailed);
 
     DataSource1DataChange();
