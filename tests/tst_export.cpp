@@ -12,6 +12,9 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QThread>
 #include <QTimer>
 #include <QtTest>
 
@@ -323,6 +326,31 @@ private slots:
         QCOMPARE(lastTotal, 10000);
         QCOMPARE(readFile(target), QByteArray("old content"));
         QCOMPARE(entries(folder.path()), namesBefore);
+    }
+
+    // The busy cursor at once; the progress bar with Storno only once the export takes a moment.
+    void progressWindow() {
+        QWidget parent;
+        {
+            bookexport::ProgressWindow window(&parent);
+            const bookexport::Progress progress = window.callback();
+            QVERIFY(QApplication::overrideCursor());
+            QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+            QVERIFY(progress(1, 10));
+            QVERIFY(!parent.findChild<QProgressDialog*>());
+            QThread::msleep(450);
+            QVERIFY(progress(5, 10));
+            auto* dialog = parent.findChild<QProgressDialog*>();
+            QVERIFY(dialog && dialog->isVisible());
+            QCOMPARE(dialog->value(), 500);
+            auto* storno = dialog->findChild<QPushButton*>();
+            QVERIFY(storno);
+            QCOMPARE(storno->text(), u"Storno"_qs);
+            storno->click();
+            QVERIFY(!progress(6, 10));
+        }
+        QVERIFY(!parent.findChild<QProgressDialog*>());
+        QVERIFY(!QApplication::overrideCursor());
     }
 
     void writeFailureCarriesItsText() {
