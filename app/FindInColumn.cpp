@@ -8,8 +8,10 @@
 #include <QCursor>
 #include <QElapsedTimer>
 #include <QLocale>
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <exception>
 #include <sqlite3.h>
 
 namespace search {
@@ -67,17 +69,22 @@ QString dateForm(const QString& stored) {
 void foldCase(const char* s, qsizetype n, std::string& out) {
     const FoldTable& t = foldTable();
     const std::size_t start = out.size();
+    // A lower-case form is at most half as long again as its letter.
+    out.resize(start + std::size_t(n) + std::size_t(n) / 2 + 4);
+    char* w = out.data() + start;
     for (qsizetype i = 0; i < n;) {
         const unsigned char b = static_cast<unsigned char>(s[i]);
         if (b < 0x80) {
-            out.push_back(t.ascii[b]);
+            *w++ = t.ascii[b];
             ++i;
             continue;
         }
         if ((b & 0xE0) == 0xC0 && i + 1 < n && (static_cast<unsigned char>(s[i + 1]) & 0xC0) == 0x80) {
             const char32_t cp = (char32_t(b & 0x1F) << 6) | (static_cast<unsigned char>(s[i + 1]) & 0x3F);
             if (cp >= 0x80 && cp < kTableEnd && !t.wide[cp].empty()) {
-                out += t.wide[cp];
+                const std::string& lower = t.wide[cp];
+                std::memcpy(w, lower.data(), lower.size());
+                w += lower.size();
                 i += 2;
                 continue;
             }
@@ -87,11 +94,17 @@ void foldCase(const char* s, qsizetype n, std::string& out) {
         out += QString::fromUtf8(s, n).toLower().toStdString();
         return;
     }
+    out.resize(std::size_t(w - out.data()));
 }
 
 ColumnMatcher::ColumnMatcher(Field field, const QString& text, bool wholeValue)
     : field_(field), whole_(wholeValue), needle_(text.toLower().toStdString()),
-      decimalPoint_(QLocale().decimalPoint().toUtf8()) {}
+      decimalPoint_(QLocale().decimalPoint().toUtf8()) {
+    asciiNeedle_ = !needle_.empty() && std::all_of(needle_.begin(), needle_.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x80;
+    });
+    needleHasKI_ = needle_.find_first_of("ki") != std::string::npos;
+}
 
 bool ColumnMatcher::matchesFolded(const std::string& folded) const {
     if (folded.empty())
@@ -117,9 +130,51 @@ bool ColumnMatcher::matchesText(const char* utf8, qsizetype length) {
         dateCache_.emplace(std::move(key), result);
         return result;
     }
+    if (asciiNeedle_ && !(needleHasKI_ && foldsIntoAscii(utf8, length)))
+        return matchesAscii(utf8, length);
     buffer_.clear();
     foldCase(utf8, length, buffer_);
     return matchesFolded(buffer_);
+}
+
+// Only two characters outside ASCII have a lower-case form with ASCII letters
+// in it: the Kelvin sign (k) and the capital I with dot above (i and a dot).
+bool ColumnMatcher::foldsIntoAscii(const char* s, qsizetype n) {
+    for (const char* p = s; (p = static_cast<const char*>(std::memchr(p, 0xC4, std::size_t(s + n - p))));) {
+        if (++p < s + n && static_cast<unsigned char>(*p) == 0xB0)
+            return true;
+    }
+    return memmem(s, std::size_t(n), "\xE2\x84\xAA", 3) != nullptr;
+}
+
+// An ASCII search text against a value without those two: letters outside
+// ASCII stay outside it when lowered, so folding ASCII letters alone decides.
+bool ColumnMatcher::matchesAscii(const char* s, qsizetype n) const {
+    const auto& fold = foldTable().ascii;
+    const auto lower = [&fold](char c) {
+        const unsigned char b = static_cast<unsigned char>(c);
+        return b < 0x80 ? fold[b] : c;
+    };
+    const qsizetype m = qsizetype(needle_.size());
+    const char* needle = needle_.data();
+    if (whole_) {
+        if (n != m)
+            return false;
+        for (qsizetype i = 0; i < n; ++i)
+            if (lower(s[i]) != needle[i])
+                return false;
+        return true;
+    }
+    for (qsizetype i = 0; i + m <= n; ++i) {
+        if (lower(s[i]) != needle[0])
+            continue;
+        qsizetype k = 1;
+        while (k < m && lower(s[i + k]) == needle[k])
+            ++k;
+        if (k == m)
+            return true;
+    }
+    return false;
 }
 
 bool ColumnMatcher::matchesAmount(qint64 amount) {
@@ -165,37 +220,96 @@ QString ColumnMatcher::plainDate(const QString& stored) {
     return dateForm(stored);
 }
 
+namespace {
+
+// What the scan's SQL function sees of the scan: bound to the statement as a pointer.
+struct ScanState {
+    ColumnMatcher* matcher = nullptr;
+    const std::function<void()>* idle = nullptr;
+    unsigned rows = 0;
+    QElapsedTimer clock;
+    std::exception_ptr error;
+};
+
+constexpr const char* kScanPointerType = "ordovan_scan_state";
+
+// ordovan_find(value, state): whether the value matches. The comparison runs
+// inside the engine's own loop, so a row that does not match never leaves it.
+void findFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    auto* state = static_cast<ScanState*>(sqlite3_value_pointer(argv[1], kScanPointerType));
+    if (!state) {
+        sqlite3_result_int(ctx, 0);
+        return;
+    }
+    try {
+        if (state->idle && (++state->rows & 0xFFF) == 0 && state->clock.elapsed() > 50) {
+            (*state->idle)();
+            state->clock.restart();
+        }
+        bool hit = false;
+        switch (sqlite3_value_type(argv[0])) {
+        case SQLITE_NULL:
+            break;
+        case SQLITE_INTEGER:
+            if (state->matcher->isAmount()) {
+                hit = state->matcher->matchesAmount(sqlite3_value_int64(argv[0]));
+                break;
+            }
+            [[fallthrough]];
+        default: {
+            const char* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+            hit = state->matcher->matchesText(text, sqlite3_value_bytes(argv[0]));
+        }
+        }
+        sqlite3_result_int(ctx, hit ? 1 : 0);
+    } catch (...) {
+        // No exception may cross the engine; it is raised again after the step.
+        state->error = std::current_exception();
+        sqlite3_result_error(ctx, "scan interrupted", -1);
+    }
+}
+
+// The function is registered once per connection and never redefined, since
+// redefining it would expire every prepared statement of the connection.
+void registerFindFunction(Database& db) {
+    sqlite3_stmt* probe = nullptr;
+    const bool present =
+        sqlite3_prepare_v2(db.handle(), "SELECT ordovan_find(NULL, NULL)", -1, &probe, nullptr) == SQLITE_OK;
+    sqlite3_finalize(probe);
+    if (present)
+        return;
+    const int rc = sqlite3_create_function_v2(db.handle(), "ordovan_find", 2, SQLITE_UTF8 | SQLITE_DIRECTONLY,
+                                              nullptr, findFunction, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        throw DbError(QString::fromUtf8(sqlite3_errmsg(db.handle())), rc);
+}
+
+} // namespace
+
 qint64 scanColumn(Database& db, const QString& table, Field field, const QString& text, bool wholeValue,
                   qint64 afterId, const std::function<bool(qint64)>& accept,
                   const std::function<void()>& idle) {
+    registerFindFunction(db);
     ColumnMatcher matcher(field, text, wholeValue);
-    Statement st(db.handle(), QStringLiteral("SELECT Id, ") + fieldName(field) + QStringLiteral(" FROM ") +
-                                  table + QStringLiteral(" WHERE Id > ? ORDER BY Id"));
+    ScanState state;
+    state.matcher = &matcher;
+    state.idle = idle ? &idle : nullptr;
+    state.clock.start();
+    Statement st(db.handle(), QStringLiteral("SELECT Id FROM ") + table +
+                                  QStringLiteral(" WHERE Id > ? AND ordovan_find(") + fieldName(field) +
+                                  QStringLiteral(", ?) ORDER BY Id"));
     st.bind(0, afterId);
-    sqlite3_stmt* h = st.handle();
-    const bool amount = field == Field::Celkem;
-    QElapsedTimer clock;
-    clock.start();
-    for (unsigned rows = 1; st.step(); ++rows) {
-        if (idle && (rows & 0xFFF) == 0 && clock.elapsed() > 50) {
-            idle();
-            clock.restart();
-        }
-        bool hit;
-        if (sqlite3_column_type(h, 1) == SQLITE_NULL) {
-            hit = false;
-        } else if (amount) {
-            hit = matcher.matchesAmount(sqlite3_column_int64(h, 1));
-        } else {
-            int length = 0;
-            const char* utf8 = st.rawText(1, &length);
-            hit = matcher.matchesText(utf8, length);
-        }
-        if (hit) {
-            const qint64 id = sqlite3_column_int64(h, 0);
+    sqlite3_bind_pointer(st.handle(), 2, &state, kScanPointerType, nullptr);
+    try {
+        while (st.step()) {
+            const qint64 id = st.int64(0);
             if (!accept || accept(id))
                 return id;
         }
+    } catch (const DbError&) {
+        if (state.error)
+            std::rethrow_exception(state.error);
+        throw;
     }
     return 0;
 }

@@ -4,7 +4,10 @@
 // The scan reads the rows after the current record in one forward-only
 // statement, compares each value's plain-text form, folded to lower case, with
 // the search text, and positions the record set once at the end: on the first
-// match, or on the last record when nothing matched.
+// match, or on the last record when nothing matched. The comparison is our own
+// (SQLite's LIKE folds only ASCII letters), run as a function inside the
+// statement on the column's raw UTF-8, so rows that do not match never leave
+// the engine; the search text never becomes part of the statement.
 
 #include "db/Fields.h"
 
@@ -31,6 +34,7 @@ public:
     // time of day after it when another tool wrote one). Null: nullptr.
     bool matchesText(const char* utf8, qsizetype length);
     bool matchesAmount(qint64 amount);
+    bool isAmount() const { return field_ == Field::Celkem; }
 
     // The plain-text form of a stored value, as the matcher sees it before folding.
     static QString plainAmount(qint64 amount);
@@ -38,10 +42,14 @@ public:
 
 private:
     bool matchesFolded(const std::string& folded) const;
+    bool matchesAscii(const char* utf8, qsizetype length) const;
+    static bool foldsIntoAscii(const char* utf8, qsizetype length);
 
     Field field_;
     bool whole_;
     std::string needle_;
+    bool asciiNeedle_ = false;
+    bool needleHasKI_ = false;
     std::string buffer_;
     QByteArray decimalPoint_;
     std::unordered_map<std::string, bool> dateCache_;

@@ -192,6 +192,43 @@ private slots:
                                                                    "a"));
     }
 
+    // The letters of the Czech alphabet and the only two characters whose lower case holds ASCII letters.
+    void matcherAgreesWithQStringFolding() {
+        QStringList values = {"Ďáblice",
+                              "ĎÁBLICE",
+                              "ČÁSTKA č. 5",
+                              "ŽLUŤOUČKÝ KŮŇ",
+                              "Kelvin \u212A",
+                              "\u0130stanbul",
+                              "ABC",
+                              "x",
+                              "ǅ",
+                              "ΣΊΣΥΦΟΣ",
+                              "İ",
+                              "\u212A"};
+        QStringList needles = {"ďábl", "čás", "č. 5",    "kůň", "k", "kelvin k", "istanbul", "i",
+                               "abc",  "ǆ",   "σίσυφος", "I",   "K", "a",        " "};
+        for (const QString& v : values)
+            for (const QString& n : needles)
+                for (bool whole : {false, true}) {
+                    const QString lv = v.toLower(), ln = n.toLower();
+                    const bool expected = whole ? lv == ln : lv.contains(ln);
+                    search::ColumnMatcher m(Field::Specifikace, n, whole);
+                    const QByteArray utf8 = v.toUtf8();
+                    QVERIFY2(m.matchesText(utf8.constData(), utf8.size()) == expected,
+                             qPrintable(v + " / " + n + (whole ? " whole" : "")));
+                }
+        // The assumption behind the fast path: no other character lowers into ASCII.
+        for (char32_t cp = 0x80; cp <= 0x10FFFF; ++cp) {
+            if (cp >= 0xD800 && cp < 0xE000)
+                continue;
+            const QString lower = QString::fromUcs4(&cp, 1).toLower();
+            const bool ascii =
+                std::any_of(lower.begin(), lower.end(), [](QChar c) { return c.unicode() < 0x80; });
+            QVERIFY2(!ascii || cp == 0x212A || cp == 0x130, qPrintable(QString::number(cp, 16)));
+        }
+    }
+
     // The amount's form is the formats' plain form, whatever the locale's separator.
     void amountFormFollowsLocale() {
         for (const QLocale& loc :

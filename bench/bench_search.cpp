@@ -1,0 +1,185 @@
+// The search scan on a book of 1,000,000 records that holds no match, against
+// the sqlite3 shell counting LIKE '%text%' matches of the same column on the
+// same file, in the same run.
+//
+//   bench_search [folder]     (default: /tmp/ordovan-search-bench)
+//
+// The book is made once in the folder and reused. Runs alternate between the
+// shell and the scan; the best of each is compared.
+
+#include "app/FindInColumn.h"
+#include "db/Database.h"
+#include "db/RecordSet.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTimer>
+#include <cstdio>
+#include <ctime>
+#include <sys/resource.h>
+
+namespace {
+
+constexpr int kRecords = 1000000;
+constexpr int kRounds = 7;
+
+// Wall and processor time of one run. The machine is shared, so both are
+// shown; the processor time is the steadier figure.
+struct Timing {
+    double wall = 1e300, cpu = 1e300;
+    void keepBest(const Timing& t) {
+        wall = std::min(wall, t.wall);
+        cpu = std::min(cpu, t.cpu);
+    }
+};
+
+double ms(const timeval& t) {
+    return t.tv_sec * 1e3 + t.tv_usec / 1e3;
+}
+
+double childrenCpu() {
+    rusage u{};
+    getrusage(RUSAGE_CHILDREN, &u);
+    return ms(u.ru_utime) + ms(u.ru_stime);
+}
+
+double selfCpu() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+const QString kTable = QStringLiteral("FDosle");
+
+void makeBook(const QString& path) {
+    QFile::remove(path);
+    if (!Database::writeEmptyDatabase(path))
+        qFatal("cannot create %s", qPrintable(path));
+    Database db;
+    db.open(path);
+    db.exec(QStringLiteral("PRAGMA synchronous = OFF"));
+    db.createBookTable(kTable);
+    const QStringList parties{QStringLiteral("Žluťoučký kůň s.r.o."),
+                              QStringLiteral("Ďáblice stavební a.s."),
+                              QStringLiteral("Novák & syn"),
+                              QStringLiteral("Elektro Šťastný"),
+                              QStringLiteral("Kancelářské potřeby Brno"),
+                              QStringLiteral("ACME Trading Ltd."),
+                              QStringLiteral("Pekárna U Čápa"),
+                              QStringLiteral("Stavby Hradec Králové")};
+    const QStringList items{QStringLiteral("Kancelářský papír A4, 50 balení"),
+                            QStringLiteral("Oprava střechy a okapů"),
+                            QStringLiteral("Účetní služby za měsíc"),
+                            QStringLiteral("Nákup materiálu pro výrobu"), QStringLiteral("Doprava zboží")};
+    QRandomGenerator rnd(42);
+    db.exec(QStringLiteral("BEGIN"));
+    Statement& st = db.cached(QStringLiteral("INSERT INTO FDosle (Cislo, Dodavatel_odberatel, Specifikace, "
+                                             "VariabilniSymbol, Celkem, Datum1, Datum2, Datum3, Poznamka) "
+                                             "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    const QDate start(2010, 1, 1);
+    for (int i = 0; i < kRecords; ++i) {
+        const QDate d1 = start.addDays(i / 200);
+        st.bind(0, QStringLiteral("FD_%1").arg(2010000 + i));
+        // Names numbered so that the column is not a handful of repeated values.
+        st.bind(1, parties[rnd.bounded(parties.size())] + QStringLiteral(" %1").arg(rnd.bounded(10000)));
+        st.bind(2, items[rnd.bounded(items.size())]);
+        st.bind(3, QString::number(rnd.bounded(1000000000)));
+        st.bind(4, qint64(rnd.bounded(100000000)) * 100);
+        st.bind(5, d1.toString(Qt::ISODate));
+        st.bind(6, d1.addDays(14).toString(Qt::ISODate));
+        if (i % 3)
+            st.bind(7, d1.addDays(10).toString(Qt::ISODate));
+        else
+            st.bindNull(7);
+        if (i % 5 == 0)
+            st.bind(8, QStringLiteral("Zaplaceno převodem"));
+        else
+            st.bindNull(8);
+        st.run();
+        st.reset();
+    }
+    db.exec(QStringLiteral("COMMIT"));
+}
+
+Timing shellCount(const QString& book, const QString& column, const QString& text) {
+    QProcess p;
+    const double cpu0 = childrenCpu();
+    QElapsedTimer t;
+    t.start();
+    p.start(
+        QStringLiteral("sqlite3"),
+        {book, QStringLiteral("SELECT count(*) FROM %1 WHERE %2 LIKE '%%3%';").arg(kTable, column, text)});
+    p.waitForFinished(-1);
+    const Timing r{t.nsecsElapsed() / 1e6, childrenCpu() - cpu0};
+    if (p.exitCode() != 0 || p.readAllStandardOutput().trimmed() != "0")
+        qFatal("the shell did not count 0 matches");
+    return r;
+}
+
+// Timer ticks seen while the last scan ran: the event loop is served meanwhile.
+int ticksDuringScan = 0;
+
+Timing scan(RecordSet& rs, const QString& column, const QString& text) {
+    rs.first();
+    QTimer ticker;
+    ticker.setInterval(20);
+    ticksDuringScan = 0;
+    QObject::connect(&ticker, &QTimer::timeout, [] { ++ticksDuringScan; });
+    ticker.start();
+    const double cpu0 = selfCpu();
+    QElapsedTimer t;
+    t.start();
+    const bool found = FindInColumn(rs, column, text, false);
+    const Timing r{t.nsecsElapsed() / 1e6, selfCpu() - cpu0};
+    if (found || rs.recNo() != rs.recordCount())
+        qFatal("the scan did not end on the last record without a match");
+    return r;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    const QString folder =
+        argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp/ordovan-search-bench");
+    QDir().mkpath(folder);
+    const QString book = folder + QStringLiteral("/Ordovan.mdb");
+    if (!QFileInfo::exists(book)) {
+        QElapsedTimer t;
+        t.start();
+        makeBook(book);
+        std::printf("made %s with %d records in %.1f s\n", qPrintable(book), kRecords, t.elapsed() / 1000.0);
+    }
+    std::printf("book: %s, %.0f MB\n", qPrintable(book), QFileInfo(book).size() / 1e6);
+
+    Database db;
+    db.open(book);
+    RecordSet rs(db);
+    rs.open(kTable);
+
+    struct Case {
+        QString column, text;
+    };
+    const QList<Case> cases = {{QStringLiteral("Dodavatel_odberatel"), QStringLiteral("zzqx")},
+                               {QStringLiteral("Dodavatel_odberatel"), QStringLiteral("žžqx")},
+                               {QStringLiteral("Specifikace"), QStringLiteral("zzqx")}};
+    for (const Case& c : cases) {
+        Timing shellBest, scanBest;
+        // Warm the file cache once, then alternate.
+        shellCount(book, c.column, c.text);
+        for (int i = 0; i < kRounds; ++i) {
+            shellBest.keepBest(shellCount(book, c.column, c.text));
+            scanBest.keepBest(scan(rs, c.column, c.text));
+        }
+        std::printf("%-19s %-5s  sqlite3 shell LIKE count: wall %6.1f ms, cpu %6.1f ms   FindInColumn: wall "
+                    "%6.1f ms, "
+                    "cpu %6.1f ms   ratio wall %.2f, cpu %.2f\n",
+                    qPrintable(c.column), c.text.toUtf8().constData(), shellBest.wall, shellBest.cpu,
+                    scanBest.wall, scanBest.cpu, scanBest.wall / shellBest.wall,
+                    scanBest.cpu / shellBest.cpu);
+    }
+    return 0;
+}
