@@ -180,6 +180,7 @@ int main(int argc, char** argv) {
                     qPrintable(c.column), c.text.toUtf8().constData(), shellBest.wall, shellBest.cpu,
                     scanBest.wall, scanBest.cpu, scanBest.wall / shellBest.wall,
                     scanBest.cpu / shellBest.cpu);
+        std::printf("    timer ticks (20 ms) served during the last scan: %d\n", ticksDuringScan);
     }
     return 0;
 }
