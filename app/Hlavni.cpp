@@ -1,21 +1,49 @@
 #include "app/Hlavni.h"
 
+#include "db/BookModel.h"
+#include "db/Formats.h"
+#include "db/RecordSet.h"
 #include "dialogs/Dialogy.h"
+#include "dialogs/TextRoutines.h"
 #include "settings/Settings.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QHeaderView>
+#include <QMouseEvent>
 #include <QScreen>
-#include <QStatusBar>
+#include <QTableView>
+#include <QVBoxLayout>
 
-THlavni::THlavni(const QString& programDir, QWidget* parent) : QMainWindow(parent), ProgramDir(programDir) {
+THlavni::THlavni(const QString& programDir, QWidget* parent)
+    : QMainWindow(parent), ProgramDir(programDir), records_(std::make_unique<RecordSet>(connection_)) {
     setObjectName(QStringLiteral("Hlavni"));
+    buildCommands();
     buildLayout();
+    buildMenusAndToolBar();
+    connectRecordSet();
     started_ = startUp();
+    if (!started_)
+        return;
+    // Start-up is complete: the grid shows the current book and its total.
+    try {
+        OpenBook();
+        ShowTotal();
+    } catch (const AppError& e) {
+        dialogy::ErrorBox(e.message());
+    }
 }
 
-THlavni::~THlavni() = default;
+THlavni::~THlavni() {
+    // The grid's model goes before the record set it reads.
+    if (DBGrid1)
+        DBGrid1->setModel(nullptr);
+    delete model_;
+    model_ = nullptr;
+    records_->close();
+}
 
 QString THlavni::iniPath() const {
     return settings::iniPath(ProgramDir);
@@ -45,21 +73,6 @@ QString THlavni::bookLabelFor(int typProstredi) {
     default:
         return QString();
     }
-}
-
-void THlavni::buildLayout() {
-    setMinimumSize(kMinimumSize);
-    resize(kDesignedSize);
-    setCentralWidget(new QWidget(this));
-    auto* panel = new QWidget(this);
-    panel->setFixedHeight(34);
-    auto* row = new QHBoxLayout(panel);
-    La_TypProstredi = new QLabel(panel);
-    La_TypProstredi->setObjectName(QStringLiteral("La_TypProstredi"));
-    row->addWidget(La_TypProstredi);
-    row->addStretch(1);
-    statusBar()->addWidget(panel, 1);
-    statusBar()->setSizeGripEnabled(false);
 }
 
 void THlavni::fatal(const QString& caption, const QString& message) {
@@ -120,4 +133,303 @@ bool THlavni::startUp() {
         }
     }
     return true;
+}
+
+// ---- Layout: the grid and the status line ----
+
+void THlavni::buildLayout() {
+    setMinimumSize(kMinimumSize);
+    resize(kDesignedSize);
+    auto* central = new QWidget(this);
+    auto* column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    model_ = new BookModel(*records_);
+    DBGrid1 = new QTableView(central);
+    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1->setModel(model_);
+    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    DBGrid1->setShowGrid(true);
+    DBGrid1->setWordWrap(false);
+    DBGrid1->setTabKeyNavigation(false);
+    QHeaderView* titles = DBGrid1->horizontalHeader();
+    titles->setSectionsMovable(true);
+    titles->setSectionResizeMode(QHeaderView::Interactive);
+    titles->setHighlightSections(false);
+    titles->setStretchLastSection(false);
+    // The record indicator. Rows of one fixed height keep a book of a
+    // million records as cheap to show as an empty one.
+    QHeaderView* indicator = DBGrid1->verticalHeader();
+    indicator->setSectionResizeMode(QHeaderView::Fixed);
+    indicator->setDefaultSectionSize(DBGrid1->fontMetrics().height() + 6);
+    indicator->setFixedWidth(14);
+    indicator->setSectionsClickable(false);
+    indicator->setHighlightSections(false);
+    column->addWidget(DBGrid1, 1);
+    connect(DBGrid1, &QAbstractItemView::doubleClicked, this, [this] { Akce_Edit->trigger(); });
+    connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) {
+                if (current.isValid())
+                    gridRowChosen(current.row());
+            });
+
+    auto* panel = new QFrame(central);
+    panel->setObjectName(QStringLiteral("Panel1"));
+    panel->setFixedHeight(34);
+    panel->setFrameShape(QFrame::StyledPanel);
+    auto* row = new QHBoxLayout(panel);
+    row->setContentsMargins(8, 0, 8, 0);
+    row->setSpacing(16);
+    auto label = [panel](const char* name, const QString& text) {
+        auto* l = new QLabel(text, panel);
+        l->setObjectName(QLatin1String(name));
+        return l;
+    };
+    La_Pocitadlo = label("La_Pocitadlo", QStringLiteral("0 z 0"));
+    La_Pocitadlo->setMinimumWidth(110);
+    La_Rezim = label("La_Rezim", QString());
+    La_Rezim->setMinimumWidth(90);
+    La_TypProstredi = label("La_TypProstredi", QString());
+    La_TypProstredi->setStyleSheet(QStringLiteral("QLabel { color: #000080; font-weight: bold; }"));
+    La_TypProstredi->setCursor(Qt::PointingHandCursor);
+    La_TypProstredi->setToolTip(Akce_ZmenaTabulkaDB->toolTip());
+    La_TypProstredi->installEventFilter(this);
+    La_CelkemPopiska = label("La_CelkemPopiska", QStringLiteral("Celkem:"));
+    La_Celkem = label("La_Celkem", QString());
+    La_Celkem->setStyleSheet(QStringLiteral("QLabel { color: #800000; font-weight: bold; }"));
+    La_Celkem->setMinimumWidth(140);
+    La_Celkem->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    row->addWidget(La_Pocitadlo);
+    row->addWidget(La_Rezim);
+    row->addWidget(La_TypProstredi);
+    row->addStretch(1);
+    row->addWidget(La_CelkemPopiska);
+    row->addWidget(La_Celkem);
+    column->addWidget(panel);
+    setCentralWidget(central);
+}
+
+bool THlavni::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == La_TypProstredi && event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        Akce_ZmenaTabulkaDB->trigger();
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// ---- The book in the grid ----
+
+void THlavni::OpenBook() {
+    RecordSet& rs = *records_;
+    if (rs.isOpen())
+        rs.close();
+    const bool issued = INI.TypProstredi == 1;
+    model_->setDateCaptions(issued ? INI.PopiskaD1_FO : INI.PopiskaD1_FD,
+                            issued ? INI.PopiskaD2_FO : INI.PopiskaD2_FD,
+                            issued ? INI.PopiskaD3_FO : INI.PopiskaD3_FD);
+    rs.open(BookTable);
+
+    // The columns come back in the designed order with the designed widths.
+    QHeaderView* titles = DBGrid1->horizontalHeader();
+    for (int c = 0; c < BookModel::kColumns; ++c) {
+        const int visual = titles->visualIndex(c);
+        if (visual != c)
+            titles->moveSection(visual, c);
+        titles->resizeSection(c, BookModel::designedWidth(c));
+    }
+    if (INI.UkladatTabulkuDB) {
+        QStringList names;
+        for (int c = 0; c < BookModel::kColumns; ++c)
+            names.append(fieldName(BookModel::fieldOfColumn(c)));
+        const QList<int> widths = settings::readColumnWidths(iniPath(), names);
+        for (int c = 0; c < widths.size() && c < BookModel::kColumns; ++c)
+            if (widths[c] != 0)
+                titles->resizeSection(c, widths[c]);
+    }
+    syncGridToRecord();
+}
+
+qint64 THlavni::queryTotalExact() {
+    return connection_.bookTotal(BookTable);
+}
+
+double THlavni::QueryTotal() {
+    return double(queryTotalExact()) / double(formats::kAmountScale);
+}
+
+void THlavni::ShowTotal() {
+    La_Celkem->setText(formats::totalText(queryTotalExact(), INI.Mena));
+}
+
+QString THlavni::NextInvoiceNumber() {
+    // The table is the one the book selector names, as BookTable is.
+    return nextNumberAfter(connection_.highestNumber(bookTableFor(INI.TypProstredi)), QDate::currentDate());
+}
+
+QString THlavni::currentPrefix() const {
+    return INI.TypProstredi == 1 ? INI.Prefix_FO : INI.Prefix_FD;
+}
+
+void THlavni::PutAutoNumber() {
+    const QString prefix = currentPrefix();
+    RecordSet& rs = *records_;
+    if (rs.state() == DataSetState::Browse)
+        rs.edit();
+    rs.setValue(Field::Cislo, prefix + NextInvoiceNumber());
+}
+
+// ---- Events of the record set ----
+
+void THlavni::connectRecordSet() {
+    RecordSet& rs = *records_;
+    rs.afterInsert = [this](RecordSet&) { ADODataSet1AfterInsert(); };
+    rs.beforePost = [this](RecordSet&) { return ADODataSet1BeforePost(); };
+    rs.afterPost = [this](RecordSet&) { ADODataSet1AfterPost(); };
+    rs.afterDelete = [this](RecordSet&) { ADODataSet1AfterDelete(); };
+    connect(&rs, &RecordSet::stateChanged, this, &THlavni::DataSource1StateChange);
+    connect(&rs, &RecordSet::dataChanged, this, &THlavni::DataSource1DataChange);
+}
+
+void THlavni::ADODataSet1AfterInsert() {
+    RecordSet& rs = *records_;
+    const QDate today = QDate::currentDate();
+    rs.setValue(Field::Celkem, qlonglong(0));
+    rs.setValue(Field::Datum1, today);
+    rs.setValue(Field::Datum2, today);
+    const bool autoNumber =
+        INI.TypProstredi == 0 ? INI.AutoCislo_FD : INI.TypProstredi == 1 && INI.AutoCislo_FO;
+    if (autoNumber)
+        rs.setValue(Field::Cislo, currentPrefix() + NextInvoiceNumber());
+}
+
+bool THlavni::ADODataSet1BeforePost() {
+    const RecordSet& rs = *records_;
+    if (rs.value(Field::Cislo).toString().isEmpty()) {
+        InfoBox(QStringLiteral("Kolonka \"Číslo\" musí být vyplněná!"));
+        return false;
+    }
+    if (!rs.value(Field::Celkem).isValid()) {
+        InfoBox(QStringLiteral("Musí být zadána částka!"));
+        return false;
+    }
+    if (!rs.value(Field::Datum1).isValid() || !rs.value(Field::Datum2).isValid()) {
+        InfoBox(QStringLiteral("Musí být zadáno datum!"));
+        return false;
+    }
+    return true;
+}
+
+void THlavni::ADODataSet1AfterPost() {
+    ShowTotal();
+}
+
+void THlavni::ADODataSet1AfterDelete() {
+    ShowTotal();
+}
+
+void THlavni::DataSource1StateChange() {
+    const DataSetState state = records_->state();
+    switch (state) {
+    case DataSetState::Browse:
+        La_Rezim->setText(QStringLiteral("[Prohlížení]"));
+        break;
+    case DataSetState::Edit:
+        La_Rezim->setText(QStringLiteral("[Editace]"));
+        break;
+    case DataSetState::Insert:
+        La_Rezim->setText(QStringLiteral("[Vkládání]"));
+        break;
+    case DataSetState::Inactive:
+        break;
+    }
+    const bool browsing = state == DataSetState::Browse;
+    Akce_Novy->setEnabled(browsing);
+    Akce_Edit->setEnabled(browsing);
+    Akce_Smazat->setEnabled(browsing);
+}
+
+void THlavni::DataSource1DataChange() {
+    const RecordSet& rs = *records_;
+    const int p = rs.recNo();
+    const int n = rs.recordCount();
+    La_Pocitadlo->setText(QString::number(qMax(p, 0)) + QStringLiteral(" z ") + QString::number(n));
+    const bool open = rs.isOpen();
+    const bool browsing = rs.state() == DataSetState::Browse;
+    Akce_NaZacatek->setEnabled(p > 1);
+    Akce_Vzad->setEnabled(p > 1);
+    Akce_NaKonec->setEnabled(p < n && n > 0);
+    Akce_Vpred->setEnabled(p < n && n > 0);
+    Akce_Edit->setEnabled(n > 0 && browsing);
+    Akce_Smazat->setEnabled(n > 0 && browsing);
+    const bool any = open && n > 0;
+    for (QAction* a : {Akce_KopirovatZaznam, Akce_Export, Akce_Sestava01, Akce_Sestava02, Akce_Hledat,
+                       Akce_PrechodNaZaznam})
+        a->setEnabled(any);
+    Akce_HledatDalsi->setEnabled(any && !HledParam.SearchText.isEmpty());
+    syncGridToRecord();
+}
+
+// The grid's current row follows the record set, and a row chosen in the
+// grid moves the record set.
+void THlavni::syncGridToRecord() {
+    if (syncingGrid_ || records_->controlsDisabled())
+        return;
+    const int row = records_->recNo() - 1;
+    if (row < 0 || row >= model_->rowCount())
+        return;
+    syncingGrid_ = true;
+    const int column = qMax(DBGrid1->currentIndex().column(), 0);
+    const QModelIndex target = model_->index(row, column);
+    if (DBGrid1->currentIndex() != target)
+        DBGrid1->selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect |
+                                                               QItemSelectionModel::Rows);
+    DBGrid1->scrollTo(target);
+    syncingGrid_ = false;
+}
+
+void THlavni::gridRowChosen(int row) {
+    if (syncingGrid_)
+        return;
+    syncingGrid_ = true;
+    try {
+        records_->moveTo(row + 1);
+    } catch (...) {
+        syncingGrid_ = false;
+        syncGridToRecord();
+        throw;
+    }
+    syncingGrid_ = false;
+    // A vetoed move leaves the record set where it was: so does the grid.
+    syncGridToRecord();
+}
+
+// ---- Closing ----
+
+void THlavni::closeEvent(QCloseEvent* event) {
+    if (started_ && (INI.UkladatFrm || INI.UkladatTabulkuDB)) {
+        std::optional<QRect> geometry;
+        if (INI.UkladatFrm && !isMinimized() && !isMaximized())
+            geometry = QRect(pos(), size());
+        QList<QPair<QString, int>> widths;
+        if (INI.UkladatTabulkuDB) {
+            const QHeaderView* titles = DBGrid1->horizontalHeader();
+            for (int visual = 0; visual < BookModel::kColumns; ++visual) {
+                const int c = titles->logicalIndex(visual);
+                widths.append({fieldName(BookModel::fieldOfColumn(c)), titles->sectionSize(c)});
+            }
+        }
+        try {
+            settings::writeWindowState(iniPath(), geometry, widths);
+        } catch (const AppError& e) {
+            // The settings are lost, the program still ends.
+            dialogy::ErrorBox(e.message());
+        }
+    }
+    if (records_->isOpen())
+        records_->close();
+    event->accept();
 }

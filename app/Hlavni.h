@@ -1,12 +1,22 @@
 #pragma once
 // The main window: start-up, the hub of every command, and the owner of the
-// connection, the settings record and the shared state other windows use.
+// connection, the settings record, the book's record set and the shared state
+// other windows use. Commands live in the rooms; the slots here only call them.
 
 #include "db/Database.h"
 #include "settings/TINI.h"
 
 #include <QLabel>
 #include <QMainWindow>
+#include <memory>
+
+class BookModel;
+class QAction;
+class QMenu;
+class QTableView;
+class QToolBar;
+class QToolButton;
+class RecordSet;
 
 // The last search's parameters.
 struct THledParam {
@@ -39,21 +49,115 @@ public:
     THledParam HledParam;
 
     Database& ADOConnection1() { return connection_; }
+    // The current book's record set (data set and data source in one).
+    RecordSet& ADODataSet1() { return *records_; }
+    BookModel& gridModel() { return *model_; }
     QString iniPath() const;
     QString databasePath() const;
-
-    QLabel* La_TypProstredi = nullptr;
 
     // Table name and book label for a TypProstredi value; empty for a value
     // that names no book.
     static QString bookTableFor(int typProstredi);
     static QString bookLabelFor(int typProstredi);
 
+    // (Re)opens BookTable in the record set and lays out the grid's columns.
+    void OpenBook();
+    // The sum of Celkem of the current book (0 for an empty book).
+    double QueryTotal();
+    qint64 queryTotalExact();
+    // Puts the total into La_Celkem.
+    void ShowTotal();
+    // The numeric part of the next invoice number of the current book.
+    QString NextInvoiceNumber();
+    // The prefix of the current book's numbers.
+    QString currentPrefix() const;
+    // What the number button and the after-insertion handler do: the current
+    // record (put into editing when browsed) gets the prefix and the next number.
+    void PutAutoNumber();
+    // The text the copy command puts on the clipboard.
+    QString recordClipboardText() const;
+
+    // The grid and the status line.
+    QTableView* DBGrid1 = nullptr;
+    QLabel* La_Pocitadlo = nullptr;
+    QLabel* La_Rezim = nullptr;
+    QLabel* La_TypProstredi = nullptr;
+    QLabel* La_CelkemPopiska = nullptr;
+    QLabel* La_Celkem = nullptr;
+
+    // The command table.
+    QAction* Akce_KopirovatZaznam = nullptr;
+    QAction* Akce_Hledat = nullptr;
+    QAction* Akce_HledatDalsi = nullptr;
+    QAction* Akce_PrechodNaZaznam = nullptr;
+    QAction* Akce_NaZacatek = nullptr;
+    QAction* Akce_Vzad = nullptr;
+    QAction* Akce_Vpred = nullptr;
+    QAction* Akce_NaKonec = nullptr;
+    QAction* Akce_Novy = nullptr;
+    QAction* Akce_Edit = nullptr;
+    QAction* Akce_Smazat = nullptr;
+    QAction* Akce_Sestava01 = nullptr;
+    QAction* Akce_Sestava02 = nullptr;
+    QAction* Akce_Export = nullptr;
+    QAction* Akce_Nastaveni = nullptr;
+    QAction* Akce_ZmenaTabulkaDB = nullptr;
+    QAction* Akce_Napoveda = nullptr;
+    QAction* Akce_Domu = nullptr;
+    QAction* Akce_OProgramu = nullptr;
+    QAction* Akce_KonecProgramu = nullptr;
+
+    QToolBar* ToolBar1 = nullptr;
+    QToolButton* TB_Tisk = nullptr;
+    QMenu* PMenu_Tisk = nullptr;
+
+    // The handlers of the record set and of its data source.
+    void ADODataSet1AfterInsert();
+    bool ADODataSet1BeforePost();
+    void ADODataSet1AfterPost();
+    void ADODataSet1AfterDelete();
+    void DataSource1DataChange();
+    void DataSource1StateChange();
+
+public slots:
+    void Akce_KopirovatZaznamExecute();
+    void Akce_HledatExecute();
+    void Akce_HledatDalsiExecute();
+    void Akce_PrechodNaZaznamExecute();
+    void Akce_NaZacatekExecute();
+    void Akce_VzadExecute();
+    void Akce_VpredExecute();
+    void Akce_NaKonecExecute();
+    void Akce_NovyExecute();
+    void Akce_EditExecute();
+    void Akce_SmazatExecute();
+    // Both reports: the sending action's tag (1 or 2) tells them apart.
+    void Akce_SestavaExecute();
+    void Akce_ExportExecute();
+    void Akce_NastaveniExecute();
+    void Akce_ZmenaTabulkaDBExecute();
+    void Akce_NapovedaExecute();
+    void Akce_DomuExecute();
+    void Akce_OProgramuExecute();
+    void Akce_KonecProgramuExecute();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     bool startUp();
     void fatal(const QString& caption, const QString& message);
     void buildLayout();
+    void buildCommands();
+    void buildMenusAndToolBar();
+    void connectRecordSet();
+    void syncGridToRecord();
+    void gridRowChosen(int row);
 
     Database connection_;
+    std::unique_ptr<RecordSet> records_;
+    BookModel* model_ = nullptr;
     bool started_ = false;
+    bool syncingGrid_ = false;
 };

@@ -80,8 +80,10 @@ private slots:
     void existingTablesAreLeftAlone() {
         TestFolder dir;
         // One table made by another tool, in other letter case, with a record.
-        makeDatabase(dir, "CREATE TABLE fdosle (Id INTEGER PRIMARY KEY, Cislo TEXT NOT NULL, Celkem INTEGER);"
-                          "INSERT INTO fdosle VALUES (5, 'X1', 25000);");
+        makeDatabase(dir, "CREATE TABLE fdosle (Id INTEGER PRIMARY KEY, Cislo TEXT NOT NULL, Celkem INTEGER, "
+                          "Dodavatel_odberatel TEXT, Specifikace TEXT, VariabilniSymbol TEXT, Datum1 TEXT, "
+                          "Datum2 TEXT, Datum3 TEXT, Poznamka TEXT);"
+                          "INSERT INTO fdosle (Id, Cislo, Celkem) VALUES (5, 'X1', 25000);");
         MessageRecorder rec;
         {
             THlavni w(dir.path());
@@ -89,6 +91,7 @@ private slots:
             QVERIFY(rec.boxes.isEmpty());
             // Without our running total the sum is computed.
             QCOMPARE(w.ADOConnection1().bookTotal("FDosle"), 25000);
+            QCOMPARE(w.La_Pocitadlo->text(), QString("1 z 1"));
         }
         const QStringList tables = tablesIn(dir.file("Ordovan.mdb"));
         QVERIFY(tables.contains("fdosle"));

@@ -1,0 +1,280 @@
+// The main window's command table, its menu and tool bar, and the commands
+// that the main window carries out itself. Commands of the other rooms are
+// one call into their room.
+
+#include "app/Hlavni.h"
+#include "app/ImageList.h"
+#include "db/BookModel.h"
+#include "db/Formats.h"
+#include "db/RecordSet.h"
+#include "dialogs/Dialogy.h"
+#include "dialogs/InputDialogs.h"
+#include "dialogs/TextRoutines.h"
+#include "export/ExportBook.h"
+#include "settings/Nastaveni_f.h"
+#include "settings/Settings.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTableView>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace {
+
+struct Command {
+    QAction* THlavni::*action;
+    const char* name;
+    const char16_t* caption;
+    const char16_t* hint;
+    QKeySequence shortcut;
+    int picture; // -1: none
+    void (THlavni::*execute)();
+};
+
+} // namespace
+
+void THlavni::buildCommands() {
+    const Command table[] = {
+        {&THlavni::Akce_KopirovatZaznam, "Akce_KopirovatZaznam", u"Kopírovat záznam", u"Kopírovat záznam",
+         QKeySequence(Qt::CTRL | Qt::Key_C), 5, &THlavni::Akce_KopirovatZaznamExecute},
+        {&THlavni::Akce_Hledat, "Akce_Hledat", u"Hledat", u"Hledat", QKeySequence(Qt::CTRL | Qt::Key_F), 6,
+         &THlavni::Akce_HledatExecute},
+        {&THlavni::Akce_HledatDalsi, "Akce_HledatDalsi", u"Hledat další", u"Hledat další výskyty výrazu",
+         QKeySequence(Qt::Key_F3), 7, &THlavni::Akce_HledatDalsiExecute},
+        {&THlavni::Akce_PrechodNaZaznam, "Akce_PrechodNaZaznam", u"Přechod na záznam", u"Přechod na záznam",
+         QKeySequence(Qt::CTRL | Qt::Key_G), 8, &THlavni::Akce_PrechodNaZaznamExecute},
+        {&THlavni::Akce_NaZacatek, "Akce_NaZacatek", u"První záznam", u"Přechod na první záznam",
+         QKeySequence(), 14, &THlavni::Akce_NaZacatekExecute},
+        {&THlavni::Akce_Vzad, "Akce_Vzad", u"Předchozí záznam", u"Přechod na předchozí záznam",
+         QKeySequence(), 15, &THlavni::Akce_VzadExecute},
+        {&THlavni::Akce_Vpred, "Akce_Vpred", u"Následující záznam", u"Přechod na následující záznam",
+         QKeySequence(), 16, &THlavni::Akce_VpredExecute},
+        {&THlavni::Akce_NaKonec, "Akce_NaKonec", u"Poslední záznam", u"Přechod na poslední záznam",
+         QKeySequence(), 17, &THlavni::Akce_NaKonecExecute},
+        {&THlavni::Akce_Novy, "Akce_Novy", u"Nový záznam", u"Nový záznam", QKeySequence(Qt::Key_Insert), 11,
+         &THlavni::Akce_NovyExecute},
+        {&THlavni::Akce_Edit, "Akce_Edit", u"Oprava záznamu", u"Oprava záznamu",
+         QKeySequence(Qt::SHIFT | Qt::Key_Insert), 12, &THlavni::Akce_EditExecute},
+        {&THlavni::Akce_Smazat, "Akce_Smazat", u"Smazat záznam", u"Smazat záznam",
+         QKeySequence(Qt::SHIFT | Qt::Key_Delete), 13, &THlavni::Akce_SmazatExecute},
+        {&THlavni::Akce_Sestava01, "Akce_Sestava01", u"Základní přehled", u"Základní přehled", QKeySequence(),
+         2, &THlavni::Akce_SestavaExecute},
+        {&THlavni::Akce_Sestava02, "Akce_Sestava02", u"Rozšířený přehled", u"Rozšířený přehled",
+         QKeySequence(), 2, &THlavni::Akce_SestavaExecute},
+        {&THlavni::Akce_Export, "Akce_Export", u"Export databáze", u"Export databázové tabulky",
+         QKeySequence(), 1, &THlavni::Akce_ExportExecute},
+        {&THlavni::Akce_Nastaveni, "Akce_Nastaveni", u"Nastavení prostředí", u"Nastavení prostředí",
+         QKeySequence(), 19, &THlavni::Akce_NastaveniExecute},
+        {&THlavni::Akce_ZmenaTabulkaDB, "Akce_ZmenaTabulkaDB", u"Změna knihy faktur", u"Změna knihy faktur",
+         QKeySequence(), 25, &THlavni::Akce_ZmenaTabulkaDBExecute},
+        {&THlavni::Akce_Napoveda, "Akce_Napoveda", u"Podrobná nápověda (on-line)",
+         u"Podrobná nápověda (on-line)", QKeySequence(Qt::Key_F1), 20, &THlavni::Akce_NapovedaExecute},
+        {&THlavni::Akce_Domu, "Akce_Domu", u"Ordovan - domovská stránka", u"Ordovan - domovská stránka",
+         QKeySequence(), -1, &THlavni::Akce_DomuExecute},
+        {&THlavni::Akce_OProgramu, "Akce_OProgramu", u"O programu", u"O programu", QKeySequence(), -1,
+         &THlavni::Akce_OProgramuExecute},
+        {&THlavni::Akce_KonecProgramu, "Akce_KonecProgramu", u"Konec", u"Ukončení programu",
+         QKeySequence(Qt::CTRL | Qt::Key_Q), 4, &THlavni::Akce_KonecProgramuExecute},
+    };
+    for (const Command& c : table) {
+        auto* a = new QAction(QString::fromUtf16(c.caption), this);
+        a->setObjectName(QLatin1String(c.name));
+        a->setToolTip(QString::fromUtf16(c.hint));
+        a->setStatusTip(QString::fromUtf16(c.hint));
+        a->setShortcut(c.shortcut);
+        a->setShortcutContext(Qt::WindowShortcut);
+        if (c.picture >= 0)
+            a->setIcon(ImageList1(c.picture));
+        a->setProperty("imageIndex", c.picture);
+        connect(a, &QAction::triggered, this, c.execute);
+        this->*c.action = a;
+        addAction(a);
+    }
+    Akce_Sestava01->setData(1);
+    Akce_Sestava02->setData(2);
+}
+
+void THlavni::buildMenusAndToolBar() {
+    QMenuBar* bar = menuBar();
+    bar->setObjectName(QStringLiteral("MainMenu1"));
+    auto menu = [bar](const char* name, const QString& title) {
+        QMenu* m = bar->addMenu(title);
+        m->setObjectName(QLatin1String(name));
+        return m;
+    };
+    QMenu* soubor = menu("HMenu_Soubor", QStringLiteral("Soubor"));
+    soubor->addAction(Akce_Export);
+    soubor->addSeparator();
+    QMenu* tisk = soubor->addMenu(ImageList1(3), QStringLiteral("Tisk"));
+    tisk->setObjectName(QStringLiteral("HMenu_Tisk"));
+    tisk->addAction(Akce_Sestava01);
+    tisk->addAction(Akce_Sestava02);
+    soubor->addSeparator();
+    soubor->addAction(Akce_KonecProgramu);
+
+    QMenu* upravy = menu("HMenu_Upravy", QStringLiteral("Úpravy"));
+    upravy->addAction(Akce_KopirovatZaznam);
+    upravy->addSeparator();
+    upravy->addAction(Akce_Hledat);
+    upravy->addAction(Akce_HledatDalsi);
+    upravy->addSeparator();
+    upravy->addAction(Akce_PrechodNaZaznam);
+
+    QMenu* data = menu("HMenu_Data", QStringLiteral("Data"));
+    data->addActions({Akce_Novy, Akce_Edit, Akce_Smazat});
+    data->addSeparator();
+    data->addActions({Akce_NaZacatek, Akce_Vzad, Akce_Vpred, Akce_NaKonec});
+
+    QMenu* nastroje = menu("HMenu_Nastroje", QStringLiteral("Nástroje"));
+    nastroje->addActions({Akce_Nastaveni, Akce_ZmenaTabulkaDB});
+
+    QMenu* napoveda = menu("HMenu_Napoveda", QStringLiteral("Nápověda"));
+    napoveda->addActions({Akce_Napoveda, Akce_Domu});
+    napoveda->addSeparator();
+    napoveda->addAction(Akce_OProgramu);
+
+    ToolBar1 = addToolBar(QStringLiteral("ToolBar1"));
+    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    ToolBar1->setMovable(false);
+    ToolBar1->setFloatable(false);
+    ToolBar1->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    ToolBar1->setContextMenuPolicy(Qt::PreventContextMenu);
+    ToolBar1->setIconSize(QSize(24, 24));
+    ToolBar1->addAction(Akce_KonecProgramu);
+    ToolBar1->addSeparator();
+    PMenu_Tisk = new QMenu(this);
+    PMenu_Tisk->setObjectName(QStringLiteral("PMenu_Tisk"));
+    PMenu_Tisk->addAction(Akce_Sestava01);
+    PMenu_Tisk->addAction(Akce_Sestava02);
+    TB_Tisk = new QToolButton(ToolBar1);
+    TB_Tisk->setObjectName(QStringLiteral("TB_Tisk"));
+    TB_Tisk->setText(QStringLiteral("Tisk"));
+    TB_Tisk->setToolTip(QStringLiteral("Tisk"));
+    TB_Tisk->setIcon(ImageList1(3));
+    TB_Tisk->setMenu(PMenu_Tisk);
+    TB_Tisk->setPopupMode(QToolButton::InstantPopup);
+    ToolBar1->addWidget(TB_Tisk);
+    ToolBar1->addSeparator();
+    ToolBar1->addActions({Akce_KopirovatZaznam, Akce_Hledat, Akce_HledatDalsi, Akce_PrechodNaZaznam});
+    ToolBar1->addSeparator();
+    ToolBar1->addActions({Akce_Novy, Akce_Edit, Akce_Smazat});
+    ToolBar1->addSeparator();
+    ToolBar1->addActions({Akce_NaZacatek, Akce_Vzad, Akce_Vpred, Akce_NaKonec});
+    ToolBar1->addSeparator();
+    ToolBar1->addActions({Akce_Nastaveni, Akce_ZmenaTabulkaDB});
+    ToolBar1->addSeparator();
+    ToolBar1->addAction(Akce_Napoveda);
+}
+
+// ---- Record commands ----
+
+QString THlavni::recordClipboardText() const {
+    const RecordSet& rs = *records_;
+    QStringList lines;
+    for (int i = 1; i < kFieldCount; ++i) {
+        const Field f = static_cast<Field>(i);
+        const QVariant v = rs.value(f);
+        QString text;
+        if (f == Field::Celkem)
+            text = formats::amountHashFormat(v.toLongLong()) + INI.Mena;
+        else if (isDateField(f))
+            text = v.isValid() ? formats::dateShort(v.toDate()) : QString();
+        else
+            text = v.toString();
+        // Each value goes with the title of the column that shows its field,
+        // wherever the user has dragged that column.
+        lines.append(model_->title(BookModel::columnOfField(f)) + QStringLiteral(": ") + text);
+    }
+    return lines.join(QStringLiteral("\r\n"));
+}
+
+void THlavni::Akce_KopirovatZaznamExecute() {
+    QGuiApplication::clipboard()->setText(recordClipboardText());
+}
+
+void THlavni::Akce_SmazatExecute() {
+    const QString cislo = records_->value(Field::Cislo).toString();
+    if (AskBox(QStringLiteral("Varování"),
+               QStringLiteral("Opravdu chcete odstranit záznam \"") + cislo + QStringLiteral("\" ?"),
+               2) == dialogy::Yes)
+        records_->remove();
+}
+
+void THlavni::Akce_NaZacatekExecute() {
+    records_->first();
+}
+
+void THlavni::Akce_VzadExecute() {
+    records_->prior();
+}
+
+void THlavni::Akce_VpredExecute() {
+    records_->next();
+}
+
+void THlavni::Akce_NaKonecExecute() {
+    records_->last();
+}
+
+void THlavni::Akce_PrechodNaZaznamExecute() {
+    const int p = records_->recNo();
+    const int n = records_->recordCount();
+    int chosen = p;
+    if (InputNumberDialog(chosen, 1, n, QStringLiteral("Přejít na záznam ..."),
+                          QStringLiteral("Zadejte pořadí obrázku od 1 do ") + QString::number(n)))
+        records_->moveTo(chosen);
+}
+
+void THlavni::Akce_KonecProgramuExecute() {
+    close();
+}
+
+// ---- The book switch ----
+
+void THlavni::Akce_ZmenaTabulkaDBExecute() {
+    int index = INI.TypProstredi;
+    if (!ChoiceDialog({QStringLiteral("Kniha došlých faktur"), QStringLiteral("Kniha odeslaných faktur")},
+                      index, QString(), QStringLiteral("Vyberte knihu faktur")) ||
+        index == INI.TypProstredi)
+        return;
+    INI.TypProstredi = index;
+    settings::writeTypProstredi(iniPath(), INI.TypProstredi);
+    BookTable = bookTableFor(INI.TypProstredi);
+    OpenBook();
+    ShowTotal();
+    La_TypProstredi->setText(bookLabelFor(INI.TypProstredi));
+}
+
+// ---- Commands of the other rooms ----
+
+void THlavni::Akce_NovyExecute() {}
+
+void THlavni::Akce_EditExecute() {}
+
+void THlavni::Akce_HledatExecute() {}
+
+void THlavni::Akce_HledatDalsiExecute() {}
+
+void THlavni::Akce_SestavaExecute() {}
+
+void THlavni::Akce_ExportExecute() {
+    static ExportCommand command; // remembers the chosen file type for the run
+    command.ExportBook(this, connection_, BookTable, records_->isOpen(), records_->recordCount(),
+                       exportbook::proposedName(INI.TypProstredi, TodayStamp()));
+}
+
+void THlavni::Akce_NastaveniExecute() {
+    if (TNastaveni::execute(INI, iniPath(), this))
+        setWindowTitle(INI.NazevSubjektu.isEmpty() ? QStringLiteral("Ordovan")
+                                                   : QStringLiteral("Ordovan - ") + INI.NazevSubjektu);
+}
+
+void THlavni::Akce_NapovedaExecute() {}
+
+void THlavni::Akce_DomuExecute() {}
+
+void THlavni::Akce_OProgramuExecute() {}

@@ -1,0 +1,211 @@
+#include "dialogs/InputDialogs.h"
+
+#include "dialogs/Dialogy.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCalendarWidget>
+#include <QDialog>
+#include <QFrame>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QSpinBox>
+#include <memory>
+
+namespace {
+
+// The common frame: white, fixed size, centred, a grey band with Ok and Storno at the bottom.
+std::unique_ptr<QDialog> makeDialog(const QString& caption, QSize client) {
+    auto dlg = std::make_unique<QDialog>(QApplication::activeWindow());
+    dlg->setWindowTitle(caption.isEmpty() ? dialogy::applicationTitle() : caption);
+    dlg->setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                        Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
+    dlg->setFixedSize(client);
+    QPalette pal = dlg->palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    dlg->setPalette(pal);
+    dlg->setAutoFillBackground(true);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect s = screen->availableGeometry();
+        dlg->move(s.x() + (s.width() - client.width()) / 2, s.y() + (s.height() - client.height()) / 2);
+    }
+    return dlg;
+}
+
+void addButtons(QDialog* dlg, int okLeft, int stornoLeft, bool okEnabled) {
+    const int w = dlg->width();
+    const int h = dlg->height();
+    auto* shape = new QFrame(dlg);
+    shape->setObjectName(QStringLiteral("Shape1"));
+    shape->setFrameShape(QFrame::NoFrame);
+    QPalette pal = shape->palette();
+    pal.setColor(QPalette::Window, QApplication::palette().color(QPalette::Button));
+    shape->setPalette(pal);
+    shape->setAutoFillBackground(true);
+    shape->setGeometry(0, h - 41, w, 41);
+
+    auto* ok = new QPushButton(QStringLiteral("Ok"), dlg);
+    ok->setObjectName(QStringLiteral("Tl_Ok"));
+    ok->setDefault(true);
+    ok->setAutoDefault(true);
+    ok->setEnabled(okEnabled);
+    auto* storno = new QPushButton(QStringLiteral("Storno"), dlg);
+    storno->setObjectName(QStringLiteral("Tl_Storno"));
+    storno->setAutoDefault(false);
+    for (auto [button, left] : {std::pair{ok, okLeft}, std::pair{storno, stornoLeft}}) {
+        const QSize size = button->sizeHint();
+        button->setGeometry(left, h - size.height() - 7, size.width(), size.height());
+    }
+    QObject::connect(ok, &QPushButton::clicked, dlg, &QDialog::accept);
+    QObject::connect(storno, &QPushButton::clicked, dlg, &QDialog::reject);
+}
+
+// Runs a handler on the events the dialogs need, without a class per dialog.
+class EventHook : public QObject {
+public:
+    using Handler = std::function<bool(QObject*, QEvent*)>;
+    EventHook(QObject* parent, Handler h) : QObject(parent), handler_(std::move(h)) {}
+    bool eventFilter(QObject* watched, QEvent* event) override { return handler_(watched, event); }
+
+private:
+    Handler handler_;
+};
+
+void hookMouseClicks(QWidget* dialog, QWidget* root) {
+    auto* hook = new EventHook(root, [dialog](QObject* watched, QEvent* e) {
+        if (e->type() == QEvent::MouseButtonRelease)
+            EnableOkButton(dialog, watched);
+        return false;
+    });
+    root->installEventFilter(hook);
+    for (QWidget* child : root->findChildren<QWidget*>())
+        child->installEventFilter(hook);
+}
+
+} // namespace
+
+void EnableOkButton(QWidget* dialog, QObject*) {
+    for (QPushButton* b : dialog->findChildren<QPushButton*>(QStringLiteral("Tl_Ok")))
+        b->setEnabled(true);
+}
+
+void NumberKeyFilter(QWidget*, QObject*, QChar& key) {
+    if (key == u'\b' || key == u'-' || key == u'.' || (key >= u'0' && key <= u'9'))
+        return;
+    key = QChar();
+    QApplication::beep();
+}
+
+bool InputNumberDialog(int& value, int min, int max, const QString& caption, const QString& prompt) {
+    auto dlg = makeDialog(caption, QSize(220, 169));
+    auto* label = new QLabel(dlg.get());
+    label->setObjectName(QStringLiteral("La_Popiska"));
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setGeometry(8, 8, 201, 33);
+    label->setText(prompt.isEmpty() ? QStringLiteral("Zadejte číslo v rozsahu od ") + QString::number(min) +
+                                          QStringLiteral(" do ") + QString::number(max)
+                                    : prompt);
+
+    // The spin box is the edit box and its up-down control in one: the
+    // edit part carries the name Ed_Cislo, the whole UpDown_Cislo.
+    auto* spin = new QSpinBox(dlg.get());
+    spin->setObjectName(QStringLiteral("UpDown_Cislo"));
+    spin->setRange(min, max);
+    spin->setSingleStep(1);
+    spin->setWrapping(false);
+    spin->setValue(value);
+    spin->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
+    spin->setGeometry(64, 48, 73 + 17, spin->sizeHint().height());
+    auto* edit = spin->findChild<QLineEdit*>();
+    edit->setObjectName(QStringLiteral("Ed_Cislo"));
+    QWidget* dialog = dlg.get();
+    edit->installEventFilter(new EventHook(edit, [dialog, edit](QObject*, QEvent* e) {
+        if (e->type() != QEvent::KeyPress)
+            return false;
+        auto* k = static_cast<QKeyEvent*>(e);
+        // Enter and Esc act on the buttons; keys that type nothing pass.
+        if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter || k->key() == Qt::Key_Escape ||
+            k->text().isEmpty())
+            return false;
+        QChar c = k->text().front();
+        NumberKeyFilter(dialog, edit, c);
+        return c.isNull();
+    }));
+
+    addButtons(dlg.get(), 24, 112, true);
+    spin->setFocus();
+    spin->selectAll();
+    if (dlg->exec() != QDialog::Accepted)
+        return false;
+    spin->interpretText();
+    const int chosen = spin->value();
+    if (chosen == value)
+        return false;
+    value = chosen;
+    return true;
+}
+
+bool PickDateDialog(QDate& date, const QString& caption) {
+    // The calendar keeps its natural size; the window grows to hold it.
+    auto probe = std::make_unique<QCalendarWidget>();
+    const QSize natural = probe->sizeHint();
+    probe.reset();
+    auto dlg =
+        makeDialog(caption, QSize(qMax(210, natural.width() + 16), qMax(241, natural.height() + 8 + 41 + 8)));
+    auto* cal = new QCalendarWidget(dlg.get());
+    cal->setObjectName(QStringLiteral("MonthCalendar1"));
+    cal->setGeometry(8, 8, natural.width(), natural.height());
+    cal->setSelectedDate(date);
+    addButtons(dlg.get(), 16, 112, false);
+    hookMouseClicks(dlg.get(), cal);
+    cal->setFocus();
+    if (dlg->exec() != QDialog::Accepted)
+        return false;
+    const QDate chosen = cal->selectedDate();
+    if (chosen == date)
+        return false;
+    date = chosen;
+    return true;
+}
+
+bool ChoiceDialog(const QStringList& items, int& index, const QString& caption, const QString& groupTitle) {
+    const int n = int(items.size());
+    auto dlg = makeDialog(caption, QSize(370, 24 * n + 67));
+    auto* group = new QGroupBox(groupTitle, dlg.get());
+    group->setObjectName(QStringLiteral("RadioGroup1"));
+    group->setGeometry(8, 8, 353, 24 * n + 9);
+    auto* buttons = new QButtonGroup(group);
+    const int top = group->fontMetrics().height() / 2 + 4;
+    const int step = n > 0 ? (24 * n + 9 - top - 2) / n : 0;
+    for (int i = 0; i < n; ++i) {
+        auto* rb = new QRadioButton(items[i], group);
+        rb->setGeometry(10, top + i * step, 335, step);
+        buttons->addButton(rb, i);
+    }
+    if (QAbstractButton* b = buttons->button(index))
+        b->setChecked(true);
+    addButtons(dlg.get(), 184, 264, false);
+    QWidget* dialog = dlg.get();
+    // After the initial selection: a click on the group or an item, or a
+    // selection moved with the arrow keys, enables Ok.
+    QObject::connect(buttons, &QButtonGroup::idToggled, dialog, [dialog](int, bool on) {
+        if (on)
+            EnableOkButton(dialog, nullptr);
+    });
+    hookMouseClicks(dialog, group);
+    if (QAbstractButton* b = buttons->checkedButton())
+        b->setFocus();
+    if (dlg->exec() != QDialog::Accepted)
+        return false;
+    const int chosen = buttons->checkedId();
+    if (chosen == index || chosen < 0)
+        return false;
+    index = chosen;
+    return true;
+}

@@ -1,0 +1,68 @@
+#include "dialogs/TextRoutines.h"
+
+QString PadText(const QString& text, int width, int mode) {
+    if (width < text.size())
+        return text.left(qMax(width, 0));
+    const int k = width - int(text.size());
+    switch (mode) {
+    case 0:
+        return text + RepeatChar(u'0', k);
+    case 1:
+        return RepeatChar(u'0', k / 2) + text + RepeatChar(u'0', k - k / 2);
+    case 2:
+        return RepeatChar(u'0', k) + text;
+    default:
+        return text;
+    }
+}
+
+QString RepeatChar(QChar ch, int count) {
+    return count > 0 ? QString(count, ch) : QString();
+}
+
+QString DigitsOnly(const QString& text) {
+    QString digits;
+    for (QChar c : text)
+        if (c >= u'0' && c <= u'9')
+            digits.append(c);
+    return digits;
+}
+
+QString TodayStamp(const QDate& today) {
+    return QString::number(today.year()) + PadText(QString::number(today.month()), 2, 2) +
+           PadText(QString::number(today.day()), 2, 2);
+}
+
+QString TodayStamp() {
+    return TodayStamp(QDate::currentDate());
+}
+
+QString incrementDecimal(const QString& digits) {
+    qsizetype start = 0;
+    while (start < digits.size() - 1 && digits[start] == u'0')
+        ++start;
+    QString n = digits.mid(start);
+    if (n.isEmpty())
+        return QStringLiteral("1");
+    // Add one from the right, carrying through nines.
+    qsizetype i = n.size() - 1;
+    while (i >= 0 && n[i] == u'9') {
+        n[i] = u'0';
+        --i;
+    }
+    if (i < 0)
+        n.prepend(u'1');
+    else
+        n[i] = QChar(n[i].unicode() + 1);
+    return n;
+}
+
+QString nextNumberAfter(const QString& highest, const QDate& today) {
+    const QString fallback = TodayStamp(today).left(4) + QStringLiteral("000");
+    QString digits = DigitsOnly(highest.isEmpty() ? fallback : highest);
+    if (digits.isEmpty())
+        digits = fallback;
+    // The digits are read as a decimal of any length: a hand-typed number
+    // beyond the 32-bit range gets its successor, not a wrapped value.
+    return incrementDecimal(digits);
+}

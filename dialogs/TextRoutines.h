@@ -1,0 +1,28 @@
+#pragma once
+// Small text routines of the utility unit: padding, repeating, digit filtering.
+
+#include <QDate>
+#include <QString>
+
+// A text of the given width filled with "0": mode 0 at the right, mode 1 on
+// both sides (an odd fill puts the extra zero at the right), mode 2 at the
+// left. A text longer than width is cut to its first width characters. Any
+// other mode leaves the text as it is.
+QString PadText(const QString& text, int width, int mode);
+// count copies of ch; empty when count is 0 or less.
+QString RepeatChar(QChar ch, int count);
+// The characters "0" to "9" of text, in their order.
+QString DigitsOnly(const QString& text);
+
+// The date as year, two-digit month and two-digit day: 20240305.
+QString TodayStamp(const QDate& today);
+QString TodayStamp();
+
+// A decimal digit string plus one, of any length, without leading zeros
+// ("0007" gives "8", "2147483647" gives "2147483648"). Empty input gives "1".
+QString incrementDecimal(const QString& digits);
+
+// The numeric part of the next invoice number from the highest number of a
+// book (empty when the book has none): its digits plus one; the year followed
+// by "000" stands in when there is no number or it has no digit.
+QString nextNumberAfter(const QString& highest, const QDate& today);
