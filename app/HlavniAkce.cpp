@@ -157,7 +157,7 @@ void THlavni::buildMenusAndToolBar() {
     TB_Tisk->setIcon(ImageList1(3));
     TB_Tisk->setMenu(PMenu_Tisk);
     TB_Tisk->setPopupMode(QToolButton::InstantPopup);
-    ToolBar1->addWidget(TB_Tisk);
+    ToolBar1->addWidget(TB_Tisk)->setText(TB_Tisk->text());
     ToolBar1->addSeparator();
     ToolBar1->addActions({Akce_KopirovatZaznam, Akce_Hledat, Akce_HledatDalsi, Akce_PrechodNaZaznam});
     ToolBar1->addSeparator();

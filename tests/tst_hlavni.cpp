@@ -1,0 +1,556 @@
+#include "app/Hlavni.h"
+#include "db/BookModel.h"
+#include "db/RecordSet.h"
+#include "support/BookFile.h"
+#include "support/MessageRecorder.h"
+#include "support/TestFolder.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTableView>
+#include <QToolBar>
+#include <QToolButton>
+#include <QtTest>
+
+namespace {
+
+// A program folder whose database holds the given records in FDosle.
+void prepareBook(const TestFolder& dir, const QList<BookRecord>& records, const QByteArray& ini = {}) {
+    Database db;
+    makeBookFile(db, dir.file("Ordovan.mdb"));
+    for (const BookRecord& r : records)
+        insertRecord(db, "FDosle", r);
+    if (!ini.isEmpty())
+        dir.write("Ordovan.ini", ini);
+}
+
+QList<BookRecord> numbered(int n) {
+    QList<BookRecord> list;
+    for (int i = 1; i <= n; ++i) {
+        BookRecord r;
+        r.cislo = QStringLiteral("F%1").arg(i);
+        r.celkem = qint64(i) * 10000;
+        list.append(r);
+    }
+    return list;
+}
+
+// The enabled commands, by their names without the prefix, in a fixed order.
+QString enabledCommands(const THlavni& w) {
+    QStringList on;
+    for (QAction* a : w.findChildren<QAction*>())
+        if (a->objectName().startsWith("Akce_") && a->isEnabled())
+            on.append(a->objectName().mid(5));
+    on.sort();
+    return on.join(' ');
+}
+
+// Runs body on the next modal dialog once it shows.
+void onModal(std::function<void(QWidget*)> body) {
+    QTimer::singleShot(0, [body] {
+        QTRY_VERIFY(QApplication::activeModalWidget() != nullptr);
+        body(QApplication::activeModalWidget());
+    });
+}
+
+} // namespace
+
+class TestHlavni : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::Czech, QLocale::Czechia)); }
+
+    void enablingTable_data() {
+        QTest::addColumn<int>("records");
+        QTest::addColumn<int>("position");
+        QTest::addColumn<QString>("counter");
+        QTest::addColumn<QString>("enabled");
+        const QString always = "ZmenaTabulkaDB Domu KonecProgramu Napoveda Nastaveni OProgramu";
+        const QString any = "Edit Export Hledat KopirovatZaznam PrechodNaZaznam Sestava01 Sestava02 Smazat";
+        auto sorted = [](const QString& s) {
+            QStringList l = s.split(' ', Qt::SkipEmptyParts);
+            l.sort();
+            return l.join(' ');
+        };
+        QTest::newRow("empty") << 0 << 0 << "0 z 0" << sorted(always + " Novy");
+        QTest::newRow("one") << 1 << 1 << "1 z 1" << sorted(always + " Novy " + any);
+        QTest::newRow("first of three")
+            << 3 << 1 << "1 z 3" << sorted(always + " Novy " + any + " NaKonec Vpred");
+        QTest::newRow("last of three")
+            << 3 << 3 << "3 z 3" << sorted(always + " Novy " + any + " NaZacatek Vzad");
+        QTest::newRow("middle") << 3 << 2 << "2 z 3"
+                                << sorted(always + " Novy " + any + " NaZacatek Vzad NaKonec Vpred");
+    }
+
+    void enablingTable() {
+        QFETCH(int, records);
+        QFETCH(int, position);
+        QFETCH(QString, counter);
+        QFETCH(QString, enabled);
+        TestFolder dir;
+        prepareBook(dir, numbered(records));
+        MessageRecorder rec;
+        THlavni w(dir.path());
+        QVERIFY(w.started());
+        if (position > 0)
+            w.ADODataSet1().moveTo(position);
+        QCOMPARE(w.La_Pocitadlo->text(), counter);
+        QCOMPARE(w.La_Rezim->text(), QString("[Prohlížení]"));
+        QCOMPARE(enabledCommands(w), enabled);
+        // Find-next wants a search text as well.
+        w.HledParam.SearchText = "x";
+        w.ADODataSet1().moveTo(position);
+        QCOMPARE(w.Akce_HledatDalsi->isEnabled(), records > 0);
+        QVERIFY(rec.boxes.isEmpty());
+    }
+
+    // Counter, state label and commands across append, post, cancel and delete.
+    void counterAndStateFollowTheRecordSet() {
+        TestFolder dir;
+        prepareBook(dir, numbered(2));
+        MessageRecorder rec;
+        THlavni w(dir.path());
+        RecordSet& rs = w.ADODataSet1();
+        rs.append();
+        QCOMPARE(w.La_Rezim->text(), QString("[Vkládání]"));
+        QCOMPARE(w.La_Pocitadlo->text(), QString("3 z 3"));
+        QVERIFY(!w.Akce_Novy->isEnabled());
+        QVERIFY(!w.Akce_Edit->isEnabled());
+        QVERIFY(!w.Akce_Smazat->isEnabled());
+        rs.cancel();
+        QCOMPARE(w.La_Rezim->text(), QString("[Prohlížení]"));
+        QCOMPARE(w.La_Pocitadlo->text(), QString("1 z 2"));
+        QVERIFY(w.Akce_Novy->isEnabled() && w.Akce_Edit->isEnabled());
+        rs.edit();
+        QCOMPARE(w.La_Rezim->text(), QString("[Editace]"));
+        rs.setValue(Field::Celkem, qlonglong(55000));
+        QVERIFY(rs.post());
+        QCOMPARE(w.La_Rezim->text(), QString("[Prohlížení]"));
+        QCOMPARE(w.La_Celkem->text(), QString("7,50 CZK")); // 5,50 + 2
+        rs.append();
+        rs.setValue(Field::Cislo, "N3");
+        QVERIFY(rs.post());
+        QCOMPARE(w.La_Pocitadlo->text(), QString("3 z 3"));
+        QCOMPARE(w.DBGrid1->currentIndex().row(), 2);
+        rec.answers = {dialogy::Yes};
+        w.Akce_Smazat->trigger();
+        QCOMPARE(w.La_Pocitadlo->text(), QString("2 z 2"));
+        QCOMPARE(w.DBGrid1->currentIndex().row(), 1);
+    }
+
+    // The after-insertion defaults, with and without automatic numbering.
+    void newRecordDefaults_data() {
+        QTest::addColumn<QByteArray>("ini");
+        QTest::addColumn<QString>("expected");
+        const QString year = QString::number(QDate::currentDate().year());
+        QTest::newRow("numbering off") << QByteArray() << QString();
+        QTest::newRow("received book") << QByteArray("[Nastaveni]\r\nAutoCislo_FD=1\r\n") << "FD_4";
+        QTest::newRow("other prefix")
+            << QByteArray("[Nastaveni]\r\nAutoCislo_FD=1\r\nPrefix_FD=A-\r\n") << "A-4";
+        QTest::newRow("issued book, its own switch")
+            << QByteArray("[Nastaveni]\r\nTypProstredi=1\r\nAutoCislo_FD=1\r\n") << QString();
+        QTest::newRow("issued book, empty")
+            << QByteArray("[Nastaveni]\r\nTypProstredi=1\r\nAutoCislo_FO=1\r\n") << "FO_" + year + "001";
+    }
+
+    void newRecordDefaults() {
+        QFETCH(QByteArray, ini);
+        QFETCH(QString, expected);
+        TestFolder dir;
+        prepareBook(dir, numbered(3), ini);
+        MessageRecorder rec;
+        THlavni w(dir.path());
+        RecordSet& rs = w.ADODataSet1();
+        rs.append();
+        // "F3" is the highest number: its digit gives 4; the prefix is put before.
+        QCOMPARE(rs.value(Field::Cislo).toString(), expected);
+        QCOMPARE(rs.value(Field::Celkem), QVariant(qlonglong(0)));
+        QCOMPARE(rs.value(Field::Datum1), QVariant(QDate::currentDate()));
+        QCOMPARE(rs.value(Field::Datum2), QVariant(QDate::currentDate()));
+        for (Field f : {Field::Dodavatel_odberatel, Field::Specifikace, Field::VariabilniSymbol,
+                        Field::Datum3, Field::Poznamka})
+            QVERIFY(!rs.value(f).isValid());
+        QVERIFY(rs.isModified());
+    }
+
+    // Each refusal shows its message once, leaves the record pending with its
+    // values and stops the move that asked for the storing.
+    void beforePostRefusals_data() {
+        QTest::addColumn<int>("field");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no number") << int(Field::Cislo) << QVariant()
+                                   << "Kolonka \"Číslo\" musí být vyplněná!";
+        QTest::newRow("number erased")
+            << int(Field::Cislo) << QVariant(QString("")) << "Kolonka \"Číslo\" musí být vyplněná!";
+        QTest::newRow("no amount") << int(Field::Celkem) << QVariant() << "Musí být zadána částka!";
+        QTest::newRow("no first date") << int(Field::Datum1) << QVariant() << "Musí být zadáno datum!";
+        QTest::newRow("no second date") << int(Field::Datum2) << QVariant() << "Musí být zadáno datum!";
+    }
+
+    void beforePostRefusals() {
+        QFETCH(int, field);
+        QFETCH(QVariant, value);
+        QFETCH(QString, message);
+        TestFolder dir;
+        prepareBook(dir, numbered(2));
+        MessageRecorder rec;
+        THlavni w(dir.path());
+        RecordSet& rs = w.ADODataSet1();
+        rs.append();
+        rs.setValue(Field::Cislo, "N1");
+        rs.setValue(Field::Poznamka, "držím");
+        rs.setValue(Field(field), value);
+        w.Akce_NaZacatek->trigger();
+        QCOMPARE(rec.boxes.size(), 1);
+        QCOMPARE(rec.lastText(), message);
+        QCOMPARE(rec.boxes[0].caption, QString("Ordovan"));
+        QCOMPARE(rs.state(), DataSetState::Insert);
+        QCOMPARE(rs.value(Field::Poznamka).toString(), QString("držím"));
+        QCOMPARE(w.La_Pocitadlo->text(), QString("3 z 3"));
+        QCOMPARE(w.ADOConnection1().bookCount("FDosle"), 2);
+        // Datum3 may stay empty.
+        rs.setValue(Field::Cislo, "N1");
+        rs.setValue(Field::Celkem, qlonglong(0));
+        rs.setValue(Field::Datum1, QDate(2024, 1, 1));
+        rs.setValue(Field::Datum2, QDate(2024, 1, 1));
+        QVERIFY(rs.post());
+        QCOMPARE(rec.boxes.size(), 1);
+    }
+
+    void totalText_data() {
+        QTest::addColumn<QList<qint64>>("amounts");
+        QTest::addColumn<QString>("mena");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("empty book") << QList<qint64>{} << "CZK"
+                                    << "0,00 CZK";
+        QTest::newRow("adds up to zero") << QList<qint64>{25000, -25000} << "CZK"
+                                         << "0,00 CZK";
+        QTest::newRow("half") << QList<qint64>{5000} << "CZK"
+                              << ",50 CZK";
+        QTest::newRow("thousands") << QList<qint64>{12345000} << "EUR"
+                                   << "1\u00A0234,50 EUR";
+        QTest::newRow("negative") << QList<qint64>{-12345000} << "CZK"
+                                  << "-1\u00A0234,50 CZK";
+        QTest::newRow("exact sum") << QList<qint64>{1, 2, 9997} << "Kč"
+                                   << "1,00 Kč";
+    }
+
+    void totalText() {
+        QFETCH(QList<qint64>, amounts);
+        QFETCH(QString, mena);
+        QFETCH(QString, text);
+        TestFolder dir;
+        QList<BookRecord> records;
+        for (qint64 a : amounts) {
+            BookRecord r;
+            r.cislo = "X";
+            r.celkem = a;
+            records.append(r);
+        }
+        prepareBook(dir, records, "[Nastaveni]\r\nMena=" + mena.toLocal8Bit() + "\r\n");
+        MessageRecorder rec;
+        THlavni w(dir.path());
+        w.INI.Mena = mena; // the file is Windows-1250, the test text UTF-8
+        w.ShowTotal();
+        QCOMPARE(w.La_Celkem->text(), text);
+    }
+
+    // Nine lines, each value with the title of its own column, a missing
+    // Datum3 as an empty line end, even after the columns were dragged.
+    void copiedRecord() {
+        TestFolder dir;
+        BookRecord r;
+        r.cislo = "FD_2024001";
+        r.dodavatel = "Ďáblice s.r.o.";
+        r.specifikace = "Oprava";
+        r.celkem = 12345000;
+        r.datum1 = QDate(2024, 3, 5);
+        r.datum2 = QDate(2024, 3, 19);
+        BookRecord zero;
+        zero.cislo = "Z";
+        zero.datum3 = QDate(2024, 12, 24);
+        prepareBook(dir, {r, zero});
+        MessageRecorder rec;
+        THlavni w(dir.path());
+        QHeaderView* titles = w.DBGrid1->horizontalHeader();
+        titles->moveSection(0, 8);
+        titles->moveSection(4, 0);
+        w.Akce_KopirovatZaznam->trigger();
+        QCOMPARE(QGuiApplication::clipboard()->text(), QString("Číslo: FD_2024001\r\n"
+                                                               "Dodavatel - odběratel: Ďáblice s.r.o.\r\n"
+                                                               "Specifikace: Oprava\r\n"
+                                                               "VS: \r\n"
+                                                               "Celkem: 1\u00A0234,50 CZK\r\n"
+                                                               "Datum vystavení: 05.03.2024\r\n"
+                                                               "Datum splatnosti: 19.03.2024\r\n"
+                                                               "Datum úhrady: \r\n"
+                                                               "Poznámka: "));
+        w.Akce_Vpred->trigger();
+        w.Akce_KopirovatZaznam->trigger();
+        const QStringList lines = QGuiApplication::clipboard()->text().split("\r\n");
+        QCOMPARE(lines.size(), 9);
+        QCOMPARE(lines[4], QString("Celkem: ,00 CZK"));
+        QCOMPARE(lines[7], QString("Datum úhrady: 24.12.2024"));
+    }
+
+    void deleteAsksFirst() {
+        TestFolder dir;
+        prepareBook(dir, numbered(1));
+        MessageRecorder rec;
+        THlavni w(dir.path());
+        rec.answers = {dialogy::No};
+        w.Akce_Smazat->trigger();
+        QCOMPARE(rec.boxes.size(), 1);
+        QCOMPARE(rec.boxes[0].caption, QString("Varování"));
+        QCOMPARE(rec.boxes[0].text, QString("Opravdu chcete odstranit záznam \"F1\" ?"));
+        QCOMPARE(rec.boxes[0].icon, dialogy::Icon::Warning);
+        QCOMPARE(rec.boxes[0].defaultButton, dialogy::No);
+        QCOMPARE(w.La_Pocitadlo->text(), QString("1 z 1"));
+        rec.answers = {dialogy::Yes};
+        w.Akce_Smazat->trigger();
+        QCOMPARE(w.La_Pocitadlo->text(), QString("0 z 0"));
+        QCOMPARE(w.La_Celkem->text(), QString("0,00 CZK"));
+        QVERIFY(!w.Akce_Smazat->isEnabled());
+        // A disabled command does nothing.
+        w.Akce_Smazat->trigger();
+        QCOMPARE(rec.boxes.size(), 2);
+    }
+
+    void moves() {
+        TestFolder dir;
+        prepareBook(dir, numbered(5));
+        MessageRecorder rec;
+        THlavni w(dir.path());
+        w.Akce_NaKonec->trigger();
+        QCOMPARE(w.La_Pocitadlo->text(), QString("5 z 5"));
+        w.Akce_Vzad->trigger();
+        w.Akce_Vzad->trigger();
+        QCOMPARE(w.La_Pocitadlo->text(), QString("3 z 5"));
+        w.Akce_Vpred->trigger();
+        QCOMPARE(w.La_Pocitadlo->text(), QString("4 z 5"));
+        w.Akce_NaZacatek->trigger();
+        QCOMPARE(w.La_Pocitadlo->text(), QString("1 z 5"));
+        // Choosing a row in the grid moves the record set.
+        w.DBGrid1->setCurrentIndex(w.gridModel().index(3, 2));
+        QCOMPARE(w.La_Pocitadlo->text(), QString("4 z 5"));
+        QCOMPARE(w.ADODataSet1().value(Field::Cislo).toString(), QString("F4"));
+    }
+
+    void goToRecord() {
+        TestFolder dir;
+        {
+            Database db;
+            makeBookFile(db, dir.file("Ordovan.mdb"));
+            insertNumbered(db, "FDosle", 250);
+        }
+        MessageRecorder rec;
+        THlavni w(dir.path());
+        w.ADODataSet1().moveTo(10);
+        QString prompt, caption;
+        int shown = 0;
+        onModal([&](QWidget* dlg) {
+            prompt = dlg->findChild<QLabel*>("La_Popiska")->text();
+            caption = dlg->windowTitle();
+            auto* spin = dlg->findChild<QSpinBox*>("UpDown_Cislo");
+            shown = spin->value();
+            spin->setValue(200);
+            dlg->findChild<QPushButton*>("Tl_Ok")->click();
+        });
+        w.Akce_PrechodNaZaznam->trigger();
+        QCOMPARE(prompt, QString("Zadejte pořadí obrázku od 1 do 250"));
+        QCOMPARE(caption, QString("Přejít na záznam ..."));
+        QCOMPARE(shown, 10);
+        QCOMPARE(w.La_Pocitadlo->text(), QString("200 z 250"));
+        QCOMPARE(w.ADODataSet1().value(Field::Cislo).toString(), QString("F200"));
+    }
+
+    // Closing writes geometry and the widths in the grid's present order;
+    // the next start brings the designed order back with those widths.
+    void closingRemembersWidths() {
+        TestFolder dir;
+        prepareBook(dir, numbered(1), "[Konfig]\r\nUkladatFrm=1\r\nUkladatTabulkuDB=1\r\n");
+        MessageRecorder rec;
+        {
+            THlavni w(dir.path());
+            QHeaderView* titles = w.DBGrid1->horizontalHeader();
+            titles->resizeSection(1, 222);
+            titles->moveSection(titles->visualIndex(1), 8);
+            w.move(33, 44);
+            w.resize(900, 700);
+            w.close();
+        }
+        const QString ini = QString::fromLatin1(dir.read("Ordovan.ini"));
+        QVERIFY(ini.contains("[HlavniFrm]"));
+        QVERIFY(ini.contains("Zleva=33") && ini.contains("Zhora=44"));
+        QVERIFY(ini.contains("Sirka=900") && ini.contains("Vyska=700"));
+        // The grid's present order: the dragged column is written last.
+        const qsizetype section = ini.indexOf("[TabulkaDB]");
+        QVERIFY(section > 0);
+        QVERIFY(ini.indexOf("Cislo=70", section) < ini.indexOf("Poznamka=100", section));
+        QVERIFY(ini.indexOf("Poznamka=100", section) < ini.indexOf("Dodavatel_odberatel=222", section));
+
+        THlavni again(dir.path());
+        QHeaderView* titles = again.DBGrid1->horizontalHeader();
+        QCOMPARE(titles->visualIndex(1), 1);
+        QCOMPARE(titles->sectionSize(1), 222);
+        QCOMPARE(titles->sectionSize(0), 70);
+        QCOMPARE(again.pos(), QPoint(33, 44));
+    }
+
+    void widthsOfZeroOrMissingKeepTheDesign() {
+        TestFolder dir;
+        prepareBook(
+            dir, {},
+            "[Konfig]\r\nUkladatTabulkuDB=1\r\n[TabulkaDB]\r\nCislo=0\r\nSpecifikace=x\r\nDatum2=99\r\n");
+        MessageRecorder rec;
+        THlavni w(dir.path());
+        QHeaderView* titles = w.DBGrid1->horizontalHeader();
+        const QList<int> expected{70, 130, 105, 70, 70, 70, 99, 70, 100};
+        for (int c = 0; c < 9; ++c)
+            QCOMPARE(titles->sectionSize(c), expected[c]);
+    }
+
+    void closingWritesNothingWithoutTheOptions() {
+        TestFolder dir;
+        prepareBook(dir, numbered(1));
+        MessageRecorder rec;
+        {
+            THlavni w(dir.path());
+            w.Akce_KonecProgramu->trigger();
+        }
+        QVERIFY(!QFile::exists(dir.file("Ordovan.ini")));
+    }
+
+    void maximisedWindowKeepsItsStoredGeometry() {
+        TestFolder dir;
+        prepareBook(
+            dir, numbered(1),
+            "[Konfig]\r\nUkladatFrm=1\r\n[HlavniFrm]\r\nZleva=5\r\nZhora=6\r\nSirka=850\r\nVyska=600\r\n");
+        MessageRecorder rec;
+        {
+            THlavni w(dir.path());
+            w.showMaximized();
+            QTRY_VERIFY(w.isMaximized());
+            w.close();
+        }
+        const QString ini = QString::fromLatin1(dir.read("Ordovan.ini"));
+        QVERIFY(ini.contains("Zleva=5") && ini.contains("Sirka=850"));
+    }
+
+    void commandTable() {
+        TestFolder dir;
+        MessageRecorder rec;
+        THlavni w(dir.path());
+        struct Row {
+            QAction* a;
+            const char* caption;
+            const char* hint;
+            QKeySequence key;
+            int picture;
+        };
+        const QList<Row> table{
+            {w.Akce_KopirovatZaznam, "Kopírovat záznam", "Kopírovat záznam", QKeySequence("Ctrl+C"), 5},
+            {w.Akce_Hledat, "Hledat", "Hledat", QKeySequence("Ctrl+F"), 6},
+            {w.Akce_HledatDalsi, "Hledat další", "Hledat další výskyty výrazu", QKeySequence("F3"), 7},
+            {w.Akce_PrechodNaZaznam, "Přechod na záznam", "Přechod na záznam", QKeySequence("Ctrl+G"), 8},
+            {w.Akce_NaZacatek, "První záznam", "Přechod na první záznam", QKeySequence(), 14},
+            {w.Akce_Vzad, "Předchozí záznam", "Přechod na předchozí záznam", QKeySequence(), 15},
+            {w.Akce_Vpred, "Následující záznam", "Přechod na následující záznam", QKeySequence(), 16},
+            {w.Akce_NaKonec, "Poslední záznam", "Přechod na poslední záznam", QKeySequence(), 17},
+            {w.Akce_Novy, "Nový záznam", "Nový záznam", QKeySequence("Ins"), 11},
+            {w.Akce_Edit, "Oprava záznamu", "Oprava záznamu", QKeySequence("Shift+Ins"), 12},
+            {w.Akce_Smazat, "Smazat záznam", "Smazat záznam", QKeySequence("Shift+Del"), 13},
+            {w.Akce_Sestava01, "Základní přehled", "Základní přehled", QKeySequence(), 2},
+            {w.Akce_Sestava02, "Rozšířený přehled", "Rozšířený přehled", QKeySequence(), 2},
+            {w.Akce_Export, "Export databáze", "Export databázové tabulky", QKeySequence(), 1},
+            {w.Akce_Nastaveni, "Nastavení prostředí", "Nastavení prostředí", QKeySequence(), 19},
+            {w.Akce_ZmenaTabulkaDB, "Změna knihy faktur", "Změna knihy faktur", QKeySequence(), 25},
+            {w.Akce_Napoveda, "Podrobná nápověda (on-line)", "Podrobná nápověda (on-line)",
+             QKeySequence("F1"), 20},
+            {w.Akce_Domu, "Ordovan - domovská stránka", "Ordovan - domovská stránka", QKeySequence(), -1},
+            {w.Akce_OProgramu, "O programu", "O programu", QKeySequence(), -1},
+            {w.Akce_KonecProgramu, "Konec", "Ukončení programu", QKeySequence("Ctrl+Q"), 4},
+        };
+        for (const Row& r : table) {
+            QCOMPARE(r.a->text(), QString::fromUtf8(r.caption));
+            QCOMPARE(r.a->toolTip(), QString::fromUtf8(r.hint));
+            QCOMPARE(r.a->shortcut(), r.key);
+            QCOMPARE(r.a->property("imageIndex").toInt(), r.picture);
+            QCOMPARE(r.a->icon().isNull(), r.picture < 0);
+            if (r.picture >= 0)
+                QVERIFY(!r.a->icon().pixmap(24, 24).isNull());
+        }
+        QCOMPARE(w.Akce_Sestava01->data().toInt(), 1);
+        QCOMPARE(w.Akce_Sestava02->data().toInt(), 2);
+
+        auto items = [](const QList<QAction*>& actions) {
+            QStringList names;
+            for (QAction* a : actions)
+                names << (a->isSeparator() ? QString("-") : a->text());
+            return names.join('|');
+        };
+        QStringList menus;
+        for (QAction* m : w.menuBar()->actions())
+            menus << m->text() + ": " + items(m->menu()->actions());
+        QCOMPARE(menus, QStringList({
+                            "Soubor: Export databáze|-|Tisk|-|Konec",
+                            "Úpravy: Kopírovat záznam|-|Hledat|Hledat další|-|Přechod na záznam",
+                            "Data: Nový záznam|Oprava záznamu|Smazat záznam|-|První záznam|Předchozí "
+                            "záznam|Následující záznam|Poslední záznam",
+                            "Nástroje: Nastavení prostředí|Změna knihy faktur",
+                            "Nápověda: Podrobná nápověda (on-line)|Ordovan - domovská stránka|-|O programu",
+                        }));
+        QMenu* tisk = w.menuBar()->actions()[0]->menu()->actions()[2]->menu();
+        QCOMPARE(items(tisk->actions()), QString("Základní přehled|Rozšířený přehled"));
+        QCOMPARE(
+            items(w.ToolBar1->actions()),
+            QString("Konec|-|Tisk|-|Kopírovat záznam|Hledat|Hledat další|Přechod na záznam|-|Nový "
+                    "záznam|Oprava záznamu|Smazat záznam|-|První záznam|Předchozí záznam|Následující "
+                    "záznam|Poslední záznam|-|Nastavení prostředí|Změna knihy faktur|-|Podrobná nápověda "
+                    "(on-line)"));
+        QCOMPARE(w.TB_Tisk->toolTip(), QString("Tisk"));
+        QCOMPARE(w.TB_Tisk->menu(), w.PMenu_Tisk);
+        QCOMPARE(items(w.PMenu_Tisk->actions()), QString("Základní přehled|Rozšířený přehled"));
+        QCOMPARE(w.minimumSize(), QSize(820, 596));
+        QCOMPARE(w.La_CelkemPopiska->text(), QString("Celkem:"));
+        QVERIFY(w.La_TypProstredi->font().bold() || w.La_TypProstredi->styleSheet().contains("bold"));
+    }
+
+    // The book switch through the choice dialog and the book label.
+    void bookSwitch() {
+        TestFolder dir;
+        prepareBook(dir, numbered(3));
+        MessageRecorder rec;
+        THlavni w(dir.path());
+        onModal([](QWidget* dlg) { dlg->findChild<QPushButton*>("Tl_Storno")->click(); });
+        QTest::mouseClick(w.La_TypProstredi, Qt::LeftButton);
+        QCOMPARE(w.BookTable, QString("FDosle"));
+        QVERIFY(!QFile::exists(dir.file("Ordovan.ini")));
+
+        QString caption;
+        onModal([&](QWidget* dlg) {
+            caption = dlg->windowTitle();
+            auto buttons = dlg->findChildren<QRadioButton*>();
+            buttons[1]->click();
+            dlg->findChild<QPushButton*>("Tl_Ok")->click();
+        });
+        w.Akce_ZmenaTabulkaDB->trigger();
+        QCOMPARE(caption, QString("Ordovan"));
+        QCOMPARE(w.BookTable, QString("FOdeslane"));
+        QCOMPARE(w.La_TypProstredi->text(), QString("Odeslané faktury"));
+        QCOMPARE(w.La_Pocitadlo->text(), QString("0 z 0"));
+        QCOMPARE(w.La_Celkem->text(), QString("0,00 CZK"));
+        QVERIFY(QString::fromLatin1(dir.read("Ordovan.ini")).contains("TypProstredi=1"));
+    }
+};
+
+QTEST_MAIN(TestHlavni)
+#include "tst_hlavni.moc"
