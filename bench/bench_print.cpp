@@ -1,0 +1,138 @@
+// Report rendering on a large book: both templates to PDF, and the print
+// preview's recording of every page. Prints pages per second and peak memory.
+//
+//   bench_print [records] [output folder]
+//
+// Without a folder the files go to a temporary one that is removed. Figures
+// are quoted against an anchor measured in the same run: one forward scan of
+// the book reading every column as text.
+
+#include "printing/Report.h"
+#include "printmodule/ReportRenderer.h"
+#include "settings/TINI.h"
+#include "support/SampleBook.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <sqlite3.h>
+
+namespace {
+
+// Peak resident memory in MB since the last reset.
+double peakMb() {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
+    return -1;
+}
+double currentMb() {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
+    return -1;
+}
+// Lets the next peak be measured from the present size (Linux).
+void resetPeak() {
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
+
+pm01::ReportRenderer renderer(sqlite3* db, const QString& templatePath, const QString& data) {
+    return pm01::ReportRenderer(db, pm01::ReportTemplate::load(templatePath), pm01::ReportData::parse(data),
+                                QDate::currentDate());
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QLocale::setDefault(QLocale(QLocale::Czech, QLocale::Czechia));
+    const QStringList args = app.arguments();
+    const int records = args.size() > 1 ? args[1].toInt() : 100000;
+    QTemporaryDir temp;
+    const QString out = args.size() > 2 ? args[2] + u'/' : temp.path() + u'/';
+    const QString binDir = QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/");
+    const QString ses = QFileInfo::exists(binDir + "Ses") ? binDir + "Ses/" : QString(ORDOVAN_SES_DIR) + u'/';
+
+    Database db;
+    QFile::remove(out + "bench.mdb");
+    sample::create(db, out + "bench.mdb");
+    QElapsedTimer t;
+    t.start();
+    const sample::BookSummary sum = sample::fill(db, QStringLiteral("FDosle"), records);
+    std::printf("records: %d (inserted in %.2f s), total %lld.%04lld\n", sum.count, t.elapsed() / 1000.0,
+                sum.total / 10000, sum.total % 10000);
+
+    TINI ini;
+    ini.NazevSubjektu = QStringLiteral("Pekárna Ordovan s.r.o.");
+    ini.Ulice = QStringLiteral("Dlouhá 12");
+    ini.PSC = QStringLiteral("110 00");
+    ini.Mesto = QStringLiteral("Praha 1");
+    ini.IC = QStringLiteral("12345678");
+    const QString data = ReportDataText(ini, QStringLiteral("Došlé faktury"));
+
+    // Anchor: one forward scan reading every column as text.
+    t.restart();
+    {
+        Statement st(db.handle(), QStringLiteral("SELECT * FROM FDosle ORDER BY Id"));
+        qsizetype chars = 0;
+        while (st.step())
+            for (int c = 1; c < 10; ++c)
+                chars += st.text(c).size();
+        std::printf("anchor scan: %.3f s (%lld characters)\n", t.elapsed() / 1000.0, qint64(chars));
+    }
+    const double anchor = std::max<qint64>(1, t.elapsed()) / 1000.0;
+
+    for (const char* name : {"Sestava01", "Sestava02"}) {
+        const QString pdf = out + name + QStringLiteral(".pdf");
+        resetPeak();
+        const double before = currentMb();
+        t.restart();
+        const int pages = renderer(db.handle(), ses + name + ".fr3", data).renderToPdf(pdf);
+        const double s = t.elapsed() / 1000.0;
+        std::printf("%s to PDF: %d pages in %.2f s = %.0f pages/s (%.1fx the anchor scan), "
+                    "file %.1f MB, peak memory %.0f MB (+%.0f MB over %.0f MB before)\n",
+                    name, pages, s, pages / s, s / anchor, QFileInfo(pdf).size() / 1048576.0, peakMb(),
+                    peakMb() - before, before);
+    }
+
+    // The print preview records every page before it shows the first.
+    for (const char* name : {"Sestava01", "Sestava02"}) {
+        const pm01::ReportRenderer r = renderer(db.handle(), ses + name + ".fr3", data);
+        resetPeak();
+        const double before = currentMb();
+        t.restart();
+        {
+            QPrinter printer(QPrinter::HighResolution);
+            printer.setPageLayout(r.pageLayout());
+            QPrintPreviewWidget preview(&printer);
+            QObject::connect(&preview, &QPrintPreviewWidget::paintRequested, &preview,
+                             [&](QPrinter* p) { r.render(*p); });
+            preview.updatePreview();
+            const double s = t.elapsed() / 1000.0;
+            std::printf(
+                "%s preview: %d pages in %.2f s = %.0f pages/s, peak memory %.0f MB (+%.0f MB over %.0f "
+                "MB before)\n",
+                name, preview.pageCount(), s, preview.pageCount() / s, peakMb(), peakMb() - before, before);
+        }
+    }
+    db.close();
+    if (args.size() <= 2)
+        QFile::remove(out + "bench.mdb");
+    return 0;
+}

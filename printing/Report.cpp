@@ -1,0 +1,136 @@
+#include "printing/Report.h"
+
+#include "db/Database.h"
+#include "dialogs/Dialogy.h"
+#include "dialogs/Win1250.h"
+#include "printmodule/PM01.h"
+#include "settings/TINI.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QLibrary>
+
+namespace {
+
+const QString kNoProcedure = QStringLiteral("Knihovna neobsahuje požadovanou proceduru!");
+const QString kCannotLoad = QStringLiteral("Nelze načíst DLL!");
+
+// Loads the module by its full path only: a file that is not there is not
+// looked for anywhere else.
+bool loadModule(QLibrary& lib, const QString& programDir) {
+    const QString path = printModulePath(programDir);
+    if (!QFileInfo(path).isFile())
+        return false;
+    lib.setFileName(path);
+    return lib.load();
+}
+
+} // namespace
+
+QString reportTemplateFile(int tag) {
+    switch (tag) {
+    case 1:
+        return QStringLiteral("Ses/Sestava01.fr3");
+    case 2:
+        return QStringLiteral("Ses/Sestava02.fr3");
+    default:
+        return QString();
+    }
+}
+
+QString ReportDataText(const TINI& ini, const QString& heading) {
+    const bool issued = ini.TypProstredi == 1;
+    const QString pairs[16][2] = {
+        {QStringLiteral("NazevSubjektu"), ini.NazevSubjektu},
+        {QStringLiteral("OdpovednaOsoba"), ini.OdpovednaOsoba},
+        {QStringLiteral("Ulice"), ini.Ulice},
+        {QStringLiteral("PSC"), ini.PSC},
+        {QStringLiteral("Mesto"), ini.Mesto},
+        {QStringLiteral("IC"), ini.IC},
+        {QStringLiteral("DIC"), ini.DIC},
+        {QStringLiteral("Tel"), ini.Tel},
+        {QStringLiteral("Email"), ini.Email},
+        {QStringLiteral("WWW"), ini.WWW},
+        {QStringLiteral("Mena"), ini.Mena},
+        {QStringLiteral("Nadpis"), heading},
+        {QStringLiteral("TypProstredi"), QString::number(ini.TypProstredi)},
+        {QStringLiteral("Datum1"), issued ? ini.PopiskaD1_FO : ini.PopiskaD1_FD},
+        {QStringLiteral("Datum2"), issued ? ini.PopiskaD2_FO : ini.PopiskaD2_FD},
+        {QStringLiteral("Datum3"), issued ? ini.PopiskaD3_FO : ini.PopiskaD3_FD},
+    };
+    QStringList items;
+    items.reserve(32);
+    for (const auto& p : pairs)
+        items << p[0] << p[1];
+    return items.join(u'|');
+}
+
+QString printModulePath(const QString& programDir) {
+    return QFileInfo(programDir + QLatin1String(pm01::kModuleFileName)).absoluteFilePath();
+}
+
+void RunReport(const QString& programDir, Database& connection, const QString& templatePath,
+               const QString& heading, const QString& dataText, const QString& fourth) {
+    if (!QFileInfo(templatePath).isFile()) {
+        InfoBoxCaption(QStringLiteral("Upozornění"),
+                       QStringLiteral("Sestavu nelze spustit, nebyl nalezen soubor předlohy \"") +
+                           templatePath + QStringLiteral("\"."));
+        return;
+    }
+    QLibrary lib;
+    if (!loadModule(lib, programDir))
+        throw EDLLLoadError(kCannotLoad);
+    auto report = reinterpret_cast<SestavaADOProc>(lib.resolve(pm01::kReportEntry));
+    if (!report) {
+        InfoBox(kNoProcedure);
+        lib.unload();
+        return;
+    }
+    const QByteArray path = win1250::encode(templatePath);
+    const QByteArray head = win1250::encode(heading);
+    const QByteArray data = win1250::encode(dataText);
+    const QByteArray extra = win1250::encode(fourth);
+    // The module reports its own failures; anything it still lets out is
+    // copied before the library goes, since the error may live in its code.
+    QString failure;
+    bool failed = false;
+    try {
+        report(QCoreApplication::instance(), path.constData(), head.constData(), data.constData(),
+               fourth.isEmpty() ? nullptr : extra.constData(), 1, 1, connection.handle());
+    } catch (const std::exception& e) {
+        failed = true;
+        failure = QString::fromUtf8(e.what());
+    } catch (...) {
+        failed = true;
+    }
+    lib.unload();
+    if (failed)
+        throw AppError(failure.isEmpty() ? QStringLiteral("Tiskový modul selhal.") : failure);
+}
+
+void PrintModuleVersion(const QString& programDir, QString& version) {
+    QLibrary lib;
+    if (!loadModule(lib, programDir)) {
+        InfoBox(kCannotLoad);
+        return;
+    }
+    auto versionText = reinterpret_cast<OznaceniVerzeDLLProc>(lib.resolve(pm01::kVersionEntry));
+    if (!versionText) {
+        InfoBox(kNoProcedure);
+        lib.unload();
+        return;
+    }
+    // Copied before the library, which owns the text, is unloaded.
+    const char* text = versionText();
+    const QString copy = text ? win1250::decode(QByteArray(text)) : QString();
+    lib.unload();
+    version = copy;
+}
+
+void RunBookReport(const QString& programDir, const TINI& ini, const QString& heading, Database& connection,
+                   int tag) {
+    const QString file = reportTemplateFile(tag);
+    if (file.isEmpty())
+        return;
+    RunReport(programDir, connection, programDir + file, heading, ReportDataText(ini, heading), QString());
+}

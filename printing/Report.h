@@ -1,0 +1,45 @@
+#pragma once
+// The report commands' side of printing: the report data text, and the calls
+// into the print module PM01, which is loaded from the program folder for
+// each call and unloaded right after it.
+
+#include "dialogs/AppError.h"
+
+#include <QString>
+
+class Database;
+struct TINI;
+
+// The print module could not be loaded.
+class EDLLLoadError : public AppError {
+public:
+    using AppError::AppError;
+};
+
+// The template of a report command by its tag (1 basic, 2 extended overview),
+// relative to the program folder; empty for another tag.
+QString reportTemplateFile(int tag);
+
+// The sixteen name and value pairs handed to the print module, joined by "|".
+// Values go in as they are: one holding "|" shifts the pairs after it.
+QString ReportDataText(const TINI& ini, const QString& heading);
+
+// The print module's full path. It is always loaded by this path, never by
+// bare name through the system's library search.
+QString printModulePath(const QString& programDir);
+
+// Runs a report through the print module: returns when the module's preview
+// has closed. A missing template is reported and nothing is loaded; a module
+// that cannot be loaded raises EDLLLoadError; one without the entry point is
+// reported. The connection stays open.
+void RunReport(const QString& programDir, Database& connection, const QString& templatePath,
+               const QString& heading, const QString& dataText, const QString& fourth);
+
+// The print module's version text into version; on failure a message is shown
+// and version is left as it was.
+void PrintModuleVersion(const QString& programDir, QString& version);
+
+// The report commands: the template by tag, the data text from the settings
+// and the book label (the heading), then RunReport.
+void RunBookReport(const QString& programDir, const TINI& ini, const QString& heading, Database& connection,
+                   int tag);

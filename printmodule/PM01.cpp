@@ -1,0 +1,108 @@
+// The print module's entry points. Everything the module does happens inside
+// one call: it leaves no window, timer or statement behind, since the program
+// unloads the library as soon as the call returns.
+
+#include "printmodule/PM01.h"
+#include "dialogs/Win1250.h"
+#include "printmodule/ReportRenderer.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QScreen>
+#include <cstdio>
+
+#if defined(_WIN32)
+#define PM01_EXPORT __declspec(dllexport)
+#else
+#define PM01_EXPORT __attribute__((visibility("default")))
+#endif
+
+namespace {
+
+QString fromHost(const char* text) {
+    return text ? win1250::decode(QByteArray(text)) : QString();
+}
+
+void showError(const QString& text) {
+    QString caption = QCoreApplication::applicationName();
+    if (caption.isEmpty())
+        caption = QStringLiteral("PM01");
+    QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok, QApplication::activeWindow());
+    box.exec();
+}
+
+void preview(const pm01::ReportRenderer& renderer) {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageLayout(renderer.pageLayout());
+    printer.setDocName(renderer.title());
+    printer.setCreator(QStringLiteral("Ordovan PM01"));
+
+    QPrintPreviewDialog dialog(&printer, QApplication::activeWindow());
+    dialog.setWindowTitle(QStringLiteral("Náhled sestavy – ") + renderer.name());
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect a = screen->availableGeometry();
+        dialog.resize(a.width() * 4 / 5, a.height() * 9 / 10);
+    }
+    // A failure while laying out (the book changed under the report, a printer
+    // that refuses the job) closes the preview and is reported after it.
+    QString failure;
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&](QPrinter* target) {
+        if (!failure.isEmpty())
+            return;
+        try {
+            renderer.render(*target);
+        } catch (const pm01::ReportError& e) {
+            failure = e.message();
+            QMetaObject::invokeMethod(&dialog, &QDialog::reject, Qt::QueuedConnection);
+        }
+    });
+    dialog.exec();
+    if (!failure.isEmpty())
+        showError(failure);
+}
+
+} // namespace
+
+extern "C" {
+
+PM01_EXPORT void PM01_CALL SestavaADO(void* application, const char* templatePath, const char* heading,
+                                      const char* dataText, const char* extra, std::int32_t a, std::int32_t b,
+                                      sqlite3* connection) {
+    // The host's application object is the one this library sees through Qt;
+    // the empty text and the two numbers carry nothing this module needs.
+    (void)application;
+    (void)extra;
+    (void)a;
+    (void)b;
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        std::fputs("PM01: sestavu lze zobrazit jen z programu s oknem.\n", stderr);
+        return;
+    }
+    try {
+        pm01::ReportData data = pm01::ReportData::parse(fromHost(dataText));
+        if (data.value(QStringLiteral("Nadpis")).isEmpty())
+            data.set(QStringLiteral("Nadpis"), fromHost(heading));
+        pm01::ReportTemplate tpl = pm01::ReportTemplate::load(fromHost(templatePath));
+        const pm01::ReportRenderer renderer(connection, std::move(tpl), std::move(data),
+                                            QDate::currentDate());
+        renderer.check();
+        preview(renderer);
+    } catch (const pm01::ReportError& e) {
+        showError(e.message());
+    } catch (const std::bad_alloc&) {
+        showError(QStringLiteral("Na sestavu nestačí paměť."));
+    } catch (const std::exception& e) {
+        showError(QStringLiteral("Sestavu se nepodařilo vytvořit: %1").arg(QString::fromLocal8Bit(e.what())));
+    } catch (...) {
+        showError(QStringLiteral("Sestavu se nepodařilo vytvořit."));
+    }
+}
+
+PM01_EXPORT const char* PM01_CALL OznaceniVerzeDLL() {
+    return PM01_VERSION_TEXT;
+}
+
+} // extern "C"

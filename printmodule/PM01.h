@@ -1,0 +1,40 @@
+#pragma once
+// The call contract of the print module PM01, shared by the module and the
+// program that loads it. Texts are 8-bit, in Windows-1250.
+
+#include <cstdint>
+
+struct sqlite3;
+
+#if defined(_WIN32) && !defined(_WIN64)
+#define PM01_CALL __stdcall
+#else
+#define PM01_CALL
+#endif
+
+extern "C" {
+// Runs a whole report: reads the template, takes the current book's records
+// through the open connection, shows the print preview and returns when it
+// has closed. The connection stays open.
+typedef void(PM01_CALL* SestavaADOProc)(void* application, const char* templatePath, const char* heading,
+                                        const char* dataText, const char* extra, std::int32_t a,
+                                        std::int32_t b, sqlite3* connection);
+// The module's version text, valid until the module is unloaded.
+typedef const char*(PM01_CALL* OznaceniVerzeDLLProc)();
+}
+
+namespace pm01 {
+
+// The module's file name in the program folder.
+#if defined(_WIN32)
+constexpr const char* kModuleFileName = "PM01.dll";
+#elif defined(__APPLE__)
+constexpr const char* kModuleFileName = "PM01.dylib";
+#else
+constexpr const char* kModuleFileName = "PM01.so";
+#endif
+
+constexpr const char* kReportEntry = "SestavaADO";
+constexpr const char* kVersionEntry = "OznaceniVerzeDLL";
+
+} // namespace pm01

@@ -1,0 +1,61 @@
+#include "printmodule/ReportData.h"
+
+namespace pm01 {
+
+const QStringList& ReportData::names() {
+    static const QStringList n{
+        QStringLiteral("NazevSubjektu"), QStringLiteral("OdpovednaOsoba"),
+        QStringLiteral("Ulice"),         QStringLiteral("PSC"),
+        QStringLiteral("Mesto"),         QStringLiteral("IC"),
+        QStringLiteral("DIC"),           QStringLiteral("Tel"),
+        QStringLiteral("Email"),         QStringLiteral("WWW"),
+        QStringLiteral("Mena"),          QStringLiteral("Nadpis"),
+        QStringLiteral("TypProstredi"),  QStringLiteral("Datum1"),
+        QStringLiteral("Datum2"),        QStringLiteral("Datum3"),
+    };
+    return n;
+}
+
+ReportData ReportData::parse(const QString& text) {
+    ReportData data;
+    const QStringList& expected = names();
+    const QStringList items = text.split(u'|');
+    // Where each expected name stands among the items, searched in order, so
+    // that a value holding "|" (or a missing pair) does not shift the rest.
+    QList<qsizetype> at(expected.size(), -1);
+    qsizetype from = 0;
+    for (qsizetype k = 0; k < expected.size(); ++k) {
+        for (qsizetype i = from; i < items.size(); ++i) {
+            if (items[i] == expected[k]) {
+                at[k] = i;
+                from = i + 2; // the value follows, even one that looks like a name
+                break;
+            }
+        }
+    }
+    for (qsizetype k = 0; k < expected.size(); ++k) {
+        if (at[k] < 0)
+            continue;
+        const qsizetype first = at[k] + 1;
+        qsizetype end = items.size();
+        for (qsizetype n = k + 1; n < expected.size(); ++n)
+            if (at[n] >= 0) {
+                end = at[n];
+                break;
+            }
+        if (first < end)
+            data.values_.insert(expected[k], items.mid(first, end - first).join(u'|'));
+    }
+    return data;
+}
+
+int ReportData::book() const {
+    const QString t = value(QStringLiteral("TypProstredi")).trimmed();
+    if (t == u"0")
+        return 0;
+    if (t == u"1")
+        return 1;
+    return -1;
+}
+
+} // namespace pm01

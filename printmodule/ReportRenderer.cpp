@@ -1,0 +1,517 @@
+#include "printmodule/ReportRenderer.h"
+
+#include <QFontMetricsF>
+#include <QPagedPaintDevice>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QRegularExpression>
+#include <QTextLayout>
+#include <array>
+#include <optional>
+#include <sqlite3.h>
+
+namespace pm01 {
+
+namespace {
+
+constexpr int kWrapLines = 3;    // a long text takes up to three lines, the rest is elided
+constexpr int kCaptionLines = 2; // column captions
+const QColor kRuleColor(70, 70, 70);
+const QColor kCaptionFill(228, 232, 238);
+const QColor kStripeFill(244, 246, 248);
+
+QString dbMessage(sqlite3* db) {
+    return QStringLiteral("Data sestavy nelze načíst z databáze: %1.")
+        .arg(QString::fromUtf8(sqlite3_errmsg(db)));
+}
+
+// A prepared statement of the module's own, always finalised, so the program's
+// connection is left as it was found.
+class Query {
+public:
+    Query(sqlite3* db, const QString& sql) : db_(db) {
+        const QByteArray utf8 = sql.toUtf8();
+        if (sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &stmt_, nullptr) != SQLITE_OK) {
+            const QString msg = dbMessage(db);
+            sqlite3_finalize(stmt_);
+            stmt_ = nullptr;
+            throw ReportError(msg);
+        }
+    }
+    ~Query() { sqlite3_finalize(stmt_); }
+    Query(const Query&) = delete;
+    Query& operator=(const Query&) = delete;
+
+    bool step() {
+        const int rc = sqlite3_step(stmt_);
+        if (rc == SQLITE_ROW)
+            return true;
+        if (rc == SQLITE_DONE)
+            return false;
+        throw ReportError(dbMessage(db_));
+    }
+    sqlite3_stmt* handle() const { return stmt_; }
+
+private:
+    sqlite3* db_;
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
+QString columnText(sqlite3_stmt* st, int i) {
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+    if (!p)
+        return QString();
+    QString s = QString::fromUtf8(p, sqlite3_column_bytes(st, i));
+    // A line break typed into a field would break the table's lines.
+    for (QChar& c : s)
+        if (c.unicode() < 0x20)
+            c = u' ';
+    return s;
+}
+
+QString dateText(const QDate& d) {
+    return QStringLiteral("%1.%2.%3").arg(d.day()).arg(d.month()).arg(d.year());
+}
+
+} // namespace
+
+// One walk through the report: with a painter it draws, without one it only
+// counts the pages. Both walks make the same page breaks.
+class ReportRenderer::Pass {
+public:
+    Pass(const ReportRenderer& r, QPagedPaintDevice& device, QPainter* painter, int pageCount)
+        : r_(r), device_(device), p_(painter), pageCount_(pageCount) {
+        const QRect paint = device.pageLayout().paintRectPixels(device.logicalDpiX());
+        width_ = paint.width();
+        height_ = paint.height();
+        pt_ = device.logicalDpiY() / 72.0;
+
+        const QStringList families{QStringLiteral("DejaVu Sans"), QStringLiteral("Segoe UI"),
+                                   QStringLiteral("Arial")};
+        body_.setFamilies(families);
+        body_.setPointSizeF(r.tpl_.fontSize);
+        bold_ = body_;
+        bold_.setBold(true);
+        small_ = body_;
+        small_.setPointSizeF(std::max(6.0, r.tpl_.fontSize - 1.5));
+        title_ = bold_;
+        title_.setPointSizeF(r.tpl_.fontSize + 5);
+        business_ = bold_;
+        business_.setPointSizeF(r.tpl_.fontSize + 3);
+
+        bodyFm_.emplace(body_, &device);
+        boldFm_.emplace(bold_, &device);
+        smallFm_.emplace(small_, &device);
+        titleFm_.emplace(title_, &device);
+        businessFm_.emplace(business_, &device);
+
+        pad_ = 2.5 * pt_;
+        rowPad_ = 1.5 * pt_;
+        lineH_ = bodyFm_->lineSpacing();
+
+        double weights = 0;
+        for (const ColumnSpec& c : r.tpl_.columns)
+            weights += c.weight;
+        double x = 0;
+        for (const ColumnSpec& c : r.tpl_.columns) {
+            const double w = width_ * c.weight / weights;
+            colX_.append(x);
+            colW_.append(w);
+            x += w;
+            captions_.append(QStringList());
+            wrap(r.resolve(c.caption), w - 2 * pad_, bold_, *boldFm_, kCaptionLines, &captions_.back());
+        }
+        int captionLines = 1;
+        for (const QStringList& c : captions_)
+            captionLines = std::max<int>(captionLines, c.size());
+        captionH_ = captionLines * boldFm_->lineSpacing() + 2 * rowPad_;
+        footerH_ = smallFm_->lineSpacing() + 6 * pt_;
+        totalH_ = 4 * pt_ + boldFm_->lineSpacing() + 2 * rowPad_ + smallFm_->lineSpacing();
+
+        const ReportData& d = r.data_;
+        auto add = [](QStringList& list, const QString& prefix, const QString& value) {
+            if (!value.trimmed().isEmpty())
+                list.append(prefix + value.trimmed());
+        };
+        add(left_, QString(), d.value(QStringLiteral("OdpovednaOsoba")));
+        add(left_, QString(), d.value(QStringLiteral("Ulice")));
+        add(left_, QString(),
+            (d.value(QStringLiteral("PSC")).trimmed() + u' ' + d.value(QStringLiteral("Mesto")).trimmed())
+                .trimmed());
+        add(right_, QStringLiteral("IČ: "), d.value(QStringLiteral("IC")));
+        add(right_, QStringLiteral("DIČ: "), d.value(QStringLiteral("DIC")));
+        add(right_, QStringLiteral("Tel.: "), d.value(QStringLiteral("Tel")));
+        add(right_, QStringLiteral("E-mail: "), d.value(QStringLiteral("Email")));
+        add(right_, QStringLiteral("WWW: "), d.value(QStringLiteral("WWW")));
+        businessName_ = d.value(QStringLiteral("NazevSubjektu")).trimmed();
+        title_text_ = r.title();
+
+        double headH = 0;
+        hasBusiness_ = !businessName_.isEmpty() || !left_.isEmpty() || !right_.isEmpty();
+        if (hasBusiness_) {
+            const double leftH =
+                (businessName_.isEmpty() ? 0 : businessFm_->lineSpacing()) + left_.size() * lineH_;
+            const double rightH = right_.size() * lineH_;
+            headH = std::max(leftH, rightH) + 9 * pt_;
+        }
+        firstHeadH_ = headH + titleFm_->lineSpacing() + 6 * pt_;
+        nextHeadH_ = smallFm_->lineSpacing() + 6 * pt_;
+    }
+
+    int run() {
+        const ReportTemplate& t = r_.tpl_;
+        QString sql = QStringLiteral("SELECT ");
+        for (int i = 0; i < kColumnCount; ++i)
+            sql += (i ? QStringLiteral(", ") : QString()) + columnName(Column(i));
+        sql += QStringLiteral(" FROM ") + r_.tableName() + QStringLiteral(" ORDER BY Id");
+        Query q(r_.db_, sql);
+
+        page_ = 0;
+        startPage();
+        qint64 rows = 0;
+        qint64 total = 0;
+        std::array<QString, kColumnCount> cells;
+        QList<QStringList> lines(t.columns.size());
+        const double bottom = height_ - footerH_;
+        while (q.step()) {
+            sqlite3_stmt* st = q.handle();
+            const qint64 amount = sqlite3_column_int64(st, int(Column::Celkem));
+            total += amount;
+            int rowLines = 1;
+            for (qsizetype c = 0; c < t.columns.size(); ++c) {
+                const Column f = t.columns[c].field;
+                QString text;
+                if (f == Column::Celkem)
+                    text = formatAmount(amount, r_.locale_);
+                else if (isDateColumn(f))
+                    text = formatDate(columnText(st, int(f)));
+                else
+                    text = columnText(st, int(f));
+                const int max = (f == Column::Celkem || isDateColumn(f)) ? 1 : kWrapLines;
+                lines[c].clear();
+                rowLines = std::max(rowLines, wrap(text, colW_[c] - 2 * pad_, body_, *bodyFm_, max,
+                                                   p_ ? &lines[c] : nullptr));
+            }
+            const double h = rowLines * lineH_ + 2 * rowPad_;
+            if (y_ + h > bottom && y_ > bodyTop_)
+                nextPage();
+            if (p_) {
+                if (rows % 2 == 1)
+                    p_->fillRect(QRectF(0, y_, width_, h), kStripeFill);
+                for (qsizetype c = 0; c < t.columns.size(); ++c)
+                    drawLines(lines[c], c, y_ + rowPad_, body_, *bodyFm_);
+            }
+            y_ += h;
+            ++rows;
+        }
+
+        const double emptyH = rows == 0 ? lineH_ + 2 * rowPad_ : 0;
+        if (y_ + emptyH + totalH_ > bottom && y_ > bodyTop_)
+            nextPage();
+        if (p_) {
+            if (rows == 0) {
+                use(body_);
+                p_->drawText(QPointF(pad_, y_ + rowPad_ + bodyFm_->ascent()),
+                             QStringLiteral("Kniha neobsahuje žádné faktury."));
+            }
+            drawTotal(y_ + emptyH, rows, total);
+        }
+        endPage();
+        return page_ + 1;
+    }
+
+private:
+    // Breaks text into at most maxLines lines of the given width; the last
+    // line is elided when the text does not fit. Returns the number of lines.
+    int wrap(const QString& text, double width, const QFont& font, const QFontMetricsF& fm, int maxLines,
+             QStringList* out) const {
+        if (text.isEmpty() || fm.horizontalAdvance(text) <= width) {
+            if (out)
+                out->append(text);
+            return 1;
+        }
+        if (maxLines <= 1) {
+            if (out)
+                out->append(fm.elidedText(text, Qt::ElideRight, width));
+            return 1;
+        }
+        QTextLayout layout(text, font, &device_);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        int n = 0;
+        while (n < maxLines) {
+            QTextLine line = layout.createLine();
+            if (!line.isValid())
+                break;
+            line.setLineWidth(width);
+            ++n;
+            if (out) {
+                const int start = line.textStart();
+                if (n == maxLines && start + line.textLength() < text.size())
+                    out->append(fm.elidedText(text.mid(start).trimmed(), Qt::ElideRight, width));
+                else
+                    out->append(text.mid(start, line.textLength()).trimmed());
+            }
+        }
+        layout.endLayout();
+        return std::max(n, 1);
+    }
+
+    void use(const QFont& f) {
+        if (current_ != &f) {
+            p_->setFont(f);
+            current_ = &f;
+        }
+    }
+
+    void drawLines(const QStringList& lines, qsizetype c, double top, const QFont& font,
+                   const QFontMetricsF& fm) {
+        use(font);
+        const Align a = r_.tpl_.columns[c].align;
+        double y = top + fm.ascent();
+        for (const QString& s : lines) {
+            double x = colX_[c] + pad_;
+            if (a != Align::Left && !s.isEmpty()) {
+                const double free = colW_[c] - 2 * pad_ - fm.horizontalAdvance(s);
+                x += a == Align::Right ? free : free / 2;
+            }
+            if (!s.isEmpty())
+                p_->drawText(QPointF(x, y), s);
+            y += fm.lineSpacing();
+        }
+    }
+
+    void rule(double y, double thickness) {
+        p_->setPen(QPen(kRuleColor, thickness * pt_));
+        p_->drawLine(QPointF(0, y), QPointF(width_, y));
+        p_->setPen(Qt::black);
+    }
+
+    void text(const QFont& f, const QFontMetricsF& fm, double x, double top, const QString& s,
+              double maxWidth, bool right = false) {
+        use(f);
+        const QString t = fm.horizontalAdvance(s) > maxWidth ? fm.elidedText(s, Qt::ElideRight, maxWidth) : s;
+        p_->drawText(QPointF(right ? x - fm.horizontalAdvance(t) : x, top + fm.ascent()), t);
+    }
+
+    void startPage() {
+        y_ = 0;
+        if (page_ == 0) {
+            if (p_ && hasBusiness_) {
+                double yl = 0;
+                if (!businessName_.isEmpty()) {
+                    text(business_, *businessFm_, 0, yl, businessName_, width_ * 0.6);
+                    yl += businessFm_->lineSpacing();
+                }
+                for (const QString& s : left_) {
+                    text(body_, *bodyFm_, 0, yl, s, width_ * 0.6);
+                    yl += lineH_;
+                }
+                double yr = 0;
+                for (const QString& s : right_) {
+                    text(body_, *bodyFm_, width_, yr, s, width_ * 0.38, true);
+                    yr += lineH_;
+                }
+                rule(std::max(yl, yr) + 4 * pt_, 0.8);
+            }
+            if (p_)
+                text(title_, *titleFm_, 0, firstHeadH_ - titleFm_->lineSpacing() - 6 * pt_, title_text_,
+                     width_);
+            y_ = firstHeadH_;
+        } else {
+            if (p_) {
+                text(small_, *smallFm_, 0, 0, title_text_, width_ * 0.6);
+                text(small_, *smallFm_, width_, 0, businessName_, width_ * 0.38, true);
+                rule(smallFm_->lineSpacing() + 2 * pt_, 0.5);
+            }
+            y_ = nextHeadH_;
+        }
+        if (p_) {
+            p_->fillRect(QRectF(0, y_, width_, captionH_), kCaptionFill);
+            for (qsizetype c = 0; c < captions_.size(); ++c)
+                drawLines(captions_[c], c, y_ + rowPad_, bold_, *boldFm_);
+            rule(y_ + captionH_, 0.8);
+        }
+        y_ += captionH_ + 1 * pt_;
+        bodyTop_ = y_;
+    }
+
+    void endPage() {
+        if (!p_)
+            return;
+        const double top = height_ - footerH_ + 3 * pt_;
+        rule(top, 0.5);
+        const double ty = top + 3 * pt_;
+        text(small_, *smallFm_, 0, ty, QStringLiteral("Vytištěno dne ") + dateText(r_.printedOn_),
+             width_ / 3);
+        const QString name = r_.tpl_.name;
+        use(small_);
+        p_->drawText(QPointF((width_ - smallFm_->horizontalAdvance(name)) / 2, ty + smallFm_->ascent()),
+                     name);
+        text(small_, *smallFm_, width_, ty, QStringLiteral("Strana %1 z %2").arg(page_ + 1).arg(pageCount_),
+             width_ / 3, true);
+    }
+
+    void nextPage() {
+        endPage();
+        if (p_ && !device_.newPage())
+            throw ReportError(QStringLiteral("Další stranu sestavy nelze založit."));
+        ++page_;
+        startPage();
+    }
+
+    void drawTotal(double top, qint64 rows, qint64 total) {
+        const ReportTemplate& t = r_.tpl_;
+        double y = top + 2 * pt_;
+        rule(y, 1.0);
+        y += 2 * pt_;
+        if (t.hasTotal) {
+            qsizetype tc = 0;
+            while (t.columns[tc].field != t.totalColumn)
+                ++tc;
+            const QString amount = formatAmount(total, r_.locale_);
+            use(bold_);
+            const double aw = boldFm_->horizontalAdvance(amount);
+            const double right = colX_[tc] + colW_[tc] - pad_;
+            p_->drawText(QPointF(right - aw, y + rowPad_ + boldFm_->ascent()), amount);
+            const double labelRoom = std::max(colX_[tc], right - aw - pad_) - pad_;
+            text(bold_, *boldFm_, pad_, y + rowPad_, r_.resolve(t.totalLabel), std::max(labelRoom, 10.0));
+        }
+        y += boldFm_->lineSpacing() + 2 * rowPad_;
+        text(small_, *smallFm_, pad_, y, QStringLiteral("Počet faktur: %1").arg(r_.locale_.toString(rows)),
+             width_);
+    }
+
+    const ReportRenderer& r_;
+    QPagedPaintDevice& device_;
+    QPainter* p_;
+    int pageCount_;
+    int page_ = 0;
+    double width_ = 0, height_ = 0, pt_ = 1;
+    QFont body_, bold_, small_, title_, business_;
+    std::optional<QFontMetricsF> bodyFm_, boldFm_, smallFm_, titleFm_, businessFm_;
+    const QFont* current_ = nullptr;
+    double pad_ = 0, rowPad_ = 0, lineH_ = 0, captionH_ = 0, footerH_ = 0, totalH_ = 0;
+    double firstHeadH_ = 0, nextHeadH_ = 0, bodyTop_ = 0, y_ = 0;
+    QList<double> colX_, colW_;
+    QList<QStringList> captions_;
+    QString businessName_, title_text_;
+    QStringList left_, right_;
+    bool hasBusiness_ = false;
+};
+
+ReportRenderer::ReportRenderer(sqlite3* db, ReportTemplate tpl, ReportData data, QDate printedOn,
+                               QLocale locale)
+    : db_(db), tpl_(std::move(tpl)), data_(std::move(data)), printedOn_(printedOn),
+      locale_(std::move(locale)) {}
+
+QString ReportRenderer::tableName() const {
+    switch (data_.book()) {
+    case 0:
+        return QStringLiteral("FDosle");
+    case 1:
+        return QStringLiteral("FOdeslane");
+    default:
+        return QString();
+    }
+}
+
+void ReportRenderer::check() const {
+    if (!db_)
+        throw ReportError(QStringLiteral("Tiskový modul nedostal připojení k databázi."));
+    if (tableName().isEmpty())
+        throw ReportError(
+            QStringLiteral("Data sestavy neurčují knihu faktur (položka TypProstredi má hodnotu \"%1\").")
+                .arg(data_.value(QStringLiteral("TypProstredi"))));
+    QString sql = QStringLiteral("SELECT ");
+    for (int i = 0; i < kColumnCount; ++i)
+        sql += (i ? QStringLiteral(", ") : QString()) + columnName(Column(i));
+    sql += QStringLiteral(" FROM ") + tableName() + QStringLiteral(" LIMIT 0");
+    Query q(db_, sql);
+    q.step();
+}
+
+QPageLayout ReportRenderer::pageLayout() const {
+    return QPageLayout(QPageSize(QPageSize::A4),
+                       tpl_.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                       QMarginsF(15, 12, 15, 12), QPageLayout::Millimeter);
+}
+
+QString ReportRenderer::resolve(const QString& text) const {
+    static const QRegularExpression re(QStringLiteral("\\{([^{}]*)\\}"));
+    QString out;
+    qsizetype last = 0;
+    for (auto it = re.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        out += QStringView(text).mid(last, m.capturedStart() - last);
+        const QString name = m.captured(1).trimmed();
+        if (name == u"Partner")
+            out += data_.book() == 1 ? QStringLiteral("Odběratel") : QStringLiteral("Dodavatel");
+        else if (name == u"Nazev")
+            out += tpl_.name;
+        else
+            out += data_.value(name);
+        last = m.capturedEnd();
+    }
+    out += QStringView(text).mid(last);
+    return out;
+}
+
+int ReportRenderer::render(QPagedPaintDevice& device, QPainter& painter) const {
+    check();
+    const int pages = Pass(*this, device, nullptr, 0).run();
+    return Pass(*this, device, &painter, pages).run();
+}
+
+int ReportRenderer::render(QPagedPaintDevice& device) const {
+    check();
+    QPainter painter;
+    if (!painter.begin(&device))
+        throw ReportError(
+            QStringLiteral("Sestavu nelze vykreslit: zařízení pro tisk se nepodařilo připravit."));
+    const int pages = render(device, painter);
+    painter.end();
+    return pages;
+}
+
+int ReportRenderer::renderToPdf(const QString& path, int resolution) const {
+    check();
+    QPdfWriter writer(path);
+    writer.setResolution(resolution);
+    writer.setPageLayout(pageLayout());
+    writer.setTitle(title());
+    writer.setCreator(QStringLiteral("Ordovan PM01"));
+    QPainter painter;
+    if (!painter.begin(&writer))
+        throw ReportError(QStringLiteral("Soubor \"%1\" nelze vytvořit.").arg(path));
+    const int pages = render(writer, painter);
+    painter.end();
+    return pages;
+}
+
+QString ReportRenderer::formatAmount(qint64 v, const QLocale& locale) {
+    const bool negative = v < 0;
+    const quint64 a = negative ? 0 - quint64(v) : quint64(v);
+    const quint64 cents = (a + 50) / 100; // half away from zero
+    QString s = locale.toString(qulonglong(cents / 100)) + locale.decimalPoint() +
+                QString::number(cents % 100).rightJustified(2, u'0');
+    if (negative && cents != 0)
+        s.prepend(locale.negativeSign());
+    return s;
+}
+
+QString ReportRenderer::formatDate(const QString& iso) {
+    if (iso.size() >= 10 && iso[4] == u'-' && iso[7] == u'-') {
+        bool y = false, m = false, d = false;
+        const int year = iso.left(4).toInt(&y);
+        const int month = iso.mid(5, 2).toInt(&m);
+        const int day = iso.mid(8, 2).toInt(&d);
+        if (y && m && d && QDate(year, month, day).isValid())
+            return QStringLiteral("%1.%2.%3").arg(day).arg(month).arg(year);
+    }
+    return iso;
+}
+
+} // namespace pm01

@@ -1,0 +1,67 @@
+#pragma once
+// Lays a report out on paged devices (the print preview, a printer, a PDF
+// file): A4, the business details at the head of the first page, a running
+// head on the others, column captions on every page, page numbers and the
+// date of printing in the foot, and the grand total after the last record.
+//
+// The records are read from the book through the connection it is given,
+// one forward scan per pass (a pass to count the pages, one to draw them),
+// so memory does not grow with the book. Statements are finalised before a
+// call returns: the connection stays open and usable.
+
+#include "printmodule/ReportData.h"
+#include "printmodule/ReportTemplate.h"
+
+#include <QDate>
+#include <QLocale>
+#include <QPageLayout>
+
+class QPagedPaintDevice;
+class QPainter;
+struct sqlite3;
+
+namespace pm01 {
+
+class ReportRenderer {
+public:
+    ReportRenderer(sqlite3* db, ReportTemplate tpl, ReportData data, QDate printedOn,
+                   QLocale locale = QLocale());
+
+    // Checks that the book the data text names can be read. Throws ReportError.
+    void check() const;
+
+    // A4 in the template's orientation with the report's margins.
+    QPageLayout pageLayout() const;
+    // The report's name, for window titles and the document name.
+    QString name() const { return tpl_.name; }
+    // The heading above the table, placeholders filled in.
+    QString title() const { return resolve(tpl_.title); }
+    QString tableName() const;
+
+    // Draws the whole report on device, through painter already begun on it.
+    // Returns the number of pages. Throws ReportError.
+    int render(QPagedPaintDevice& device, QPainter& painter) const;
+    // Begins a painter on device and renders. Throws ReportError.
+    int render(QPagedPaintDevice& device) const;
+    // Writes the report as a PDF file. Throws ReportError.
+    int renderToPdf(const QString& path, int resolution = 300) const;
+
+    // {Name} placeholders replaced by the data text's values.
+    QString resolve(const QString& text) const;
+
+    // "#,##0.00" in the locale's separators, from ten-thousandths.
+    static QString formatAmount(qint64 tenThousandths, const QLocale& locale);
+    // An ISO date ("YYYY-MM-DD", a time may follow) as d.M.yyyy; other text unchanged.
+    static QString formatDate(const QString& iso);
+
+private:
+    class Pass;
+
+    sqlite3* db_;
+    ReportTemplate tpl_;
+    ReportData data_;
+    QDate printedOn_;
+    QLocale locale_;
+};
+
+} // namespace pm01
