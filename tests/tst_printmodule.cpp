@@ -1,0 +1,405 @@
+// The print module's own code: its template format, the report data text as
+// the module reads it, the Czech formats, and both shipped reports rendered
+// to PDF and read back as text.
+
+#include "printmodule/ReportRenderer.h"
+#include "support/SampleBook.h"
+#include "support/TestFolder.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QtTest>
+#include <sqlite3.h>
+
+using namespace pm01;
+
+namespace {
+
+const QString kData = QStringLiteral(
+    "NazevSubjektu|Pekárna Šťastný s.r.o.|OdpovednaOsoba|Jana Ovocná|Ulice|Dlouhá 12|PSC|110 00|Mesto|Praha "
+    "1|"
+    "IC|12345678|DIC|CZ12345678|Tel|+420 123 456 789|Email|info@pekarna.example.org|WWW|pekarna.example.org|"
+    "Mena|Kč|Nadpis|Došlé faktury|TypProstredi|0|Datum1|Vystaveno|Datum2|Splatnost|Datum3|Uhrazeno");
+
+QString sesDir() {
+    return qEnvironmentVariable("ORDOVAN_BIN_DIR") + QStringLiteral("/Ses/");
+}
+
+// The text of a PDF with every run of blanks (no-break spaces included) made one blank.
+QString pdfText(const QString& pdf) {
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-enc"),
+                                          QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return QString();
+    QString t = QString::fromUtf8(p.readAllStandardOutput());
+    t.replace(QChar(0xA0), u' ');
+    return t.simplified();
+}
+
+QString blanks(QString s) {
+    s.replace(QChar(0xA0), u' ');
+    return s;
+}
+
+QString templateError(const QByteArray& bytes) {
+    try {
+        ReportTemplate::parse(bytes, QStringLiteral("/x/Ses/Sestava01.fr3"));
+    } catch (const ReportError& e) {
+        return e.message();
+    }
+    return QString();
+}
+
+QList<sqlite3_stmt*> statementsOf(sqlite3* db) {
+    QList<sqlite3_stmt*> list;
+    for (sqlite3_stmt* s = sqlite3_next_stmt(db, nullptr); s; s = sqlite3_next_stmt(db, s))
+        list << s;
+    return list;
+}
+
+const QDate kPrinted(2026, 12, 15);
+
+} // namespace
+
+class TestPrintModule : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() {
+        QLocale::setDefault(QLocale(QLocale::Czech, QLocale::Czechia));
+        QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty(),
+                 "pdftotext (package poppler-utils) is needed to read the reports back");
+    }
+
+    void badTemplates_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("message");
+        const QByteArray head = "ORDOVAN-SESTAVA 1\n";
+        const QByteArray col = "Sloupec: Cislo | Číslo | 10\n";
+        QTest::newRow("empty") << QByteArray() << "je prázdná";
+        QTest::newRow("only comments and blanks") << QByteArray("# nic\n\n   \n") << "je prázdná";
+        QTest::newRow("foreign file") << QByteArray("<?xml version=\"1.0\"?><TfrxReport/>")
+                                      << "na řádku 1: předloha musí začínat řádkem \"ORDOVAN-SESTAVA 1\"";
+        QTest::newRow("newer version")
+            << QByteArray("ORDOVAN-SESTAVA 2\n") << "verze předlohy \"2\" není podporována";
+        QTest::newRow("unknown field") << head + col + "Sloupec: Cena | Cena | 10\n"
+                                       << "na řádku 3: neznámé pole \"Cena\"";
+        QTest::newRow("unknown key") << head + "Barva: modrá\n" + col
+                                     << "na řádku 2: neznámá položka \"Barva\"";
+        QTest::newRow("no colon") << head + col + "Sloupec Cislo\n"
+                                  << "na řádku 3: chybí dvojtečka";
+        QTest::newRow("short column") << head + "Sloupec: Cislo | Číslo\n"
+                                      << "na řádku 2: sloupec se zapisuje";
+        QTest::newRow("zero width") << head + "Sloupec: Cislo | Číslo | 0\n"
+                                    << "šířka sloupce \"0\"";
+        QTest::newRow("bad alignment") << head + "Sloupec: Cislo | Číslo | 5 | dolů\n"
+                                       << "neznámé zarovnání \"dolů\"";
+        QTest::newRow("unknown placeholder") << head + "Sloupec: Cislo | {Cena} | 5\n"
+                                             << "neznámá proměnná {Cena}";
+        QTest::newRow("sum of a text") << head + col + "Soucet: Cislo | Celkem\n"
+                                       << "sečíst lze jen pole Celkem";
+        QTest::newRow("sum not shown") << head + col + "Soucet: Celkem | Celkem\n"
+                                       << "sčítá pole Celkem, které";
+        QTest::newRow("no column") << head + "Nazev: Prázdná\n"
+                                   << "neobsahuje žádný sloupec";
+        QTest::newRow("bad orientation") << head + "Orientace: šikmo\n"
+                                         << "orientace \"šikmo\"";
+        QTest::newRow("font size") << head + "Pismo: 72\n"
+                                   << "velikost písma \"72\"";
+        QTest::newRow("not UTF-8") << head +
+                                          "Nazev: P\xF8"
+                                          "ehled\n" +
+                                          col
+                                   << "není uložena v kódování UTF-8";
+    }
+    void badTemplates() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, message);
+        const QString error = templateError(bytes);
+        QVERIFY2(error.contains(message), qPrintable(error));
+        QVERIFY2(error.contains(QStringLiteral("\"/x/Ses/Sestava01.fr3\"")), qPrintable(error));
+    }
+
+    void missingTemplateFile() {
+        TestFolder dir;
+        try {
+            ReportTemplate::load(dir.file("Ses/Sestava01.fr3"));
+            QFAIL("a missing template was loaded");
+        } catch (const ReportError& e) {
+            QCOMPARE(e.message(), QStringLiteral("Předloha sestavy \"%1\" nebyla nalezena.")
+                                      .arg(dir.file("Ses/Sestava01.fr3")));
+        }
+    }
+
+    void templateOptions() {
+        const ReportTemplate t =
+            ReportTemplate::parse("\xEF\xBB\xBF# předloha\r\nordovan-sestava 1\r\nNazev: Můj přehled\r\n"
+                                  "orientace: Na Sirku\r\nPISMO: 7,5\r\n"
+                                  "Sloupec: celkem | Částka | 2,5\r\nSloupec: Cislo | Č. | 1 | na střed\r\n"
+                                  "Soucet: Celkem | Suma {Mena}\r\n",
+                                  QStringLiteral("a.fr3"));
+        QCOMPARE(t.name, QStringLiteral("Můj přehled"));
+        QCOMPARE(t.title, QStringLiteral("{Nadpis} – {Nazev}"));
+        QVERIFY(t.landscape);
+        QCOMPARE(t.fontSize, 7.5);
+        QCOMPARE(t.columns.size(), 2);
+        QCOMPARE(t.columns[0].field, Column::Celkem);
+        QCOMPARE(t.columns[0].weight, 2.5);
+        QCOMPARE(t.columns[0].align, Align::Right);
+        QCOMPARE(t.columns[1].align, Align::Center);
+        QVERIFY(t.hasTotal);
+        QCOMPARE(t.totalLabel, QStringLiteral("Suma {Mena}"));
+    }
+
+    void shippedTemplates() {
+        const ReportTemplate basic = ReportTemplate::load(sesDir() + "Sestava01.fr3");
+        QCOMPARE(basic.name, QStringLiteral("Základní přehled"));
+        QList<Column> fields;
+        for (const ColumnSpec& c : basic.columns)
+            fields << c.field;
+        QCOMPARE(fields, (QList<Column>{Column::Cislo, Column::Dodavatel_odberatel, Column::Celkem,
+                                        Column::Datum1, Column::Datum2, Column::Datum3}));
+        QVERIFY(basic.hasTotal);
+        const ReportTemplate extended = ReportTemplate::load(sesDir() + "Sestava02.fr3");
+        QCOMPARE(extended.name, QStringLiteral("Rozšířený přehled"));
+        QCOMPARE(extended.columns.size(), kColumnCount);
+        for (int i = 0; i < kColumnCount; ++i)
+            QCOMPARE(extended.columns[i].field, Column(i));
+        QVERIFY(extended.landscape);
+    }
+
+    void dataText_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("mena");
+        QTest::addColumn<QString>("datum3");
+        QTest::addColumn<int>("book");
+        const QString defaults = QStringLiteral(
+            "NazevSubjektu||OdpovednaOsoba||Ulice||PSC||Mesto||IC||DIC||Tel||Email||WWW||Mena|CZK|Nadpis|"
+            "Došlé faktury|TypProstredi|0|Datum1|Datum vystavení|Datum2|Datum splatnosti|Datum3|Datum "
+            "úhrady");
+        QTest::newRow("defaults") << defaults << ""
+                                  << "CZK"
+                                  << "Datum úhrady" << 0;
+        QTest::newRow("filled, issued")
+            << QString(kData).replace("TypProstredi|0", "TypProstredi|1") << "Pekárna Šťastný s.r.o."
+            << "Kč"
+            << "Uhrazeno" << 1;
+        QTest::newRow("pipe in a value")
+            << QString(kData).replace("Pekárna Šťastný", "Pekárna | Šťastný") << "Pekárna | Šťastný s.r.o."
+            << "Kč"
+            << "Uhrazeno" << 0;
+        QTest::newRow("value that is a name") << QString(defaults).replace("Mena|CZK", "Mena|Mesto") << ""
+                                              << "Mesto"
+                                              << "Datum úhrady" << 0;
+        QTest::newRow("too few items") << defaults.left(defaults.indexOf("|Nadpis")) << ""
+                                       << "CZK"
+                                       << "" << -1;
+        QTest::newRow("too many items") << defaults + "|navíc|Mena|EUR"
+                                        << ""
+                                        << "CZK"
+                                        << "Datum úhrady|navíc|Mena|EUR" << 0;
+        QTest::newRow("empty") << ""
+                               << ""
+                               << ""
+                               << "" << -1;
+        QTest::newRow("separators only") << "|||||"
+                                         << ""
+                                         << ""
+                                         << "" << -1;
+        QTest::newRow("bad book") << QString(defaults).replace("TypProstredi|0", "TypProstredi|7") << ""
+                                  << "CZK"
+                                  << "Datum úhrady" << -1;
+    }
+    void dataText() {
+        QFETCH(QString, text);
+        const ReportData d = ReportData::parse(text);
+        QTEST(d.value("NazevSubjektu"), "name");
+        QTEST(d.value("Mena"), "mena");
+        QTEST(d.value("Datum3"), "datum3");
+        QTEST(d.book(), "book");
+    }
+
+    void formats_data() {
+        QTest::addColumn<qint64>("amount");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("zero") << qint64(0) << "0,00";
+        QTest::newRow("grouped") << qint64(12345000) << "1 234,50";
+        QTest::newRow("millions") << qint64(12345678901234) << "1 234 567 890,12";
+        QTest::newRow("rounds half up") << qint64(50) << "0,01";
+        QTest::newRow("rounds down") << qint64(49) << "0,00";
+        QTest::newRow("negative") << qint64(-12345000) << "-1 234,50";
+        QTest::newRow("negative rounding to zero") << qint64(-49) << "0,00";
+        QTest::newRow("extreme") << std::numeric_limits<qint64>::min() << "-922 337 203 685 477,58";
+    }
+    void formats() {
+        QFETCH(qint64, amount);
+        QFETCH(QString, text);
+        QCOMPARE(blanks(ReportRenderer::formatAmount(amount, QLocale())), text);
+    }
+
+    void dates() {
+        QCOMPARE(ReportRenderer::formatDate("2024-03-05"), QStringLiteral("5.3.2024"));
+        QCOMPARE(ReportRenderer::formatDate("2024-12-31 10:30:00"), QStringLiteral("31.12.2024"));
+        QCOMPARE(ReportRenderer::formatDate("2024-02-30"), QStringLiteral("2024-02-30"));
+        QCOMPARE(ReportRenderer::formatDate(""), QString());
+        QCOMPARE(ReportRenderer::formatDate("včera"), QStringLiteral("včera"));
+    }
+
+    // Both reports of a small received book: head, captions, records, total;
+    // the issued book's records stay out.
+    void bothReportsToPdf_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<QStringList>("absent");
+        const QStringList common{"Pekárna Šťastný s.r.o.",
+                                 "Jana Ovocná",
+                                 "Dlouhá 12",
+                                 "110 00 Praha 1",
+                                 "IČ: 12345678",
+                                 "DIČ: CZ12345678",
+                                 "Tel.: +420 123 456 789",
+                                 "E-mail: info@pekarna.example.org",
+                                 "WWW: pekarna.example.org",
+                                 "Dodavatel",
+                                 "Částka (Kč)",
+                                 "Vystaveno",
+                                 "Splatnost",
+                                 "Uhrazeno",
+                                 "FD_1 Žluťoučký kůň a.s.",
+                                 "1 234,50",
+                                 "0,05",
+                                 "5.3.2024",
+                                 "19.3.2024",
+                                 "12.3.2024",
+                                 "1 000 000,00",
+                                 "Celkem za knihu (Kč) 1 001 234,55",
+                                 "Počet faktur: 3",
+                                 "Vytištěno dne 15.12.2026",
+                                 "Strana 1 z 1"};
+        QTest::newRow("basic") << "Sestava01.fr3"
+                               << common + QStringList{"Došlé faktury – Základní přehled", "Číslo"}
+                               << QStringList{"FO_1", "Oprava střechy", "Spěchá", "VS"};
+        QTest::newRow("extended") << "Sestava02.fr3"
+                                  << common + QStringList{"Došlé faktury – Rozšířený přehled",
+                                                          "Oprava střechy",
+                                                          "Spěchá",
+                                                          "VS",
+                                                          "777",
+                                                          "Poznámka"}
+                                  << QStringList{"FO_1"};
+    }
+    void bothReportsToPdf() {
+        QFETCH(QString, file);
+        QFETCH(QStringList, expected);
+        QFETCH(QStringList, absent);
+        TestFolder dir;
+        Database db;
+        sample::create(db, dir.file("Ordovan.mdb"));
+        db.exec(
+            "INSERT INTO FDosle (Cislo, Dodavatel_odberatel, Specifikace, VariabilniSymbol, Celkem, Datum1, "
+            "Datum2, Datum3, Poznamka) VALUES "
+            "('FD_1', 'Žluťoučký kůň a.s.', 'Oprava střechy', '777', 12345000, '2024-03-05', '2024-03-19', "
+            "'2024-03-12', 'Spěchá'),"
+            "('FD_2', NULL, NULL, NULL, 500, '2024-03-06', '2024-03-20', NULL, NULL),"
+            "('FD_3', 'Kovo', NULL, NULL, 10000000000, '2024-03-07', '2024-03-21', NULL, NULL)");
+        db.exec("INSERT INTO FOdeslane (Cislo, Celkem, Datum1, Datum2) VALUES ('FO_1', 990000, '2024-01-01', "
+                "'2024-01-02')");
+        const ReportRenderer r(db.handle(), ReportTemplate::load(sesDir() + file), ReportData::parse(kData),
+                               kPrinted);
+        const QList<sqlite3_stmt*> before = statementsOf(db.handle());
+        QCOMPARE(r.renderToPdf(dir.file("out.pdf")), 1);
+        QCOMPARE(statementsOf(db.handle()), before);
+        const QString text = pdfText(dir.file("out.pdf"));
+        for (const QString& s : expected)
+            QVERIFY2(text.contains(s), qPrintable(s + "  not in:  " + text));
+        for (const QString& s : absent)
+            QVERIFY2(!text.contains(s), qPrintable(s + "  in:  " + text));
+    }
+
+    void issuedBookCaptions() {
+        TestFolder dir;
+        Database db;
+        sample::create(db, dir.file("Ordovan.mdb"));
+        sample::fill(db, "FDosle", 2);
+        sample::fill(db, "FOdeslane", 2, "FO_");
+        QString data = QString(kData)
+                           .replace("Došlé faktury", "Odeslané faktury")
+                           .replace("TypProstredi|0", "TypProstredi|1");
+        const ReportRenderer r(db.handle(), ReportTemplate::load(sesDir() + "Sestava01.fr3"),
+                               ReportData::parse(data), kPrinted);
+        r.renderToPdf(dir.file("out.pdf"));
+        const QString text = pdfText(dir.file("out.pdf"));
+        QVERIFY2(text.contains("Odeslané faktury – Základní přehled"), qPrintable(text));
+        QVERIFY(text.contains("Odběratel"));
+        QVERIFY(text.contains("FO_00001") && text.contains("FO_00002"));
+        QVERIFY(!text.contains("FD_0000"));
+    }
+
+    // Many pages: every record once, page numbers of the whole, the exact total.
+    void pagination() {
+        TestFolder dir;
+        Database db;
+        sample::create(db, dir.file("Ordovan.mdb"));
+        const sample::BookSummary s = sample::fill(db, "FDosle", 150);
+        for (const char* file : {"Sestava01.fr3", "Sestava02.fr3"}) {
+            const ReportRenderer r(db.handle(), ReportTemplate::load(sesDir() + file),
+                                   ReportData::parse(kData), kPrinted);
+            const int pages = r.renderToPdf(dir.file("out.pdf"));
+            QVERIFY2(pages >= 3, qPrintable(QString::number(pages)));
+            const QString text = pdfText(dir.file("out.pdf"));
+            for (int i = 1; i <= 150; ++i) {
+                const QString number = QStringLiteral("FD_%1").arg(i, 5, 10, QChar(u'0'));
+                QCOMPARE(text.count(number), 1);
+            }
+            for (int p = 1; p <= pages; ++p)
+                QVERIFY(text.contains(QStringLiteral("Strana %1 z %2").arg(p).arg(pages)));
+            QVERIFY(!text.contains(QStringLiteral("Strana %1 z").arg(pages + 1)));
+            QVERIFY(text.contains("Celkem za knihu (Kč) " +
+                                  blanks(ReportRenderer::formatAmount(s.total, QLocale()))));
+            QCOMPARE(text.count("Pekárna Šťastný s.r.o."), pages); // the running head of every page
+        }
+    }
+
+    void emptyBook() {
+        TestFolder dir;
+        Database db;
+        sample::create(db, dir.file("Ordovan.mdb"));
+        const ReportRenderer r(db.handle(), ReportTemplate::load(sesDir() + "Sestava01.fr3"),
+                               ReportData::parse(kData), kPrinted);
+        QCOMPARE(r.renderToPdf(dir.file("out.pdf")), 1);
+        const QString text = pdfText(dir.file("out.pdf"));
+        QVERIFY(text.contains("Kniha neobsahuje žádné faktury."));
+        QVERIFY(text.contains("Celkem za knihu (Kč) 0,00"));
+    }
+
+    void unreadableBook() {
+        TestFolder dir;
+        Database db;
+        sample::create(db, dir.file("Ordovan.mdb"));
+        db.exec("DROP TABLE FOdeslane");
+        const ReportTemplate t = ReportTemplate::load(sesDir() + "Sestava01.fr3");
+        auto error = [&](const QString& data, sqlite3* handle, const QString& pdf = QString()) {
+            try {
+                ReportRenderer(handle, t, ReportData::parse(data), kPrinted)
+                    .renderToPdf(pdf.isEmpty() ? dir.file("out.pdf") : pdf);
+            } catch (const ReportError& e) {
+                return e.message();
+            }
+            return QString();
+        };
+        QVERIFY(error(QString(kData).replace("TypProstredi|0", "TypProstredi|1"), db.handle())
+                    .startsWith("Data sestavy nelze načíst z databáze: no such table: FOdeslane"));
+        QVERIFY(error(QString(kData).replace("TypProstredi|0", "TypProstredi|x"), db.handle())
+                    .startsWith("Data sestavy neurčují knihu faktur"));
+        QVERIFY(error(kData, nullptr).startsWith("Tiskový modul nedostal připojení k databázi."));
+        QVERIFY(statementsOf(db.handle()).isEmpty());
+        QCOMPARE(db.bookTotal("FDosle"), 0); // the connection still answers
+        QVERIFY(error(kData, db.handle()).isEmpty());
+        QCOMPARE(error(kData, db.handle(), dir.file("nowhere/out.pdf")),
+                 QStringLiteral("Soubor \"%1\" nelze vytvořit.").arg(dir.file("nowhere/out.pdf")));
+    }
+};
+
+QTEST_MAIN(TestPrintModule)
+#include "tst_printmodule.moc"
