@@ -1,0 +1,349 @@
+// The program's side of printing: the report data text, the calls into the
+// print module with each of their failures, and the real module shown and
+// closed through those calls.
+
+#include "app/OrdovanApplication.h"
+#include "db/Database.h"
+#include "dialogs/Win1250.h"
+#include "printing/Report.h"
+#include "settings/TINI.h"
+#include "support/MessageRecorder.h"
+#include "support/SampleBook.h"
+#include "support/TestFolder.h"
+
+#include <QDialog>
+#include <QLibrary>
+#include <QMessageBox>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QtTest>
+
+namespace {
+
+QString binDir() {
+    return qEnvironmentVariable("ORDOVAN_BIN_DIR") + u'/';
+}
+
+// A program folder whose name has Czech letters (they travel to the module in
+// Windows-1250), with the module and the templates as the build deploys them.
+class ProgramFolder {
+public:
+    explicit ProgramFolder(bool withModule = true, bool withTemplates = true) {
+        QDir(dir_.path()).mkpath(QStringLiteral("Účetnictví žluťoučký/Ses"));
+        path_ = dir_.file(QStringLiteral("Účetnictví žluťoučký/"));
+        if (withModule)
+            QFile::copy(binDir() + QStringLiteral("PM01.so"), path_ + QStringLiteral("PM01.so"));
+        if (withTemplates)
+            for (const char* t : {"Sestava01.fr3", "Sestava02.fr3"})
+                QFile::copy(binDir() + QStringLiteral("Ses/") + t, path_ + QStringLiteral("Ses/") + t);
+    }
+    const QString& path() const { return path_; }
+    void write(const QString& name, const QByteArray& bytes) const {
+        QFile f(path_ + name);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    }
+
+private:
+    TestFolder dir_;
+    QString path_;
+};
+
+// Runs f on the next modal window once it is up (the module's preview or
+// message), and closes whatever is still open after a while so that a fault
+// cannot hang the suite.
+void onModal(std::function<void(QWidget*)> f) {
+    auto* timer = new QTimer;
+    auto* started = new QElapsedTimer;
+    started->start();
+    QObject::connect(timer, &QTimer::timeout, [=] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (w && w->isVisible()) {
+            timer->stop();
+            f(w);
+        } else if (started->elapsed() < 30000) {
+            return;
+        }
+        timer->deleteLater();
+        delete started;
+    });
+    timer->start(20);
+}
+
+void closeDialog(QWidget* w) {
+    if (auto* d = qobject_cast<QDialog*>(w))
+        d->done(QDialog::Rejected);
+}
+
+bool moduleLoaded(const QString& folder) {
+    return QLibrary(folder + QStringLiteral("PM01.so")).isLoaded();
+}
+
+} // namespace
+
+class TestPrinting : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QCoreApplication::setApplicationName(QStringLiteral("Ordovan")); }
+
+    void dataText_data() {
+        QTest::addColumn<int>("book");
+        QTest::addColumn<bool>("filled");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("received, defaults")
+            << 0 << false
+            << "NazevSubjektu||OdpovednaOsoba||Ulice||PSC||Mesto||IC||DIC||Tel||Email||WWW||Mena|CZK|Nadpis|"
+               "Došlé "
+               "faktury|TypProstredi|0|Datum1|Datum vystavení|Datum2|Datum splatnosti|Datum3|Datum úhrady";
+        QTest::newRow("issued, defaults")
+            << 1 << false
+            << "NazevSubjektu||OdpovednaOsoba||Ulice||PSC||Mesto||IC||DIC||Tel||Email||WWW||Mena|CZK|Nadpis|"
+               "Odeslané faktury|TypProstredi|1|Datum1|Datum vystavení|Datum2|Datum splatnosti|Datum3|Datum "
+               "úhrady";
+        QTest::newRow("received, filled") << 0 << true
+                                          << "NazevSubjektu|Pekárna Říha|OdpovednaOsoba|Jan "
+                                             "Říha|Ulice|Dlouhá 1|PSC|110 00|Mesto|Praha|IC|123|"
+                                             "DIC|CZ123|Tel|777|Email|a@b.cz|WWW|b.cz|Mena|Kč|Nadpis|Došlé "
+                                             "faktury|TypProstredi|0|Datum1|D1 došlé|"
+                                             "Datum2|D2 došlé|Datum3|D3 došlé";
+        QTest::newRow("issued, filled") << 1 << true
+                                        << "NazevSubjektu|Pekárna Říha|OdpovednaOsoba|Jan Říha|Ulice|Dlouhá "
+                                           "1|PSC|110 00|Mesto|Praha|IC|123|"
+                                           "DIC|CZ123|Tel|777|Email|a@b.cz|WWW|b.cz|Mena|Kč|Nadpis|Odeslané "
+                                           "faktury|TypProstredi|1|Datum1|"
+                                           "D1 odeslané|Datum2|D2 odeslané|Datum3|D3 odeslané";
+    }
+    void dataText() {
+        QFETCH(int, book);
+        QFETCH(bool, filled);
+        TINI ini;
+        ini.TypProstredi = book;
+        if (filled) {
+            ini.NazevSubjektu = "Pekárna Říha";
+            ini.OdpovednaOsoba = "Jan Říha";
+            ini.Ulice = "Dlouhá 1";
+            ini.PSC = "110 00";
+            ini.Mesto = "Praha";
+            ini.IC = "123";
+            ini.DIC = "CZ123";
+            ini.Tel = "777";
+            ini.Email = "a@b.cz";
+            ini.WWW = "b.cz";
+            ini.Mena = "Kč";
+            ini.PopiskaD1_FD = "D1 došlé";
+            ini.PopiskaD2_FD = "D2 došlé";
+            ini.PopiskaD3_FD = "D3 došlé";
+            ini.PopiskaD1_FO = "D1 odeslané";
+            ini.PopiskaD2_FO = "D2 odeslané";
+            ini.PopiskaD3_FO = "D3 odeslané";
+        }
+        const QString text = ReportDataText(ini, book ? "Odeslané faktury" : "Došlé faktury");
+        QTEST(text, "expected");
+        QCOMPARE(text.split(u'|').size(), 32);
+        QVERIFY(win1250::canEncode(text));
+    }
+
+    void pipeInAValueShiftsThePairs() {
+        TINI ini;
+        ini.NazevSubjektu = "A|B";
+        const QStringList items = ReportDataText(ini, "Došlé faktury").split(u'|');
+        QCOMPARE(items.size(), 33);
+        QCOMPARE(items.mid(0, 4), (QStringList{"NazevSubjektu", "A", "B", "OdpovednaOsoba"}));
+    }
+
+    void templatesByTag() {
+        QCOMPARE(reportTemplateFile(1), QStringLiteral("Ses/Sestava01.fr3"));
+        QCOMPARE(reportTemplateFile(2), QStringLiteral("Ses/Sestava02.fr3"));
+        QCOMPARE(reportTemplateFile(3), QString());
+    }
+
+    void missingTemplate() {
+        ProgramFolder folder(true, false);
+        Database db;
+        sample::create(db, folder.path() + "Ordovan.mdb");
+        MessageRecorder rec;
+        TINI ini;
+        RunBookReport(folder.path(), ini, "Došlé faktury", db, 2);
+        QCOMPARE(rec.boxes.size(), 1);
+        QCOMPARE(rec.boxes[0].caption, QStringLiteral("Upozornění"));
+        QCOMPARE(rec.boxes[0].icon, dialogy::Icon::Information);
+        QCOMPARE(rec.boxes[0].text,
+                 QStringLiteral("Sestavu nelze spustit, nebyl nalezen soubor předlohy \"") + folder.path() +
+                     QStringLiteral("Ses/Sestava02.fr3\"."));
+        QVERIFY(!moduleLoaded(folder.path()));
+    }
+
+    void missingModule() {
+        ProgramFolder folder(false, true);
+        Database db;
+        sample::create(db, folder.path() + "Ordovan.mdb");
+        MessageRecorder rec;
+        try {
+            RunBookReport(folder.path(), TINI(), "Došlé faktury", db, 1);
+            QFAIL("no error without the module");
+        } catch (const EDLLLoadError& e) {
+            QCOMPARE(e.message(), QStringLiteral("Nelze načíst DLL!"));
+        }
+        QVERIFY(rec.boxes.isEmpty());
+
+        QString version = "beze změny";
+        PrintModuleVersion(folder.path(), version);
+        QCOMPARE(version, QStringLiteral("beze změny"));
+        QCOMPARE(rec.boxes.size(), 1);
+        QCOMPARE(rec.boxes[0].text, QStringLiteral("Nelze načíst DLL!"));
+        QCOMPARE(rec.boxes[0].caption, QStringLiteral("Ordovan"));
+    }
+
+    // The error reaches the general error report, and the program goes on.
+    void missingModuleThroughTheErrorReport() {
+        ProgramFolder folder(false, true);
+        Database db;
+        sample::create(db, folder.path() + "Ordovan.mdb");
+        MessageRecorder rec;
+        QTimer::singleShot(0, qApp, [&] { RunBookReport(folder.path(), TINI(), "Došlé faktury", db, 1); });
+        QTRY_COMPARE(rec.boxes.size(), 1);
+        QCOMPARE(rec.boxes[0].icon, dialogy::Icon::Error);
+        QCOMPARE(rec.boxes[0].caption, QStringLiteral("Ordovan"));
+        QCOMPARE(rec.boxes[0].text, QStringLiteral("Nelze načíst DLL!"));
+        QCOMPARE(db.bookTotal("FDosle"), 0);
+    }
+
+    // A module elsewhere (here: in the working folder) is never taken.
+    void moduleIsTakenFromTheProgramFolderOnly() {
+        ProgramFolder folder(false, true);
+        ProgramFolder elsewhere(true, true);
+        Database db;
+        sample::create(db, folder.path() + "Ordovan.mdb");
+        const QString cwd = QDir::currentPath();
+        QDir::setCurrent(elsewhere.path());
+        MessageRecorder rec;
+        bool thrown = false;
+        try {
+            RunBookReport(folder.path(), TINI(), "Došlé faktury", db, 1);
+        } catch (const EDLLLoadError&) {
+            thrown = true;
+        }
+        QString version;
+        PrintModuleVersion(folder.path(), version);
+        QDir::setCurrent(cwd);
+        QVERIFY(thrown);
+        QCOMPARE(version, QString());
+        QVERIFY(!moduleLoaded(elsewhere.path()));
+    }
+
+    void moduleWithoutEntryPoints() {
+        ProgramFolder folder(false, true);
+        QVERIFY(QFile::copy(PM01_NOENTRY_PATH, folder.path() + "PM01.so"));
+        Database db;
+        sample::create(db, folder.path() + "Ordovan.mdb");
+        MessageRecorder rec;
+        RunBookReport(folder.path(), TINI(), "Došlé faktury", db, 1);
+        QCOMPARE(rec.boxes.size(), 1);
+        QCOMPARE(rec.boxes[0].text, QStringLiteral("Knihovna neobsahuje požadovanou proceduru!"));
+        QCOMPARE(rec.boxes[0].caption, QStringLiteral("Ordovan"));
+        QVERIFY(!moduleLoaded(folder.path()));
+
+        QString version = "beze změny";
+        PrintModuleVersion(folder.path(), version);
+        QCOMPARE(version, QStringLiteral("beze změny"));
+        QCOMPARE(rec.boxes.size(), 2);
+        QCOMPARE(rec.boxes[1].text, QStringLiteral("Knihovna neobsahuje požadovanou proceduru!"));
+        QVERIFY(!moduleLoaded(folder.path()));
+    }
+
+    void versionOfTheRealModule() {
+        ProgramFolder folder;
+        MessageRecorder rec;
+        QString version;
+        PrintModuleVersion(folder.path(), version);
+        QCOMPARE(version, ExeVersionText());
+        QVERIFY(rec.boxes.isEmpty());
+        QVERIFY(!moduleLoaded(folder.path()));
+    }
+
+    // The real module shows its preview of the current book and returns when
+    // it closes; the connection is the program's and stays usable.
+    void realModulePreview_data() {
+        QTest::addColumn<int>("tag");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("basic") << 1 << QStringLiteral("Náhled sestavy – Základní přehled");
+        QTest::newRow("extended") << 2 << QStringLiteral("Náhled sestavy – Rozšířený přehled");
+    }
+    void realModulePreview() {
+        QFETCH(int, tag);
+        QFETCH(QString, title);
+        ProgramFolder folder;
+        Database db;
+        sample::create(db, folder.path() + "Ordovan.mdb");
+        sample::fill(db, "FDosle", 60);
+        MessageRecorder rec;
+        QString seenTitle;
+        int pages = 0;
+        onModal([&](QWidget* w) {
+            seenTitle = w->windowTitle();
+            if (auto* preview = w->findChild<QPrintPreviewWidget*>())
+                pages = preview->pageCount();
+            closeDialog(w);
+        });
+        TINI ini;
+        ini.NazevSubjektu = "Pekárna Říha";
+        RunBookReport(folder.path(), ini, "Došlé faktury", db, tag);
+        QCOMPARE(seenTitle, title);
+        QVERIFY2(pages >= 2, qPrintable(QString::number(pages)));
+        QVERIFY(rec.boxes.isEmpty());
+        QVERIFY(!moduleLoaded(folder.path()));
+        sample::fill(db, "FDosle", 1);
+        QCOMPARE(db.bookTotal("FDosle"), [] {
+            qint64 t = sample::amount(1);
+            for (int i = 1; i <= 60; ++i)
+                t += sample::amount(i);
+            return t;
+        }());
+    }
+
+    // A bad template is the module's to report, in Czech, with its full path
+    // (which travelled in Windows-1250); nothing crashes and the program goes on.
+    void realModuleRefusesBadTemplates_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("empty") << QByteArray() << "Předloha sestavy \"%1\" je prázdná.";
+        QTest::newRow("malformed")
+            << QByteArray("<xml>nesmysl</xml>")
+            << "Chyba v předloze sestavy \"%1\" na řádku 1: předloha musí začínat řádkem "
+               "\"ORDOVAN-SESTAVA 1\".";
+        QTest::newRow("unknown field") << QByteArray("ORDOVAN-SESTAVA 1\nSloupec: Cena | Cena | 1\n")
+                                       << "Chyba v předloze sestavy \"%1\" na řádku 2: neznámé pole \"Cena\"";
+    }
+    void realModuleRefusesBadTemplates() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, message);
+        ProgramFolder folder;
+        folder.write("Ses/Sestava01.fr3", bytes);
+        Database db;
+        sample::create(db, folder.path() + "Ordovan.mdb");
+        sample::fill(db, "FDosle", 3);
+        QString text;
+        QString caption;
+        onModal([&](QWidget* w) {
+            if (auto* box = qobject_cast<QMessageBox*>(w)) {
+                text = box->text();
+                caption = box->windowTitle();
+            }
+            closeDialog(w);
+        });
+        RunBookReport(folder.path(), TINI(), "Došlé faktury", db, 1);
+        const QString expected = message.arg(folder.path() + "Ses/Sestava01.fr3");
+        QVERIFY2(text.startsWith(expected), qPrintable(text));
+        QCOMPARE(caption, QStringLiteral("Ordovan"));
+        QVERIFY(!moduleLoaded(folder.path()));
+        QCOMPARE(db.bookTotal("FDosle"), sample::amount(1) + sample::amount(2) + sample::amount(3));
+    }
+};
+
+int main(int argc, char** argv) {
+    OrdovanApplication app(argc, argv);
+    TestPrinting t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "tst_printing.moc"
