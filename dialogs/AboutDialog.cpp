@@ -1,0 +1,178 @@
+#include "dialogs/AboutDialog.h"
+
+#include "dialogs/Dialogy.h"
+#include "printing/Report.h"
+
+#include <QDialog>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScreen>
+
+namespace about {
+
+QString onlineHelpAddress() {
+    return QStringLiteral("https://ordovan.example.org/napoveda/");
+}
+QString homePageAddress() {
+    return QStringLiteral("https://ordovan.example.org/");
+}
+QString siteAddress() {
+    return QStringLiteral("ordovan.example.org");
+}
+QString releaseDate() {
+    return QStringLiteral("2016-06-19");
+}
+QString licenceName() {
+    return QStringLiteral("MIT");
+}
+QColor captionColor() {
+    return QColor(120, 145, 177);
+}
+
+} // namespace about
+
+namespace {
+
+// The web site's link: maroon and underlined, the underline gone while the
+// pointer rests on it; a click opens the site in the browser.
+class LinkLabel : public QLabel {
+public:
+    LinkLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
+        setTextFormat(Qt::PlainText);
+        setCursor(Qt::PointingHandCursor);
+        QPalette p = palette();
+        p.setColor(QPalette::WindowText, QColor(128, 0, 0));
+        setPalette(p);
+        setUnderline(true);
+    }
+
+protected:
+    void enterEvent(QEnterEvent* e) override {
+        setUnderline(false);
+        QLabel::enterEvent(e);
+    }
+    void leaveEvent(QEvent* e) override {
+        setUnderline(true);
+        QLabel::leaveEvent(e);
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()))
+            ShellOpen(QStringLiteral("http://") + text(), QString());
+        QLabel::mouseReleaseEvent(e);
+    }
+
+private:
+    void setUnderline(bool on) {
+        QFont f = font();
+        f.setUnderline(on);
+        setFont(f);
+    }
+};
+
+QLabel* label(QWidget* parent, const QString& name, const QString& text, int left, int top) {
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(name);
+    l->setTextFormat(Qt::PlainText);
+    l->move(left, top);
+    l->adjustSize();
+    return l;
+}
+
+} // namespace
+
+QDialog* createAboutDialog(bool appendTitle, const QColor& captionColor, const QString& version,
+                           const QString& releaseDate, const QString& printModuleVersion,
+                           const QString& licence, QWidget* parent) {
+    auto* w = new QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                      Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    w->setObjectName(QStringLiteral("AboutDialog"));
+    w->setWindowTitle(appendTitle ? QStringLiteral("O programu ") + dialogy::applicationTitle()
+                                  : QStringLiteral("O programu"));
+    w->setFixedSize(about::kClientWidth, about::kClientHeight);
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    w->setPalette(pal);
+    w->setAutoFillBackground(true);
+    if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen()) {
+        const QRect s = screen->geometry();
+        w->move(s.x() + (s.width() - about::kOuterWidth) / 2, s.y() + (s.height() - about::kOuterHeight) / 2);
+    }
+
+    struct Row {
+        int top;
+        QString caption;
+        QString value;
+    };
+    const Row rows[] = {
+        {24, QStringLiteral("Verze programu:"), version + QStringLiteral("     ") + releaseDate},
+        {48, QStringLiteral("Verze tiskového modulu:"), QStringLiteral("PM01  ") + printModuleVersion},
+        {72, QStringLiteral("Licence:"), licence},
+        {96, QStringLiteral("Vývoj:"), QStringLiteral("Projekt Ordovan")},
+        {120, QStringLiteral("Kontakt:"), QStringLiteral("podpora@ordovan.example.org")},
+        {144, QStringLiteral("Poděkování:"), QStringLiteral("Qt 6 a SQLite 3")},
+    };
+    // The layout's columns are fixed: the window's font is made small enough
+    // (the toolkit's 8 points where the desktop's font is larger) for the
+    // widest bold caption to end before the values begin.
+    QFont windowFont = w->font();
+    QFont captionFont = windowFont;
+    captionFont.setBold(true);
+    const QString widest = QStringLiteral("Verze tiskového modulu:");
+    while (QFontMetrics(captionFont).horizontalAdvance(widest) > 216 - 56 - 6 && captionFont.pointSizeF() > 6) {
+        windowFont.setPointSizeF(windowFont.pointSizeF() - 0.5);
+        captionFont.setPointSizeF(windowFont.pointSizeF());
+    }
+    w->setFont(windowFont);
+    auto caption = [&](int row, const QString& text, int top) {
+        QLabel* l = label(w, QStringLiteral("La_Popis%1").arg(row), text, 56, top);
+        l->setFont(captionFont);
+        QPalette p = l->palette();
+        p.setColor(QPalette::WindowText, captionColor);
+        l->setPalette(p);
+        l->adjustSize();
+    };
+    int n = 0;
+    for (const Row& r : rows) {
+        ++n;
+        caption(n, r.caption, r.top);
+        label(w, QStringLiteral("La_Hodnota%1").arg(n), r.value, 216, r.top);
+    }
+    caption(7, QStringLiteral("Domovská stránka:"), 168);
+    auto* link = new LinkLabel(about::siteAddress(), w);
+    link->setObjectName(QStringLiteral("La_Hodnota7"));
+    link->move(216, 168);
+    link->adjustSize();
+
+    auto* ok = new QPushButton(QStringLiteral("Ok"), w);
+    ok->setObjectName(QStringLiteral("Tl_Ok"));
+    ok->setGeometry(376, 196, 75, 25);
+    ok->setDefault(true);
+    QObject::connect(ok, &QPushButton::clicked, w, &QDialog::reject);
+    return w;
+}
+
+void AboutDialog(bool appendTitle, const QColor& captionColor, const QString& version,
+                 const QString& releaseDate, const QString& printModuleVersion, const QString& licence,
+                 QWidget* parent) {
+    std::unique_ptr<QDialog> w(createAboutDialog(appendTitle, captionColor, version, releaseDate,
+                                                 printModuleVersion, licence, parent));
+    w->exec();
+}
+
+void ShowAboutWindow(const QString& programDir, QWidget* parent) {
+    const QString version = ExeVersionText();
+    QString moduleVersion;
+    PrintModuleVersion(programDir, moduleVersion);
+    AboutDialog(true, about::captionColor(), version, about::releaseDate(), moduleVersion,
+                about::licenceName(), parent);
+}
+
+void OpenOnlineHelp() {
+    ShellOpen(about::onlineHelpAddress(), QString());
+}
+
+void OpenHomePage() {
+    ShellOpen(about::homePageAddress(), QString());
+}

@@ -1,0 +1,52 @@
+#pragma once
+// The About window and the help commands' web addresses.
+//
+// The window is built in code each time it is shown: seven rows of a bold
+// coloured caption and a value (program version, print-module version,
+// licence, three credit rows, the web site as a link) on white, and Tl_Ok.
+
+#include <QColor>
+#include <QString>
+
+class QDialog;
+class QWidget;
+
+namespace about {
+
+// The program's web addresses, fixed in the build.
+QString onlineHelpAddress();
+QString homePageAddress();
+// The web site as the About window shows it: without its scheme.
+QString siteAddress();
+
+QString releaseDate();
+QString licenceName();
+// The colour of the caption labels: red 120, green 145, blue 177.
+QColor captionColor();
+
+// Outer size of the window as designed, and the client area inside a dialog
+// frame of 3 pixels at the sides and the bottom and 26 at the top.
+constexpr int kOuterWidth = 486;
+constexpr int kOuterHeight = 261;
+constexpr int kClientWidth = kOuterWidth - 6;
+constexpr int kClientHeight = kOuterHeight - 29;
+
+} // namespace about
+
+// Builds the About window without showing it; the caller owns it.
+QDialog* createAboutDialog(bool appendTitle, const QColor& captionColor, const QString& version,
+                           const QString& releaseDate, const QString& printModuleVersion,
+                           const QString& licence, QWidget* parent = nullptr);
+
+// Shows the About window modally and destroys it when it closes.
+void AboutDialog(bool appendTitle, const QColor& captionColor, const QString& version,
+                 const QString& releaseDate, const QString& printModuleVersion, const QString& licence,
+                 QWidget* parent = nullptr);
+
+// The "O programu" command: gathers the program's and the print module's
+// versions (a module that cannot be asked reports it first) and shows the window.
+void ShowAboutWindow(const QString& programDir, QWidget* parent = nullptr);
+
+// The help commands: open their addresses through the shell; the outcome is ignored.
+void OpenOnlineHelp();
+void OpenHomePage();
