@@ -4,6 +4,7 @@
 // other windows use. Commands live in the rooms; the slots here only call them.
 
 #include "db/Database.h"
+#include "export/ExportBook.h"
 #include "settings/TINI.h"
 
 #include <QLabel>
@@ -47,6 +48,8 @@ public:
     int EditaceLeft = 0;
     int EditaceTop = 0;
     THledParam HledParam;
+    // The export's save dialog and the file type chosen last, for the run.
+    ExportCommand SaveDialog1;
 
     Database& ADOConnection1() { return connection_; }
     // The current book's record set (data set and data source in one).

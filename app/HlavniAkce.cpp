@@ -262,9 +262,8 @@ void THlavni::Akce_HledatDalsiExecute() {}
 void THlavni::Akce_SestavaExecute() {}
 
 void THlavni::Akce_ExportExecute() {
-    static ExportCommand command; // remembers the chosen file type for the run
-    command.ExportBook(this, connection_, BookTable, records_->isOpen(), records_->recordCount(),
-                       exportbook::proposedName(INI.TypProstredi, TodayStamp()));
+    SaveDialog1.ExportBook(this, connection_, BookTable, records_->isOpen(), records_->recordCount(),
+                           exportbook::proposedName(INI.TypProstredi, TodayStamp()));
 }
 
 void THlavni::Akce_NastaveniExecute() {

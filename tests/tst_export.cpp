@@ -1,13 +1,17 @@
 // The two export writers, byte for byte, and the export command through its dialog seam.
 
+#include "app/Hlavni.h"
 #include "db/Database.h"
 #include "db/Formats.h"
+#include "db/RecordSet.h"
 #include "dialogs/Win1250.h"
 #include "export/Export1.h"
 #include "export/ExportBook.h"
+#include "support/BookFile.h"
 #include "support/MessageRecorder.h"
 #include "support/TestFolder.h"
 
+#include <QAction>
 #include <QBuffer>
 #include <QDir>
 #include <QFileDialog>
@@ -479,6 +483,42 @@ private slots:
         QCOMPARE(offeredTypes, (QList<int>{1, 1, 2, 3, 3}));
         QVERIFY(std::all_of(offeredNames.begin(), offeredNames.end(),
                             [](const QString& n) { return n == u"FakturyDosle_20160619"; }));
+    }
+
+    // From the main window: the command of the menu, the name proposed from the
+    // current book and today, and the grid left on its record.
+    void mainWindowCommand() {
+        TestFolder folder;
+        {
+            Database db;
+            makeBookFile(db, folder.file(u"Ordovan.mdb"_qs));
+            for (int i = 1; i <= 3; ++i) {
+                BookRecord r;
+                r.cislo = QStringLiteral("F%1").arg(i);
+                insertRecord(db, u"FDosle"_qs, r);
+            }
+        }
+        THlavni w(folder.path());
+        QVERIFY(w.started());
+        QVERIFY(w.ADODataSet1().moveTo(2));
+        QString proposed;
+        w.SaveDialog1.saveDialog = [&](QWidget* parent, const QString& name,
+                                       int) -> std::optional<exportbook::SaveChoice> {
+            proposed = name;
+            if (parent != &w)
+                return std::nullopt;
+            return exportbook::SaveChoice{folder.file(u"kniha"_qs), 3};
+        };
+        MessageRecorder recorder;
+        QVERIFY(w.Akce_Export->isEnabled());
+        w.Akce_Export->trigger();
+        QCOMPARE(proposed, u"FakturyDosle_"_qs + QDate::currentDate().toString(u"yyyyMMdd"_qs));
+        const QByteArray csv = readFile(folder.file(u"kniha.csv"_qs));
+        QCOMPARE(csv.count("\r\n"), 4);
+        QVERIFY(csv.contains("\r\n2|F2|"));
+        QVERIFY(recorder.boxes.isEmpty());
+        QCOMPARE(w.ADODataSet1().recNo(), 2);
+        QCOMPARE(w.SaveDialog1.FilterIndex, 3);
     }
 
     // The real dialog: the proposed name in the name box, the remembered type selected,
