@@ -7,10 +7,12 @@
 #include "db/BookModel.h"
 #include "db/Formats.h"
 #include "db/RecordSet.h"
+#include "dialogs/AboutDialog.h"
 #include "dialogs/Dialogy.h"
 #include "dialogs/InputDialogs.h"
 #include "dialogs/TextRoutines.h"
 #include "export/ExportBook.h"
+#include "printing/Report.h"
 #include "settings/Nastaveni_f.h"
 #include "settings/Settings.h"
 
@@ -259,7 +261,10 @@ void THlavni::Akce_HledatExecute() {}
 
 void THlavni::Akce_HledatDalsiExecute() {}
 
-void THlavni::Akce_SestavaExecute() {}
+void THlavni::Akce_SestavaExecute() {
+    const auto* action = qobject_cast<const QAction*>(sender());
+    RunBookReport(ProgramDir, INI, La_TypProstredi->text(), connection_, action ? action->data().toInt() : 0);
+}
 
 void THlavni::Akce_ExportExecute() {
     SaveDialog1.ExportBook(this, connection_, BookTable, records_->isOpen(), records_->recordCount(),
@@ -272,8 +277,14 @@ void THlavni::Akce_NastaveniExecute() {
                                                    : QStringLiteral("Ordovan - ") + INI.NazevSubjektu);
 }
 
-void THlavni::Akce_NapovedaExecute() {}
+void THlavni::Akce_NapovedaExecute() {
+    OpenOnlineHelp();
+}
 
-void THlavni::Akce_DomuExecute() {}
+void THlavni::Akce_DomuExecute() {
+    OpenHomePage();
+}
 
-void THlavni::Akce_OProgramuExecute() {}
+void THlavni::Akce_OProgramuExecute() {
+    ShowAboutWindow(ProgramDir, this);
+}

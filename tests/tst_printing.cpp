@@ -2,6 +2,7 @@
 // print module with each of their failures, and the real module shown and
 // closed through those calls.
 
+#include "app/Hlavni.h"
 #include "app/OrdovanApplication.h"
 #include "db/Database.h"
 #include "dialogs/Win1250.h"
@@ -11,7 +12,9 @@
 #include "support/SampleBook.h"
 #include "support/TestFolder.h"
 
+#include <QAction>
 #include <QDialog>
+#include <QLabel>
 #include <QLibrary>
 #include <QMessageBox>
 #include <QPrintPreviewDialog>
@@ -337,6 +340,56 @@ private slots:
         QCOMPARE(caption, QStringLiteral("Ordovan"));
         QVERIFY(!moduleLoaded(folder.path()));
         QCOMPARE(db.bookTotal("FDosle"), sample::amount(1) + sample::amount(2) + sample::amount(3));
+    }
+
+    // The main window's commands: both reports by their tags, the help links
+    // and the About window with the module's version.
+    void mainWindowCommands() {
+        ProgramFolder folder;
+        {
+            Database db;
+            sample::create(db, folder.path() + "Ordovan.mdb");
+            sample::fill(db, "FDosle", 5);
+        }
+        QFile::remove(folder.path() + "Ses/Sestava02.fr3");
+        MessageRecorder rec;
+        THlavni w(folder.path());
+        QVERIFY(w.started());
+        QVERIFY(w.Akce_Sestava01->isEnabled());
+
+        QString title;
+        onModal([&](QWidget* d) {
+            title = d->windowTitle();
+            closeDialog(d);
+        });
+        w.Akce_Sestava01->trigger();
+        QCOMPARE(title, QStringLiteral("Náhled sestavy – Základní přehled"));
+        QVERIFY(rec.boxes.isEmpty());
+
+        w.Akce_Sestava02->trigger();
+        QCOMPARE(rec.boxes.size(), 1);
+        QCOMPARE(rec.boxes[0].text,
+                 QStringLiteral("Sestavu nelze spustit, nebyl nalezen soubor předlohy \"") + folder.path() +
+                     QStringLiteral("Ses/Sestava02.fr3\"."));
+
+        QStringList opened;
+        const dialogy::ShellHandler previous = dialogy::setShellHandler(
+            [&](const QString& file, const QString&) { return opened << file, true; });
+        w.Akce_Napoveda->trigger();
+        w.Akce_Domu->trigger();
+        dialogy::setShellHandler(previous);
+        QCOMPARE(opened, (QStringList{"\"https://ordovan.example.org/napoveda/\"",
+                                      "\"https://ordovan.example.org/\""}));
+
+        QString row2;
+        onModal([&](QWidget* d) {
+            if (auto* l = d->findChild<QLabel*>("La_Hodnota2"))
+                row2 = l->text();
+            closeDialog(d);
+        });
+        w.Akce_OProgramu->trigger();
+        QCOMPARE(row2, QStringLiteral("PM01  ") + ExeVersionText());
+        QCOMPARE(rec.boxes.size(), 1);
     }
 };
 
