@@ -1,0 +1,211 @@
+#include "dialogs/InputDialogs.h"
+
+#include <QCalendarWidget>
+#include <QDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTableView>
+#include <QtTest>
+
+namespace {
+
+// Runs body on the dialog once it shows; the dialog's exec() runs meanwhile.
+void onModal(std::function<void(QDialog*)> body) {
+    QTimer::singleShot(0, [body] {
+        QTRY_VERIFY(qobject_cast<QDialog*>(QApplication::activeModalWidget()) != nullptr);
+        body(qobject_cast<QDialog*>(QApplication::activeModalWidget()));
+    });
+}
+
+QPushButton* ok(QDialog* d) {
+    return d->findChild<QPushButton*>("Tl_Ok");
+}
+QPushButton* storno(QDialog* d) {
+    return d->findChild<QPushButton*>("Tl_Storno");
+}
+
+} // namespace
+
+class TestInputDialogs : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QCoreApplication::setApplicationName("Ordovan"); }
+
+    void numberDialogLooks() {
+        int value = 5;
+        QString prompt, caption;
+        bool okEnabled = false;
+        QString edText;
+        onModal([&](QDialog* d) {
+            prompt = d->findChild<QLabel*>("La_Popiska")->text();
+            caption = d->windowTitle();
+            okEnabled = ok(d)->isEnabled();
+            edText = d->findChild<QLineEdit*>("Ed_Cislo")->selectedText();
+            QCOMPARE(d->findChild<QWidget*>("Shape1")->height(), 41);
+            d->reject();
+        });
+        QVERIFY(!InputNumberDialog(value, 1, 250, "", ""));
+        QCOMPARE(prompt, QString("Zadejte číslo v rozsahu od 1 do 250"));
+        QCOMPARE(caption, QString("Ordovan"));
+        QVERIFY(okEnabled);
+        QCOMPARE(edText, QString("5")); // whole text selected: typing replaces it
+        QCOMPARE(value, 5);
+    }
+
+    // Returns true only for Ok with a different number; typing goes through the key filter.
+    void numberDialogContract_data() {
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("max");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("ups");
+        QTest::addColumn<bool>("accept");
+        QTest::addColumn<bool>("result");
+        QTest::addColumn<int>("value");
+        QTest::newRow("ok unchanged") << 10 << 250 << "" << 0 << true << false << 10;
+        QTest::newRow("typed another") << 10 << 250 << "200" << 0 << true << true << 200;
+        QTest::newRow("letters are swallowed") << 10 << 250 << "2a0b" << 0 << true << true << 20;
+        QTest::newRow("lone minus keeps the last value") << 10 << 250 << "-" << 0 << true << false << 10;
+        QTest::newRow("storno") << 10 << 250 << "200" << 0 << false << false << 10;
+        QTest::newRow("arrow stops at the maximum") << 249 << 250 << "" << 3 << true << true << 250;
+        QTest::newRow("beyond 16 bits") << 10 << 1000000 << "900000" << 0 << true << true << 900000;
+    }
+
+    void numberDialogContract() {
+        QFETCH(int, start);
+        QFETCH(int, max);
+        QFETCH(QString, typed);
+        QFETCH(int, ups);
+        QFETCH(bool, accept);
+        QFETCH(bool, result);
+        QFETCH(int, value);
+        int v = start;
+        onModal([&](QDialog* d) {
+            auto* edit = d->findChild<QLineEdit*>("Ed_Cislo");
+            if (!typed.isEmpty())
+                QTest::keyClicks(edit, typed);
+            for (int i = 0; i < ups; ++i)
+                QTest::keyClick(edit, Qt::Key_Up);
+            if (accept)
+                QTest::keyClick(edit, Qt::Key_Return);
+            else
+                storno(d)->click();
+        });
+        QCOMPARE(InputNumberDialog(v, 1, max, "Přejít na záznam ...", "x"), result);
+        QCOMPARE(v, value);
+    }
+
+    void numberKeyFilter_data() {
+        QTest::addColumn<QChar>("key");
+        QTest::addColumn<bool>("passes");
+        QTest::newRow("backspace") << QChar(u'\b') << true;
+        QTest::newRow("minus") << QChar(u'-') << true;
+        QTest::newRow("full stop") << QChar(u'.') << true;
+        QTest::newRow("digit") << QChar(u'7') << true;
+        QTest::newRow("letter") << QChar(u'a') << false;
+        QTest::newRow("comma") << QChar(u',') << false;
+        QTest::newRow("ctrl+v") << QChar(u'\x16') << false;
+    }
+
+    void numberKeyFilter() {
+        QFETCH(QChar, key);
+        QFETCH(bool, passes);
+        QChar k = key;
+        NumberKeyFilter(nullptr, nullptr, k);
+        QCOMPARE(k, passes ? key : QChar());
+    }
+
+    void dateDialog() {
+        const QDate start(2024, 3, 1);
+        QDate d = start;
+        bool okAtStart = true;
+        bool stillOpenAfterEnter = false;
+        // Enter does nothing while Ok is disabled; a click in the calendar enables it.
+        onModal([&](QDialog* dlg) {
+            okAtStart = ok(dlg)->isEnabled();
+            QTest::keyClick(dlg, Qt::Key_Return);
+            stillOpenAfterEnter = dlg->isVisible();
+            auto* cal = dlg->findChild<QCalendarWidget*>("MonthCalendar1");
+            auto* view = cal->findChild<QTableView*>();
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->viewport()->rect().center());
+            QVERIFY(ok(dlg)->isEnabled());
+            ok(dlg)->click();
+        });
+        QVERIFY(PickDateDialog(d, "Datum"));
+        QVERIFY(!okAtStart);
+        QVERIFY(stillOpenAfterEnter);
+        QVERIFY(d != start);
+        QCOMPARE(d.month(), 3);
+
+        // The same date confirmed: false, unchanged. Esc: false.
+        const QDate before = d;
+        onModal([&](QDialog* dlg) {
+            auto* cal = dlg->findChild<QCalendarWidget*>("MonthCalendar1");
+            auto* view = cal->findChild<QTableView*>();
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->viewport()->rect().center());
+            cal->setSelectedDate(before);
+            ok(dlg)->click();
+        });
+        QVERIFY(!PickDateDialog(d, "Datum"));
+        QCOMPARE(d, before);
+        onModal([&](QDialog* dlg) { QTest::keyClick(dlg, Qt::Key_Escape); });
+        QVERIFY(!PickDateDialog(d, ""));
+        QCOMPARE(d, before);
+    }
+
+    void choiceDialog() {
+        const QStringList items{"Kniha došlých faktur", "Kniha odeslaných faktur"};
+        int index = 0;
+        int clientHeight = 0;
+        bool okAtStart = true;
+        QString title;
+        onModal([&](QDialog* dlg) {
+            clientHeight = dlg->height();
+            okAtStart = ok(dlg)->isEnabled();
+            title = dlg->findChild<QGroupBox*>("RadioGroup1")->title();
+            QCOMPARE(dlg->findChild<QGroupBox*>("RadioGroup1")->height(), 57);
+            QTest::keyClick(dlg, Qt::Key_Return); // Ok is disabled: nothing happens
+            dlg->findChildren<QRadioButton*>()[1]->click();
+            ok(dlg)->click();
+        });
+        QVERIFY(ChoiceDialog(items, index, "", "Vyberte knihu faktur"));
+        QCOMPARE(index, 1);
+        QCOMPARE(clientHeight, 115);
+        QVERIFY(!okAtStart);
+        QCOMPARE(title, QString("Vyberte knihu faktur"));
+
+        // The other item, then back: false.
+        onModal([&](QDialog* dlg) {
+            dlg->findChildren<QRadioButton*>()[0]->click();
+            dlg->findChildren<QRadioButton*>()[1]->click();
+            ok(dlg)->click();
+        });
+        QVERIFY(!ChoiceDialog(items, index, "", "x"));
+        QCOMPARE(index, 1);
+        onModal([&](QDialog* dlg) {
+            dlg->findChildren<QRadioButton*>()[0]->click();
+            storno(dlg)->click();
+        });
+        QVERIFY(!ChoiceDialog(items, index, "", "x"));
+        QCOMPARE(index, 1);
+    }
+
+    void enableOkButton() {
+        QDialog d;
+        auto* b = new QPushButton(&d);
+        b->setObjectName("Tl_Ok");
+        b->setEnabled(false);
+        auto* other = new QPushButton(&d);
+        other->setEnabled(false);
+        EnableOkButton(&d, nullptr);
+        QVERIFY(b->isEnabled());
+        QVERIFY(!other->isEnabled());
+    }
+};
+
+QTEST_MAIN(TestInputDialogs)
+#include "tst_inputdialogs.moc"

@@ -1,0 +1,123 @@
+#include "app/Hlavni.h"
+#include "db/RecordSet.h"
+#include "dialogs/TextRoutines.h"
+#include "support/BookFile.h"
+#include "support/MessageRecorder.h"
+#include "support/TestFolder.h"
+
+#include <QtTest>
+
+class TestNumbering : public QObject {
+    Q_OBJECT
+
+private slots:
+    // The numbering cases as the book holds them: the highest number in the
+    // engine's text order decides, all its digits count.
+    void nextNumber_data() {
+        QTest::addColumn<QStringList>("numbers");
+        QTest::addColumn<QString>("prefix");
+        QTest::addColumn<QString>("next");
+        const QString year = QString::number(QDate::currentDate().year());
+        QTest::newRow("empty book") << QStringList{} << "FD_"
+                                    << "FD_" + year + "001";
+        QTest::newRow("follows") << QStringList{"FD_2024001"} << "FD_"
+                                 << "FD_2024002";
+        QTest::newRow("last year's") << QStringList{"FD_2023015", "FD_2023014"} << "FD_"
+                                     << "FD_2023016";
+        QTest::newRow("leading zeros dropped") << QStringList{"FD_0007"} << "FD_"
+                                               << "FD_8";
+        QTest::newRow("no digits") << QStringList{"ABC"} << "FD_"
+                                   << "FD_" + year + "001";
+        QTest::newRow("digits in the prefix") << QStringList{"F1_2024001"} << "F1_"
+                                              << "F1_12024002";
+        QTest::newRow("text order, not value") << QStringList{"FD_9999999", "FD_10000000"} << "FD_"
+                                               << "FD_10000000";
+        QTest::newRow("old prefix stays highest") << QStringList{"FD_2024005"} << "A-"
+                                                  << "A-2024006";
+        QTest::newRow("hand-typed above") << QStringList{"FD_2024005", "Z1"} << "FD_"
+                                          << "FD_2";
+        // Beyond the 32-bit range the digits are incremented as a decimal of any length.
+        QTest::newRow("32-bit maximum") << QStringList{"2147483647"} << ""
+                                        << "2147483648";
+        QTest::newRow("beyond 32 bits") << QStringList{"X9999999999999999999"} << ""
+                                        << "10000000000000000000";
+    }
+
+    void nextNumber() {
+        QFETCH(QStringList, numbers);
+        QFETCH(QString, prefix);
+        QFETCH(QString, next);
+        TestFolder dir;
+        {
+            Database db;
+            makeBookFile(db, dir.file("Ordovan.mdb"));
+            for (const QString& n : numbers) {
+                BookRecord r;
+                r.cislo = n;
+                insertRecord(db, "FDosle", r);
+            }
+        }
+        dir.write("Ordovan.ini", "[Nastaveni]\r\nAutoCislo_FD=1\r\nPrefix_FD=" + prefix.toLatin1() + "\r\n");
+        MessageRecorder rec;
+        THlavni w(dir.path());
+        QCOMPARE(w.currentPrefix() + w.NextInvoiceNumber(), next);
+        // The new record gets it from the after-insertion handler.
+        w.ADODataSet1().append();
+        QCOMPARE(w.ADODataSet1().value(Field::Cislo).toString(), next);
+    }
+
+    // The number button's way: a browsed record is put into editing first,
+    // and the issued book uses its own prefix and table.
+    void putAutoNumber() {
+        TestFolder dir;
+        {
+            Database db;
+            makeBookFile(db, dir.file("Ordovan.mdb"));
+            BookRecord r;
+            r.cislo = "FO_41";
+            insertRecord(db, "FOdeslane", r);
+            r.cislo = "FD_900";
+            insertRecord(db, "FDosle", r);
+        }
+        dir.write("Ordovan.ini", "[Nastaveni]\r\nTypProstredi=1\r\n");
+        MessageRecorder rec;
+        THlavni w(dir.path());
+        w.PutAutoNumber();
+        QCOMPARE(w.ADODataSet1().state(), DataSetState::Edit);
+        QCOMPARE(w.ADODataSet1().value(Field::Cislo).toString(), QString("FO_42"));
+    }
+
+    void todayStamp() {
+        QCOMPARE(TodayStamp(QDate(2025, 1, 9)), QString("20250109"));
+        QCOMPARE(TodayStamp(QDate(2024, 12, 31)), QString("20241231"));
+        QCOMPARE(TodayStamp(), TodayStamp(QDate::currentDate()));
+    }
+
+    void textRoutines_data() {
+        QTest::addColumn<QString>("result");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("pad left") << PadText("7", 2, 2) << "07";
+        QTest::newRow("pad cuts") << PadText("123", 2, 2) << "12";
+        QTest::newRow("pad cuts in any mode") << PadText("123", 1, 0) << "1";
+        QTest::newRow("pad both, odd fill") << PadText("5", 4, 1) << "0500";
+        QTest::newRow("pad both, even fill") << PadText("55", 4, 1) << "0550";
+        QTest::newRow("pad right") << PadText("5", 3, 0) << "500";
+        QTest::newRow("pad exact") << PadText("12", 2, 1) << "12";
+        QTest::newRow("repeat") << RepeatChar(u'x', 3) << "xxx";
+        QTest::newRow("repeat zero") << RepeatChar(u'x', 0) << "";
+        QTest::newRow("repeat negative") << RepeatChar(u'x', -2) << "";
+        QTest::newRow("digits") << DigitsOnly("F1_2024-0٣7a") << "1202407";
+        QTest::newRow("no digits") << DigitsOnly("ABC") << "";
+        QTest::newRow("increment carries") << incrementDecimal("0999") << "1000";
+        QTest::newRow("increment zero") << incrementDecimal("000") << "1";
+    }
+
+    void textRoutines() {
+        QFETCH(QString, result);
+        QFETCH(QString, expected);
+        QCOMPARE(result, expected);
+    }
+};
+
+QTEST_MAIN(TestNumbering)
+#include "tst_numbering.moc"
