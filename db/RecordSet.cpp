@@ -14,7 +14,10 @@ namespace {
 
 using Row = std::array<QVariant, kFieldCount>;
 
-constexpr int kKeyChunk = 32768;
+// Keys read per idle step: a few milliseconds of work, so the window stays responsive.
+constexpr int kKeyChunk = 8192;
+// The idle reading starts after the first screen has been painted.
+constexpr int kKeyLoaderDelayMs = 300;
 
 QString columnList() {
     QStringList names;
@@ -92,6 +95,7 @@ struct RecordSet::Impl {
     int count = 0;
     std::vector<qint64> v;
     QTimer keyLoader;
+    int generation = 0; // counts the openings, so a late start finds its own
 
     // Position of the current record (from 1); 0 in an empty book.
     int pos = 0;
@@ -130,14 +134,15 @@ struct RecordSet::Impl {
         while (int(v.size()) < n) {
             st.reset();
             st.bind(0, v.empty() ? std::numeric_limits<qint64>::min() : v.back());
-            st.bind(1, qint64(kKeyChunk));
+            const int limit = std::max(kKeyChunk, n - int(v.size()));
+            st.bind(1, qint64(limit));
             int got = 0;
             while (st.step()) {
                 v.push_back(st.int64(0));
                 ++got;
             }
             st.reset();
-            if (got < kKeyChunk) {
+            if (got < limit) {
                 // The book ended: what was read is the book.
                 count = int(v.size());
                 break;
@@ -282,7 +287,11 @@ void RecordSet::open(const QString& table) {
             d.dense = false;
             d.v.reserve(size_t(n));
             d.loadKeys(kPageSize);
-            d.keyLoader.start();
+            const int generation = ++d.generation;
+            QTimer::singleShot(kKeyLoaderDelayMs, this, [this, generation] {
+                if (generation == d_->generation && isOpen() && !d_->complete())
+                    d_->keyLoader.start();
+            });
         }
     }
     d.pos = d.count > 0 ? 1 : 0;

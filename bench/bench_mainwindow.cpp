@@ -1,0 +1,305 @@
+// The main window on a book of 1,000,000 records: the first screen (counter,
+// total, first rows) and its peak memory against a bare Qt program showing an
+// empty QTableView, both measured as whole processes in the same run; the
+// moves first / last / go to 900,000 with the repaint; the total and the next
+// invoice number after a record is stored; and the sqlite3 shell running the
+// equivalent queries on the same file.
+//
+// Usage: bench_mainwindow [records [folder]]   (default 1,000,000 records in
+// a temporary folder; a folder given keeps its Ordovan.mdb for the next run)
+// Needs a display (Xvfb is fine) or QT_QPA_PLATFORM=offscreen.
+
+#include "app/Hlavni.h"
+#include "db/BookModel.h"
+#include "db/RecordSet.h"
+
+#include <QAbstractTableModel>
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <sys/resource.h>
+
+namespace {
+
+double ms(qint64 ns) {
+    return double(ns) / 1e6;
+}
+
+long peakMB() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss / 1024;
+}
+
+// Waits until the widget has been painted once after showing.
+class PaintWatch : public QObject {
+public:
+    bool painted = false;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint)
+            painted = true;
+        return false;
+    }
+};
+
+void showAndWait(QWidget* top, QWidget* painted) {
+    PaintWatch watch;
+    painted->installEventFilter(&watch);
+    top->show();
+    while (!watch.painted)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    // The paint that was seen has now run to its end.
+    QCoreApplication::processEvents();
+    painted->removeEventFilter(&watch);
+}
+
+// ---- child processes: each prints one line "shown <peak MB>" when its first screen is up ----
+
+int childAnchor(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QTableView view;
+    view.resize(960, 600);
+    showAndWait(&view, view.viewport());
+    std::printf("shown %ld\n", peakMB());
+    std::fflush(stdout);
+    return 0;
+}
+
+int childProgram(int argc, char** argv, const QString& folder, bool keysToo) {
+    QApplication app(argc, argv);
+    THlavni w(folder);
+    if (!w.started())
+        return 1;
+    showAndWait(&w, w.DBGrid1->viewport());
+    if (keysToo) // the idle reading of a book with gaps, to its end
+        while (!w.ADODataSet1().keysComplete())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    std::printf("shown %ld %s | %s | %s\n", peakMB(), qPrintable(w.La_Pocitadlo->text()),
+                qPrintable(w.La_Celkem->text()), qPrintable(w.gridModel().index(0, 0).data().toString()));
+    std::fflush(stdout);
+    return 0;
+}
+
+// ---- the parent ----
+
+void makeBook(const QString& path, int records) {
+    Database db;
+    Database::writeEmptyDatabase(path);
+    db.open(path);
+    db.createBookTable("FDosle");
+    db.createBookTable("FOdeslane");
+    db.exec("PRAGMA synchronous = OFF");
+    db.exec("BEGIN");
+    db.exec(QString("WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < %1) "
+                    "INSERT INTO FDosle (Cislo, Dodavatel_odberatel, Specifikace, VariabilniSymbol, Celkem, "
+                    "Datum1, Datum2, Datum3, Poznamka) "
+                    "SELECT 'FD_' || (2000000 + i), 'Dodavatel Čížek a syn č. ' || (abs(random()) % 200000), "
+                    "'Specifikace položky ' || lower(hex(randomblob(12))), abs(random()) % 1000000000, "
+                    "abs(random()) % 100000000, '2024-01-01', '2024-01-15', "
+                    "CASE WHEN i % 2 = 0 THEN '2024-01-10' END, "
+                    "CASE WHEN i % 3 = 0 THEN 'Poznámka ' || (i % 50000) END FROM c")
+                .arg(records));
+    db.exec("COMMIT");
+}
+
+struct Run {
+    double msShown = 0;
+    long peak = 0;
+    QString screen;
+};
+
+Run runChild(const QStringList& args) {
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QElapsedTimer t;
+    t.start();
+    p.start(QCoreApplication::applicationFilePath(), args);
+    QByteArray line;
+    while (!line.contains('\n') && p.waitForReadyRead(30000))
+        line += p.readAllStandardOutput();
+    Run r;
+    r.msShown = ms(t.nsecsElapsed());
+    p.waitForFinished(30000);
+    const QList<QByteArray> parts = line.trimmed().split(' ');
+    if (parts.size() >= 2 && parts[0] == "shown") {
+        r.peak = parts[1].toLong();
+        r.screen = QString::fromUtf8(line.trimmed().mid(parts[0].size() + parts[1].size() + 2));
+    } else {
+        r.msShown = -1;
+    }
+    return r;
+}
+
+Run best(const QStringList& args, int times) {
+    QList<Run> runs;
+    for (int i = 0; i < times; ++i)
+        runs.append(runChild(args));
+    std::sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.msShown < b.msShown; });
+    Run median = runs[runs.size() / 2];
+    return median;
+}
+
+// The sqlite3 shell's own timer for each statement, in ms.
+QList<double> shellTimes(const QString& db, const QStringList& statements) {
+    QProcess p;
+    p.start("sqlite3", {db});
+    if (!p.waitForStarted(5000))
+        return {};
+    QByteArray script = ".timer on\n.output /dev/null\n";
+    for (const QString& s : statements)
+        script += s.toUtf8() + ";\n";
+    p.write(script);
+    p.closeWriteChannel();
+    p.waitForFinished(120000);
+    const QString out = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+    QList<double> times;
+    QRegularExpression re("Run Time: real ([0-9.]+)");
+    for (auto it = re.globalMatch(out); it.hasNext();)
+        times.append(it.next().captured(1).toDouble() * 1000.0);
+    return times;
+}
+
+template <typename F> double timed(F&& f) {
+    QElapsedTimer t;
+    t.start();
+    f();
+    return ms(t.nsecsElapsed());
+}
+
+// Moves with their repaint, and the total and number after storing, in this process.
+void measureInProcess(const QString& folder, const QString& label) {
+    THlavni w(folder);
+    showAndWait(&w, w.DBGrid1->viewport());
+    QWidget* vp = w.DBGrid1->viewport();
+    RecordSet& rs = w.ADODataSet1();
+    auto move = [&](QAction* a) {
+        return timed([&] {
+            a->trigger();
+            vp->repaint();
+        });
+    };
+    const double lastNow = move(w.Akce_NaKonec);
+    // Let the idle key reading (books with gaps) finish before the steady figures.
+    for (int i = 0; i < 200 && !rs.keysComplete(); ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    double first = 1e9, last = 1e9, go = 1e9, next = 1e9;
+    for (int i = 0; i < 5; ++i) {
+        first = std::min(first, move(w.Akce_NaZacatek));
+        last = std::min(last, move(w.Akce_NaKonec));
+        go = std::min(go, timed([&] {
+                          rs.moveTo(900000);
+                          vp->repaint();
+                      }));
+        next = std::min(next, move(w.Akce_Vpred));
+    }
+    std::printf("  %-28s first %6.2f ms | last %6.2f ms (right after opening %6.2f) | go to 900000 %6.2f ms "
+                "| next %6.2f ms   [%s]\n",
+                qPrintable(label), first, last, lastNow, go, next, qPrintable(w.La_Pocitadlo->text()));
+
+    // Storing: the post itself (durable write), then the total and the next number.
+    double post = 0, after = 1e9;
+    for (int i = 0; i < 5; ++i) {
+        rs.append();
+        rs.setValue(Field::Cislo, "BENCH");
+        rs.setValue(Field::Celkem, qlonglong(12345));
+        post += timed([&] { rs.post(); });
+        QString number;
+        after = std::min(after, timed([&] {
+                             w.ShowTotal();
+                             number = w.NextInvoiceNumber();
+                         }));
+        rs.remove();
+    }
+    Database& db = w.ADOConnection1();
+    const double sum = timed([&] {
+        Statement st(db.handle(), "SELECT SUM(Celkem) FROM FDosle");
+        st.step();
+    });
+    std::printf("  %-28s total + next number after storing %6.2f ms (a SUM instead: %6.1f ms); "
+                "the store itself %6.1f ms; peak %ld MB\n",
+                "", after, sum, post / 5, peakMB());
+}
+
+void printFirstScreen(const QString& folder, const QString& label, const Run& anchor) {
+    const Run prog = best({"--program", folder}, 5);
+    std::printf("  %-28s %7.1f ms  %4ld MB  (%.2f x anchor)   %s\n", qPrintable(label), prog.msShown,
+                prog.peak, prog.msShown / anchor.msShown, qPrintable(prog.screen));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc >= 2 && QByteArray(argv[1]) == "--anchor")
+        return childAnchor(argc, argv);
+    if (argc >= 3 && QByteArray(argv[1]) == "--program")
+        return childProgram(argc, argv, QString::fromLocal8Bit(argv[2]), false);
+    if (argc >= 3 && QByteArray(argv[1]) == "--program-keys")
+        return childProgram(argc, argv, QString::fromLocal8Bit(argv[2]), true);
+
+    QApplication app(argc, argv);
+    const int records = argc > 1 ? QByteArray(argv[1]).toInt() : 1000000;
+    QTemporaryDir temp;
+    const QString folder =
+        (argc > 2 ? QDir(QString::fromLocal8Bit(argv[2])).absolutePath() : temp.path()) + '/';
+    QDir().mkpath(folder);
+    const QString dbPath = folder + "Ordovan.mdb";
+    if (!QFileInfo::exists(dbPath)) {
+        const double t = timed([&] { makeBook(dbPath, records); });
+        std::printf("book of %d records made in %.1f s\n", records, t / 1000);
+    }
+    std::printf("book %s: %.0f MB\n\n", qPrintable(dbPath), double(QFileInfo(dbPath).size()) / 1048576.0);
+
+    std::printf("First screen (whole process, start to first paint; median of 5):\n");
+    const Run anchor = best({"--anchor"}, 5);
+    std::printf("  %-28s %7.1f ms  %4ld MB\n", "anchor: empty QTableView", anchor.msShown, anchor.peak);
+    printFirstScreen(folder, "Ordovan, gapless book", anchor);
+
+    const QList<double> shell = shellTimes(
+        dbPath,
+        {"SELECT count(*) FROM FDosle", "SELECT SUM(Celkem) FROM FDosle",
+         "SELECT * FROM FDosle ORDER BY Id LIMIT 40", "SELECT * FROM FDosle ORDER BY Id DESC LIMIT 40",
+         "SELECT * FROM FDosle ORDER BY Id LIMIT 40 OFFSET 899999",
+         "SELECT * FROM FDosle WHERE Id >= 900000 ORDER BY Id LIMIT 40",
+         "SELECT Cislo FROM FDosle ORDER BY Cislo DESC LIMIT 1", "SELECT Id FROM FDosle ORDER BY Id"});
+    if (shell.size() == 8)
+        std::printf(
+            "  sqlite3 shell, same file: count(*) %.1f ms, SUM %.1f ms, first page %.2f ms, "
+            "last page %.2f ms, page at 900000 by OFFSET %.1f ms / by key %.2f ms, highest Cislo %.2f ms, "
+            "all keys %.1f ms\n",
+            shell[0], shell[1], shell[2], shell[3], shell[4], shell[5], shell[6], shell[7]);
+    else
+        std::printf("  sqlite3 shell not available\n");
+
+    std::printf("\nMoves with the repaint, in the window (best of 5):\n");
+    measureInProcess(folder, "gapless book");
+
+    // The same book with scattered gaps: its keys are read while idle.
+    const QString gapped = folder + "gapped/";
+    QDir().mkpath(gapped);
+    QFile::remove(gapped + "Ordovan.mdb");
+    QFile::copy(dbPath, gapped + "Ordovan.mdb");
+    {
+        Database db;
+        db.open(gapped + "Ordovan.mdb");
+        db.exec("DELETE FROM FDosle WHERE Id % 997 = 0");
+    }
+    measureInProcess(gapped, "book with 1 gap in 997");
+    std::printf("\nFirst screen of the book with gaps:\n");
+    printFirstScreen(gapped, "Ordovan, book with gaps", anchor);
+    const Run keys = runChild({"--program-keys", gapped});
+    std::printf("  %-28s %7.1f ms  %4ld MB  (after the idle reading of every key)\n", "", keys.msShown,
+                keys.peak);
+    QFile::remove(gapped + "Ordovan.mdb");
+    return 0;
+}
