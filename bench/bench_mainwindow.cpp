@@ -36,7 +36,14 @@ double ms(qint64 ns) {
     return double(ns) / 1e6;
 }
 
+// The peak resident size of this process image. Read from VmHWM, not from
+// getrusage: a child's ru_maxrss keeps the parent's size at the fork.
 long peakMB() {
+    QFile status("/proc/self/status");
+    if (status.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("VmHWM:"))
+                return line.mid(6).trimmed().split(' ').value(0).toLong() / 1024;
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
     return u.ru_maxrss / 1024;
@@ -227,7 +234,7 @@ void measureInProcess(const QString& folder, const QString& label) {
         st.step();
     });
     std::printf("  %-28s total + next number after storing %6.2f ms (a SUM instead: %6.1f ms); "
-                "the store itself %6.1f ms; peak %ld MB\n",
+                "the store itself %6.1f ms; this bench process peaked at %ld MB\n",
                 "", after, sum, post / 5, peakMB());
 }
 

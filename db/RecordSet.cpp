@@ -16,8 +16,9 @@ using Row = std::array<QVariant, kFieldCount>;
 
 // Keys read per idle step: a few milliseconds of work, so the window stays responsive.
 constexpr int kKeyChunk = 8192;
-// The idle reading starts after the first screen has been painted.
-constexpr int kKeyLoaderDelayMs = 300;
+// The idle reading starts well after the first screen has been painted, also
+// on a busy machine; a move that needs keys not yet read reads them at once.
+constexpr int kKeyLoaderDelayMs = 1000;
 
 QString columnList() {
     QStringList names;
