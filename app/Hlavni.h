@@ -143,6 +143,7 @@ public slots:
     void Akce_DomuExecute();
     void Akce_OProgramuExecute();
     void Akce_KonecProgramuExecute();
+    void TB_TiskClick();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -157,8 +157,7 @@ void THlavni::buildMenusAndToolBar() {
     TB_Tisk->setText(QStringLiteral("Tisk"));
     TB_Tisk->setToolTip(QStringLiteral("Tisk"));
     TB_Tisk->setIcon(ImageList1(3));
-    TB_Tisk->setMenu(PMenu_Tisk);
-    TB_Tisk->setPopupMode(QToolButton::InstantPopup);
+    connect(TB_Tisk, &QToolButton::clicked, this, &THlavni::TB_TiskClick);
     ToolBar1->addWidget(TB_Tisk)->setText(TB_Tisk->text());
     ToolBar1->addSeparator();
     ToolBar1->addActions({Akce_KopirovatZaznam, Akce_Hledat, Akce_HledatDalsi, Akce_PrechodNaZaznam});
@@ -287,4 +286,10 @@ void THlavni::Akce_DomuExecute() {
 
 void THlavni::Akce_OProgramuExecute() {
     ShowAboutWindow(ProgramDir, this);
+}
+
+// The print button is a plain button: its menu opens at a fixed point of the
+// window's outer rectangle, which is where the button stands.
+void THlavni::TB_TiskClick() {
+    PMenu_Tisk->popup(frameGeometry().topLeft() + QPoint(30, 70));
 }

@@ -517,7 +517,14 @@ private slots:
                     "záznam|Poslední záznam|-|Nastavení prostředí|Změna knihy faktur|-|Podrobná nápověda "
                     "(on-line)"));
         QCOMPARE(w.TB_Tisk->toolTip(), QString("Tisk"));
-        QCOMPARE(w.TB_Tisk->menu(), w.PMenu_Tisk);
+        QVERIFY(!w.PMenu_Tisk->isVisible());
+        w.move(100, 40);
+        QTest::mouseClick(w.TB_Tisk, Qt::LeftButton);
+        QTRY_VERIFY(w.PMenu_Tisk->isVisible());
+        // The style may nudge a menu by its frame of a pixel or two.
+        QVERIFY((w.PMenu_Tisk->pos() - (w.frameGeometry().topLeft() + QPoint(30, 70))).manhattanLength() <=
+                4);
+        w.PMenu_Tisk->close();
         QCOMPARE(items(w.PMenu_Tisk->actions()), QString("Základní přehled|Rozšířený přehled"));
         QCOMPARE(w.minimumSize(), QSize(820, 596));
         QCOMPARE(w.La_CelkemPopiska->text(), QString("Celkem:"));
