@@ -172,7 +172,10 @@ void THlavni::buildLayout() {
     connect(DBGrid1, &QAbstractItemView::doubleClicked, this, [this] { Akce_Edit->trigger(); });
     connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
-                if (current.isValid())
+                // Only a browsing record set follows the grid: while a record is
+                // pending, the grid's row moves by itself (a dropped new record
+                // leaves the grid), which must not store the record being dropped.
+                if (current.isValid() && records_->state() == DataSetState::Browse)
                     gridRowChosen(current.row());
             });
 

@@ -11,6 +11,7 @@
 #include "dialogs/Dialogy.h"
 #include "dialogs/InputDialogs.h"
 #include "dialogs/TextRoutines.h"
+#include "editing/Editace_f.h"
 #include "export/ExportBook.h"
 #include "printing/Report.h"
 #include "settings/Nastaveni_f.h"
@@ -252,9 +253,9 @@ void THlavni::Akce_ZmenaTabulkaDBExecute() {
 
 // ---- Commands of the other rooms ----
 
-void THlavni::Akce_NovyExecute() {}
+void THlavni::Akce_NovyExecute() { EditaceNovyZaznam(*this); }
 
-void THlavni::Akce_EditExecute() {}
+void THlavni::Akce_EditExecute() { EditaceOpravaZaznamu(*this); }
 
 void THlavni::Akce_HledatExecute() {}
 

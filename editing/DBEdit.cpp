@@ -1,0 +1,102 @@
+#include "editing/DBEdit.h"
+
+#include "db/Formats.h"
+#include "db/RecordSet.h"
+
+#include <QFocusEvent>
+
+DBEdit::DBEdit(const char* name, QWidget* parent) : QLineEdit(parent) {
+    setObjectName(QLatin1String(name));
+    connect(this, &QLineEdit::textEdited, this, &DBEdit::userEdited);
+}
+
+void DBEdit::bind(RecordSet* dataSet, Field field) {
+    dataSet_ = dataSet;
+    field_ = field;
+    if (field == Field::Celkem)
+        setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    connect(dataSet, &RecordSet::dataChanged, this, &DBEdit::refresh);
+    connect(dataSet, &RecordSet::fieldChanged, this, [this](Field f) {
+        if (f == field_)
+            refresh();
+    });
+    refresh();
+}
+
+QString DBEdit::fieldText() const {
+    if (!dataSet_ || !dataSet_->isOpen())
+        return QString();
+    const QVariant v = dataSet_->value(field_);
+    if (!v.isValid() || v.isNull())
+        return QString();
+    if (field_ == Field::Celkem)
+        return hasFocus() ? formats::amountEdit(v.toLongLong()) : formats::amountDisplay(v.toLongLong());
+    if (isDateField(field_))
+        return formats::dateDisplay(v.toDate());
+    return v.toString();
+}
+
+void DBEdit::refresh() {
+    // The record was made editable by this box's own typing: keep the text.
+    if (keepText_)
+        return;
+    modified_ = false;
+    setText(fieldText());
+    setCursorPosition(0);
+}
+
+void DBEdit::userEdited() {
+    if (dataSet_ && dataSet_->state() == DataSetState::Browse) {
+        keepText_ = true;
+        try {
+            dataSet_->edit();
+        } catch (...) {
+            keepText_ = false;
+            throw;
+        }
+        keepText_ = false;
+    }
+    modified_ = true;
+}
+
+bool DBEdit::commit() {
+    if (!modified_ || !dataSet_)
+        return true;
+    QVariant value;
+    const QString t = text();
+    if (field_ == Field::Celkem) {
+        // An erased amount is no value; the checks before storing ask for one.
+        if (!t.trimmed().isEmpty()) {
+            const std::optional<qint64> amount = formats::parseAmount(t);
+            if (!amount)
+                return false;
+            value = qlonglong(*amount);
+        }
+    } else if (!t.isEmpty()) {
+        value = t;
+    }
+    modified_ = false;
+    dataSet_->setValue(field_, value);
+    // An unchanged value sends no change; the box shows the field all the same.
+    refresh();
+    return true;
+}
+
+void DBEdit::focusInEvent(QFocusEvent* event) {
+    QLineEdit::focusInEvent(event);
+    // The amount is edited without grouping.
+    if (field_ == Field::Celkem && !modified_) {
+        setText(fieldText());
+        selectAll();
+    }
+}
+
+void DBEdit::focusOutEvent(QFocusEvent* event) {
+    QLineEdit::focusOutEvent(event);
+    // Another window taking the focus (a message, a list) is no leaving.
+    if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason)
+        return;
+    emit leaving(this);
+    if (field_ == Field::Celkem && !modified_)
+        setText(fieldText());
+}

@@ -1,0 +1,587 @@
+#include "editing/Editace_f.h"
+
+#include "app/Hlavni.h"
+#include "db/Database.h"
+#include "db/RecordSet.h"
+#include "dialogs/Dialogy.h"
+#include "dialogs/InputDialogs.h"
+#include "editing/DBEdit.h"
+#include "editing/SeznamPolozek_f.h"
+#include "settings/TINI.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+
+namespace {
+
+// Layout of the rows: labels right-aligned against their boxes, buttons right of them.
+constexpr int kLabelLeft = 8;
+constexpr int kLabelWidth = 122;
+constexpr int kBoxLeft = 136;
+constexpr int kFirstRowTop = 12;
+constexpr int kRowStep = 30;
+constexpr int kBoxHeight = 23;
+constexpr int kSmallButton = 23;
+
+int rowTop(int row) {
+    return kFirstRowTop + row * kRowStep;
+}
+
+// A date that is not there reads as day 0 of the date type.
+const QDate kDayZero(1899, 12, 30);
+
+const QString kHintCiselnik = QStringLiteral("Vyvolá seznam výrazů pro toto pole");
+
+int tagOf(const QObject* o) {
+    return o->property("tag").toInt();
+}
+
+} // namespace
+
+TEditace::TEditace(const EditaceHost& host, QWidget* owner)
+    : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                         Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      host_(host) {
+    setObjectName(QStringLiteral("Editace"));
+    setWindowTitle(QStringLiteral("Editace"));
+    setModal(true);
+    setFixedSize(kClientSize);
+    buildLayout();
+
+    // Creation: place the window, set the input limits, bind the boxes.
+    place();
+    const Field order[] = {Field::Cislo,       Field::Dodavatel_odberatel,
+                           Field::Specifikace, Field::VariabilniSymbol,
+                           Field::Celkem,      Field::Datum1,
+                           Field::Datum2,      Field::Datum3,
+                           Field::Poznamka};
+    for (int i = 0; i < boxes_.size(); ++i) {
+        // The text columns take as much as the book holds; the amount has no limit.
+        if (isTextField(order[i]))
+            boxes_[i]->setMaxLength(fieldMaxLength(order[i]));
+        boxes_[i]->bind(host_.ADODataSet1, order[i]);
+        connect(boxes_[i], &DBEdit::leaving, this, &TEditace::boxLeft);
+    }
+}
+
+TEditace::~TEditace() = default;
+
+void TEditace::buildLayout() {
+    struct Row {
+        QLabel** label;
+        const char* labelName;
+        DBEdit** box;
+        const char* boxName;
+        int width;
+    };
+    const Row rows[] = {
+        {&La_Cislo, "La_Cislo", &DB_Cislo, "DB_Cislo", 160},
+        {&La_Dodavatel_odberatel, "La_Dodavatel_odberatel", &DB_Dodavatel_odberatel, "DB_Dodavatel_odberatel",
+         380},
+        {&La_Specifikace, "La_Specifikace", &DB_Specifikace, "DB_Specifikace", 410},
+        {&La_VariabilniSymbol, "La_VariabilniSymbol", &DB_VariabilniSymbol, "DB_VariabilniSymbol", 100},
+        {&La_Celkem, "La_Celkem", &DB_Celkem, "DB_Celkem", 120},
+        {&La_Datum1, "La_Datum1", &DB_Datum1, "DB_Datum1", 90},
+        {&La_Datum2, "La_Datum2", &DB_Datum2, "DB_Datum2", 90},
+        {&La_Datum3, "La_Datum3", &DB_Datum3, "DB_Datum3", 90},
+        {&La_Poznamka, "La_Poznamka", &DB_Poznamka, "DB_Poznamka", 410},
+    };
+    int i = 0;
+    for (const Row& r : rows) {
+        auto* label = new QLabel(this);
+        label->setObjectName(QLatin1String(r.labelName));
+        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        label->setGeometry(kLabelLeft, rowTop(i), kLabelWidth, kBoxHeight);
+        *r.label = label;
+        auto* box = new DBEdit(r.boxName, this);
+        box->setGeometry(kBoxLeft, rowTop(i), r.width, kBoxHeight);
+        box->installEventFilter(this);
+        label->setBuddy(box);
+        *r.box = box;
+        boxes_.append(box);
+        ++i;
+    }
+    for (DBEdit* date : {DB_Datum1, DB_Datum2, DB_Datum3}) {
+        date->setReadOnly(true);
+        date->setCursor(Qt::PointingHandCursor);
+    }
+
+    auto button = [this](const QString& name, const QString& caption, int tag, const QString& hint,
+                         bool tabStop, const QRect& geometry) {
+        auto* b = new QPushButton(caption, this);
+        b->setObjectName(name);
+        b->setProperty("tag", tag);
+        b->setToolTip(hint);
+        b->setGeometry(geometry);
+        // The window has no default button; a focused one still answers Enter (eventFilter).
+        b->setAutoDefault(false);
+        b->setDefault(false);
+        // The small buttons are reached by mouse only.
+        if (!tabStop)
+            b->setFocusPolicy(Qt::ClickFocus);
+        return b;
+    };
+    auto rightOf = [](DBEdit* box, int left, int width) {
+        return QRect(box->geometry().right() + 1 + left, box->y(), width, kBoxHeight);
+    };
+
+    Tl_AutoCislo = button("Tl_AutoCislo", "...", -1, "Vloží automatické číslo", false,
+                          rightOf(DB_Cislo, 4, kSmallButton));
+    Tl_Ciselnik1 = button("Tl_Ciselnik1", "...", 1, kHintCiselnik, false,
+                          rightOf(DB_Dodavatel_odberatel, 4, kSmallButton));
+    Tl_Ciselnik2 =
+        button("Tl_Ciselnik2", "...", 2, kHintCiselnik, false, rightOf(DB_Specifikace, 4, kSmallButton));
+    Tl_Ciselnik3 =
+        button("Tl_Ciselnik3", "...", 3, kHintCiselnik, false, rightOf(DB_Poznamka, 4, kSmallButton));
+    connect(Tl_AutoCislo, &QPushButton::clicked, this, &TEditace::Tl_AutoCisloClick);
+    for (QPushButton* b : {Tl_Ciselnik1, Tl_Ciselnik2, Tl_Ciselnik3})
+        connect(b, &QPushButton::clicked, this, [this, b] { Tl_CiselnikClick(b); });
+
+    struct DateButton {
+        const char* pattern;
+        const char* caption;
+        int tag;
+        const char* hint;
+        int width;
+    };
+    const DateButton dateButtons[] = {
+        {"Tl_DatumDnes%1", "Dnes", -1, "Nastaví dnešní datum", 50},
+        {"Tl_Datum%1MinusJedna", "- den", -1, "Vrátí datum o jeden den", 50},
+        {"Tl_Datum%1PlusJedna", "+ den", 1, "Posune datum o jeden den", 50},
+        {"Tl_Datum%1MinusTyden", "- týden", -7, "Vrátí datum o jeden týden", 58},
+        {"Tl_Datum%1PlusTyden", "+ týden", 7, "Posune datum o jeden týden", 58},
+    };
+    const DBEdit* dateBoxes[] = {DB_Datum1, DB_Datum2, DB_Datum3};
+    const Field dateFields[] = {Field::Datum1, Field::Datum2, Field::Datum3};
+    for (int row = 0; row < 3; ++row) {
+        int left = dateBoxes[row]->geometry().right() + 5;
+        for (const DateButton& d : dateButtons) {
+            QPushButton* b = button(QString::fromLatin1(d.pattern).arg(row + 1), QString::fromUtf8(d.caption),
+                                    d.tag, QString::fromUtf8(d.hint), false,
+                                    QRect(left, dateBoxes[row]->y(), d.width, kBoxHeight));
+            left += d.width + 4;
+            if (d.tag == -1 && QByteArray(d.pattern).contains("Dnes"))
+                connect(b, &QPushButton::clicked, this, [this, b] { Tl_DatumDnesClick(b); });
+            else
+                connect(b, &QPushButton::clicked, this,
+                        [this, b, f = dateFields[row]] { Tl_DatumPlusMinusClick(b, f); });
+        }
+    }
+
+    auto* bevel = new QFrame(this);
+    bevel->setFrameShape(QFrame::HLine);
+    bevel->setFrameShadow(QFrame::Sunken);
+    bevel->setGeometry(8, 306, kClientSize.width() - 16, 2);
+
+    struct BottomButton {
+        QPushButton** target;
+        const char* name;
+        const char* caption;
+        const char* hint;
+    };
+    const BottomButton bottom[] = {
+        {&Tl_Novy, "Tl_Novy", "Nový", "Nový záznam"},
+        {&Tl_Zpet, "Tl_Zpet", "<", "Předcházející záznam"},
+        {&Tl_Vpred, "Tl_Vpred", ">", "Následující záznam"},
+        {&Tl_Reset, "Tl_Reset", "Reset", "Obnoví vstupy (stornoje provedené změny v aktuálním záznamu)"},
+        {&Tl_Ok, "Tl_Ok", "Ok", "Potvrdí změny a zavře formulář"},
+        {&Tl_Storno, "Tl_Storno", "Storno", "Stornování formuláře bez provedení změn"},
+    };
+    constexpr int kBottomWidth = 85, kBottomGap = 8, kBottomHeight = 25;
+    int left = kClientSize.width() - 8 - 6 * kBottomWidth - 5 * kBottomGap;
+    for (const BottomButton& b : bottom) {
+        *b.target =
+            button(QLatin1String(b.name), QString::fromUtf8(b.caption), 0, QString::fromUtf8(b.hint), true,
+                   QRect(left, kClientSize.height() - 8 - kBottomHeight - 6, kBottomWidth, kBottomHeight));
+        (*b.target)->installEventFilter(this);
+        left += kBottomWidth + kBottomGap;
+    }
+    connect(Tl_Novy, &QPushButton::clicked, this, &TEditace::Tl_NovyClick);
+    connect(Tl_Zpet, &QPushButton::clicked, this, &TEditace::Tl_ZpetClick);
+    connect(Tl_Vpred, &QPushButton::clicked, this, &TEditace::Tl_VpredClick);
+    connect(Tl_Reset, &QPushButton::clicked, this, &TEditace::Tl_ResetClick);
+    connect(Tl_Ok, &QPushButton::clicked, this, &TEditace::Tl_OkClick);
+    connect(Tl_Storno, &QPushButton::clicked, this, &TEditace::Tl_StornoClick);
+
+    // Tab order: the boxes top to bottom, then the buttons of the bottom row.
+    QList<QWidget*> chain;
+    for (DBEdit* box : boxes_)
+        chain.append(box);
+    chain << Tl_Novy << Tl_Zpet << Tl_Vpred << Tl_Reset << Tl_Ok << Tl_Storno;
+    for (int k = 1; k < chain.size(); ++k)
+        setTabOrder(chain[k - 1], chain[k]);
+}
+
+void TEditace::place() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QSize s = screen ? screen->geometry().size() : QSize(1024, 768);
+    int left = (s.width() - kOuterSize.width()) / 2;
+    int top = (s.height() - kOuterSize.height()) / 2;
+    if (host_.INI->UkladatFrm) {
+        left = *host_.EditaceLeft;
+        top = *host_.EditaceTop;
+        // A position off the screen is centred, each edge on its own.
+        if (left + 20 > s.width())
+            left = (s.width() - kOuterSize.width()) / 2;
+        if (top + 20 > s.height())
+            top = (s.height() - kOuterSize.height()) / 2;
+    }
+    move(left, top);
+}
+
+void TEditace::setLabels() {
+    const TINI& ini = *host_.INI;
+    const bool issued = ini.TypProstredi == 1;
+    La_Cislo->setText(QStringLiteral("Číslo faktury"));
+    La_Dodavatel_odberatel->setText(issued ? QStringLiteral("Odběratel") : QStringLiteral("Dodavatel"));
+    La_Specifikace->setText(QStringLiteral("Specifikace"));
+    La_VariabilniSymbol->setText(QStringLiteral("Variabilní symbol"));
+    La_Celkem->setText(QStringLiteral("Částka v ") + ini.Mena);
+    La_Datum1->setText(issued ? ini.PopiskaD1_FO : ini.PopiskaD1_FD);
+    La_Datum2->setText(issued ? ini.PopiskaD2_FO : ini.PopiskaD2_FD);
+    La_Datum3->setText(issued ? ini.PopiskaD3_FO : ini.PopiskaD3_FD);
+    La_Poznamka->setText(QStringLiteral("Poznámka"));
+}
+
+void TEditace::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (shown_)
+        return;
+    shown_ = true;
+    setLabels();
+    DB_Cislo->setFocus();
+}
+
+// ---- typing ----
+
+bool TEditace::eventFilter(QObject* watched, QEvent* event) {
+    if (auto* button = qobject_cast<QPushButton*>(watched); button && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            button->click();
+            return true;
+        }
+        return QDialog::eventFilter(watched, event);
+    }
+    auto* box = qobject_cast<DBEdit*>(watched);
+    if (!box || !boxes_.contains(box))
+        return QDialog::eventFilter(watched, event);
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        // Enter in a box moves on to the next tab stop.
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            focusNextPrevChild(true);
+            return true;
+        }
+        if (box == DB_VariabilniSymbol) {
+            // Digits, the full stop and backspace pass; any other character
+            // (control characters too) is swallowed with a beep. Keys that
+            // type nothing (arrows, Delete, Tab, Esc) keep their meaning.
+            const QString t = key->text();
+            const bool typesNothing = t.isEmpty() || key->key() == Qt::Key_Delete ||
+                                      key->key() == Qt::Key_Escape || key->key() == Qt::Key_Tab ||
+                                      key->key() == Qt::Key_Backtab;
+            const bool passes = key->key() == Qt::Key_Backspace ||
+                                (t.size() == 1 && ((t[0] >= u'0' && t[0] <= u'9') || t[0] == u'.'));
+            if (!typesNothing && !passes) {
+                QApplication::beep();
+                return true;
+            }
+        }
+    } else if (event->type() == QEvent::MouseButtonRelease &&
+               (box == DB_Datum1 || box == DB_Datum2 || box == DB_Datum3)) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton && box->rect().contains(mouse->position().toPoint())) {
+            // After the release has reached the box, so that it ends its own handling first.
+            QTimer::singleShot(0, this, [this, box] { DB_DatumClick(box); });
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TEditace::boxLeft(DBEdit* box) {
+    if (box->commit() || refusing_)
+        return;
+    // The message comes once the focus has settled; the focus then returns to the box.
+    refusing_ = true;
+    QTimer::singleShot(0, this, [this, box] { refuse(box); });
+}
+
+void TEditace::refuse(DBEdit* box) {
+    refusing_ = true;
+    InfoBox(QStringLiteral("Částka „") + box->text() +
+            QStringLiteral("“ není číslo. Zadejte ji číslicemi, například 1234,50."));
+    box->setFocus(Qt::OtherFocusReason);
+    refusing_ = false;
+}
+
+bool TEditace::commitEditors() {
+    for (DBEdit* box : boxes_) {
+        if (box->commit())
+            continue;
+        // A refusal already on its way says it; else it is said now.
+        if (!refusing_)
+            refuse(box);
+        return false;
+    }
+    return true;
+}
+
+// ---- record set ----
+
+bool TEditace::pending() const {
+    const DataSetState s = host_.ADODataSet1->state();
+    return s == DataSetState::Edit || s == DataSetState::Insert;
+}
+
+void TEditace::makeEditable() {
+    if (host_.ADODataSet1->state() == DataSetState::Browse)
+        host_.ADODataSet1->edit();
+}
+
+bool TEditace::store() {
+    try {
+        return host_.ADODataSet1->post();
+    } catch (const DbError& e) {
+        // The general error report; the record stays pending with the user's values.
+        dialogy::ErrorBox(e.message());
+        return false;
+    }
+}
+
+// ---- buttons ----
+
+void TEditace::Tl_DatumPlusMinusClick(QPushButton* button, Field column) {
+    if (!commitEditors())
+        return;
+    try {
+        const QVariant v = host_.ADODataSet1->value(column);
+        const QDate date = v.isNull() || !v.toDate().isValid() ? kDayZero : v.toDate();
+        makeEditable();
+        host_.ADODataSet1->setValue(column, date.addDays(tagOf(button)));
+    } catch (const DbError& e) {
+        dialogy::ErrorBox(e.message());
+    }
+}
+
+void TEditace::Tl_DatumDnesClick(QPushButton* button) {
+    if (!commitEditors())
+        return;
+    // Tl_DatumDnes2 gives Datum2.
+    QString name = button->objectName();
+    if (name.startsWith(QLatin1String("Tl_")))
+        name.remove(0, 3);
+    if (name.startsWith(QLatin1String("DatumDnes")))
+        name.remove(5, 4);
+    Field column;
+    if (!fieldByName(name, &column))
+        return;
+    try {
+        makeEditable();
+        host_.ADODataSet1->setValue(column, QDate::currentDate());
+    } catch (const DbError& e) {
+        dialogy::ErrorBox(e.message());
+    }
+}
+
+void TEditace::DB_DatumClick(DBEdit* box) {
+    if (!isVisible() || !commitEditors())
+        return;
+    Field column;
+    if (!fieldByName(box->objectName().mid(3), &column) || !host_.PickDateDialog)
+        return;
+    try {
+        const QVariant v = host_.ADODataSet1->value(column);
+        QDate date = v.isNull() || !v.toDate().isValid() ? kDayZero : v.toDate();
+        if (!host_.PickDateDialog(date, QStringLiteral("Datum")))
+            return;
+        makeEditable();
+        host_.ADODataSet1->setValue(column, date);
+    } catch (const DbError& e) {
+        dialogy::ErrorBox(e.message());
+    }
+}
+
+void TEditace::Tl_AutoCisloClick() {
+    if (!commitEditors())
+        return;
+    try {
+        const QString number = host_.NextInvoiceNumber();
+        const QString prefix = host_.INI->TypProstredi == 1 ? host_.INI->Prefix_FO : host_.INI->Prefix_FD;
+        makeEditable();
+        host_.ADODataSet1->setValue(Field::Cislo, prefix + number);
+    } catch (const DbError& e) {
+        dialogy::ErrorBox(e.message());
+    }
+}
+
+void TEditace::Tl_CiselnikClick(QPushButton* button) {
+    if (!commitEditors())
+        return;
+    Field column;
+    switch (tagOf(button)) {
+    case 1:
+        column = Field::Dodavatel_odberatel;
+        break;
+    case 2:
+        column = Field::Specifikace;
+        break;
+    case 3:
+        column = Field::Poznamka;
+        break;
+    default:
+        return;
+    }
+    TSeznamPolozek picker(*host_.ADOConnection1, this);
+    picker.TableName = host_.INI->TypProstredi == 1 ? QStringLiteral("FOdeslane") : QStringLiteral("FDosle");
+    picker.ColumnName = fieldName(column);
+    const int result = picker.exec();
+    const QString value = picker.SelectedValue;
+    if (result != QDialog::Accepted)
+        return;
+    try {
+        makeEditable();
+        host_.ADODataSet1->setValue(column, value);
+    } catch (const DbError& e) {
+        dialogy::ErrorBox(e.message());
+    }
+}
+
+void TEditace::Tl_NovyClick() {
+    if (!commitEditors())
+        return;
+    try {
+        // The pending record is settled first; a refusal leaves everything as it was.
+        if (host_.ADODataSet1->append())
+            setWindowTitle(QStringLiteral("Nový záznam"));
+    } catch (const DbError& e) {
+        dialogy::ErrorBox(e.message());
+    }
+}
+
+void TEditace::moveBy(QAction* action) {
+    if (!commitEditors())
+        return;
+    const bool wasPending = pending();
+    const bool enabled = action && action->isEnabled();
+    try {
+        if (enabled)
+            action->trigger();
+    } catch (const DbError& e) {
+        dialogy::ErrorBox(e.message());
+        return;
+    }
+    // Still pending after a move that ran: the record was refused and nothing moved.
+    if (enabled && wasPending && pending())
+        return;
+    setWindowTitle(QStringLiteral("Oprava záznamu"));
+}
+
+void TEditace::Tl_ZpetClick() {
+    moveBy(host_.Akce_Vzad);
+}
+
+void TEditace::Tl_VpredClick() {
+    moveBy(host_.Akce_Vpred);
+}
+
+void TEditace::Tl_ResetClick() {
+    if (pending())
+        host_.ADODataSet1->cancel();
+}
+
+void TEditace::Tl_OkClick() {
+    if (!commitEditors())
+        return;
+    if (pending() && !store())
+        return;
+    closeWindow();
+}
+
+void TEditace::Tl_StornoClick() {
+    if (pending())
+        host_.ADODataSet1->cancel();
+    closeWindow();
+}
+
+void TEditace::reject() {
+    // Esc: the cancel button.
+    Tl_StornoClick();
+}
+
+// ---- closing ----
+
+bool TEditace::FormCloseQuery() {
+    if (!commitEditors())
+        return false;
+    if (!pending())
+        return true;
+    const int answer = AskBox(
+        QStringLiteral("Pozor!"),
+        QStringLiteral(
+            "Formulář je v režimu editace. Pokud byly hodnoty záznamu změněny, požadujete jejich uložení?"),
+        3);
+    switch (answer) {
+    case dialogy::Yes:
+        return store();
+    case dialogy::No:
+        host_.ADODataSet1->cancel();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TEditace::closeWindow() {
+    if (!FormCloseQuery())
+        return;
+    // Remembered for the next opening in this run, whatever UkladatFrm says.
+    *host_.EditaceLeft = x();
+    *host_.EditaceTop = y();
+    QDialog::done(QDialog::Accepted);
+}
+
+void TEditace::closeEvent(QCloseEvent* event) {
+    // The frame's close button: the same question as any other way out.
+    event->ignore();
+    closeWindow();
+}
+
+// ---- the main window's commands ----
+
+EditaceHost editaceHost(THlavni& hlavni) {
+    EditaceHost host;
+    host.ADODataSet1 = &hlavni.ADODataSet1();
+    host.ADOConnection1 = &hlavni.ADOConnection1();
+    host.INI = &hlavni.INI;
+    host.EditaceLeft = &hlavni.EditaceLeft;
+    host.EditaceTop = &hlavni.EditaceTop;
+    host.Akce_Vzad = hlavni.Akce_Vzad;
+    host.Akce_Vpred = hlavni.Akce_Vpred;
+    host.NextInvoiceNumber = [&hlavni] { return hlavni.NextInvoiceNumber(); };
+    host.PickDateDialog = [](QDate& date, const QString& caption) { return PickDateDialog(date, caption); };
+    return host;
+}
+
+void EditaceNovyZaznam(THlavni& hlavni) {
+    // The after-insertion handler fills in the defaults.
+    if (!hlavni.ADODataSet1().append())
+        return;
+    TEditace editace(editaceHost(hlavni), &hlavni);
+    editace.setWindowTitle(QStringLiteral("Nový záznam"));
+    editace.exec();
+}
+
+void EditaceOpravaZaznamu(THlavni& hlavni) {
+    TEditace editace(editaceHost(hlavni), &hlavni);
+    editace.setWindowTitle(QStringLiteral("Oprava záznamu"));
+    editace.exec();
+}

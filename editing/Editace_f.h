@@ -1,0 +1,129 @@
+#pragma once
+// The record editing window: the modal window in which the user fills in a
+// new invoice or corrects one of the current book. It holds no copy of the
+// record: its boxes are bound to the current record of the main window's
+// record set, and storing or dropping is the record set's own, with the checks
+// and defaults of its handlers.
+
+#include "db/Fields.h"
+
+#include <QDate>
+#include <QDialog>
+#include <functional>
+
+class Database;
+class DBEdit;
+class QAction;
+class QLabel;
+class QPushButton;
+class RecordSet;
+class THlavni;
+struct TINI;
+
+// What the window reads and changes of the main window.
+struct EditaceHost {
+    RecordSet* ADODataSet1 = nullptr;
+    Database* ADOConnection1 = nullptr; // for the value picker
+    TINI* INI = nullptr;
+    int* EditaceLeft = nullptr;
+    int* EditaceTop = nullptr;
+    QAction* Akce_Vzad = nullptr;
+    QAction* Akce_Vpred = nullptr;
+    std::function<QString()> NextInvoiceNumber;
+    // The calendar dialog: true when the user confirmed another date.
+    std::function<bool(QDate& date, const QString& caption)> PickDateDialog;
+};
+
+class TEditace : public QDialog {
+    Q_OBJECT
+public:
+    static constexpr QSize kClientSize{585, 354};
+    // Outer size as the placement rule counts it.
+    static constexpr QSize kOuterSize{591, 382};
+
+    TEditace(const EditaceHost& host, QWidget* owner);
+    ~TEditace() override;
+
+    QLabel* La_Cislo = nullptr;
+    QLabel* La_Dodavatel_odberatel = nullptr;
+    QLabel* La_Specifikace = nullptr;
+    QLabel* La_VariabilniSymbol = nullptr;
+    QLabel* La_Celkem = nullptr;
+    QLabel* La_Datum1 = nullptr;
+    QLabel* La_Datum2 = nullptr;
+    QLabel* La_Datum3 = nullptr;
+    QLabel* La_Poznamka = nullptr;
+
+    DBEdit* DB_Cislo = nullptr;
+    DBEdit* DB_Dodavatel_odberatel = nullptr;
+    DBEdit* DB_Specifikace = nullptr;
+    DBEdit* DB_VariabilniSymbol = nullptr;
+    DBEdit* DB_Celkem = nullptr;
+    DBEdit* DB_Datum1 = nullptr;
+    DBEdit* DB_Datum2 = nullptr;
+    DBEdit* DB_Datum3 = nullptr;
+    DBEdit* DB_Poznamka = nullptr;
+
+    QPushButton* Tl_AutoCislo = nullptr;
+    QPushButton* Tl_Ciselnik1 = nullptr;
+    QPushButton* Tl_Ciselnik2 = nullptr;
+    QPushButton* Tl_Ciselnik3 = nullptr;
+    QPushButton* Tl_Novy = nullptr;
+    QPushButton* Tl_Zpet = nullptr;
+    QPushButton* Tl_Vpred = nullptr;
+    QPushButton* Tl_Reset = nullptr;
+    QPushButton* Tl_Ok = nullptr;
+    QPushButton* Tl_Storno = nullptr;
+
+    // Handlers, by the component whose event they serve.
+    void Tl_DatumPlusMinusClick(QPushButton* button, Field column);
+    void Tl_DatumDnesClick(QPushButton* button);
+    void DB_DatumClick(DBEdit* box);
+    void Tl_AutoCisloClick();
+    void Tl_CiselnikClick(QPushButton* button);
+    void Tl_NovyClick();
+    void Tl_ZpetClick();
+    void Tl_VpredClick();
+    void Tl_ResetClick();
+    void Tl_OkClick();
+    void Tl_StornoClick();
+    // True when the window may close (asks when a change is pending).
+    bool FormCloseQuery();
+
+    // The boxes in tab order.
+    QList<DBEdit*> boxes() const { return boxes_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildLayout();
+    void place();
+    void setLabels();
+    void makeEditable();
+    bool pending() const;
+    // Puts typed text into the fields; false (with the refusal shown) when a
+    // box holds what its field cannot take.
+    bool commitEditors();
+    void boxLeft(DBEdit* box);
+    void refuse(DBEdit* box);
+    // Stores the pending record; false when refused (the message has shown).
+    bool store();
+    void closeWindow();
+    void moveBy(QAction* action);
+
+    EditaceHost host_;
+    QList<DBEdit*> boxes_;
+    bool refusing_ = false;
+    bool shown_ = false;
+};
+
+// What the window reads of the main window.
+EditaceHost editaceHost(THlavni& hlavni);
+// The main window's new-record command: appends a record and opens the window on it.
+void EditaceNovyZaznam(THlavni& hlavni);
+// The main window's edit-record command: opens the window on the current record.
+void EditaceOpravaZaznamu(THlavni& hlavni);

@@ -1,0 +1,631 @@
+#include "app/Hlavni.h"
+#include "db/RecordSet.h"
+#include "editing/DBEdit.h"
+#include "editing/Editace_f.h"
+#include "editing/SeznamPolozek_f.h"
+#include "support/BookFile.h"
+#include "support/MessageRecorder.h"
+#include "support/TestFolder.h"
+
+#include <QAction>
+#include <QCalendarWidget>
+#include <QClipboard>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableView>
+#include <QtTest>
+
+namespace {
+
+const QString kRefusedNumber = QStringLiteral("Kolonka \"Číslo\" musí být vyplněná!");
+const QString kCloseQuestion = QStringLiteral(
+    "Formulář je v režimu editace. Pokud byly hodnoty záznamu změněny, požadujete jejich uložení?");
+
+BookRecord record(const QString& cislo, const QString& dodavatel = QString()) {
+    BookRecord r;
+    r.cislo = cislo;
+    r.dodavatel = dodavatel;
+    r.celkem = 10000;
+    return r;
+}
+
+void prepareBook(const TestFolder& dir, const QList<BookRecord>& records, const QByteArray& ini = {},
+                 const QString& table = "FDosle") {
+    Database db;
+    makeBookFile(db, dir.file("Ordovan.mdb"));
+    for (const BookRecord& r : records)
+        insertRecord(db, table, r);
+    if (!ini.isEmpty())
+        dir.write("Ordovan.ini", ini);
+}
+
+// Runs body on the next modal window once it is active. It polls without
+// waiting inside the event loop, so a window opened later (from a queued
+// handler) is found as well. A window that the body leaves open (a failed
+// check) is closed, so the test cannot hang.
+void onModal(std::function<void(QWidget*)> body, QPointer<QWidget> before = nullptr, int tries = 500) {
+    if (!before && tries == 500)
+        before = QApplication::activeModalWidget();
+    QTimer::singleShot(10, [body, before, tries] {
+        QPointer<QWidget> modal = QApplication::activeModalWidget();
+        if (!modal || modal == before || !modal->isActiveWindow()) {
+            if (tries > 0)
+                onModal(body, before, tries - 1);
+            return;
+        }
+        body(modal);
+        if (auto* d = qobject_cast<QDialog*>(modal.data()); d && d->isVisible())
+            d->done(QDialog::Rejected);
+    });
+}
+
+// The editing window on the main window's current record, shown without a
+// modal loop so that the test can drive it.
+struct Session {
+    TestFolder dir;
+    MessageRecorder rec;
+    std::unique_ptr<THlavni> w;
+    std::unique_ptr<TEditace> e;
+
+    explicit Session(const QList<BookRecord>& records = {}, const QByteArray& ini = {},
+                     const QString& table = "FDosle") {
+        prepareBook(dir, records, ini, table);
+        w = std::make_unique<THlavni>(dir.path());
+    }
+    RecordSet& ds() { return w->ADODataSet1(); }
+    TEditace& open(bool newRecord) {
+        if (newRecord)
+            ds().append();
+        e = std::make_unique<TEditace>(editaceHost(*w), w.get());
+        e->setWindowTitle(newRecord ? "Nový záznam" : "Oprava záznamu");
+        e->show();
+        e->activateWindow();
+        [&] { QVERIFY(QTest::qWaitForWindowActive(e.get())); }();
+        return *e;
+    }
+    int stored() {
+        Statement st(w->ADOConnection1().handle(), "SELECT count(*) FROM " + w->BookTable);
+        st.step();
+        return int(st.int64(0));
+    }
+    QString storedText(const QString& column, const QString& where) {
+        Statement st(w->ADOConnection1().handle(),
+                     QString("SELECT %1 FROM %2 WHERE Cislo = ?1").arg(column, w->BookTable));
+        st.bind(0, where);
+        return st.step() ? st.text(0) : QString("<none>");
+    }
+};
+
+void click(QWidget* w) {
+    QTest::mouseClick(w, Qt::LeftButton);
+}
+
+// Types text as the keyboard would, Czech letters included.
+void typeText(QWidget* w, const QString& text) {
+    for (QChar c : text) {
+        QTest::sendKeyEvent(QTest::Press, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Release, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
+
+void typeInto(DBEdit* box, const QString& text) {
+    click(box);
+    box->selectAll();
+    typeText(box, text);
+}
+
+QPushButton* buttonOf(TEditace& e, const QString& name) {
+    return e.findChild<QPushButton*>(name);
+}
+
+} // namespace
+
+class TestEditace : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::Czech, QLocale::Czechia)); }
+
+    void windowAsDesigned() {
+        Session s({record("F1")});
+        TEditace& e = s.open(false);
+        QCOMPARE(e.size(), QSize(585, 354));
+        QCOMPARE(e.windowTitle(), QString("Oprava záznamu"));
+        QCOMPARE(QApplication::focusWidget(), e.DB_Cislo);
+        struct B {
+            const char* name;
+            const char* caption;
+            int tag;
+            const char* hint;
+            bool tabStop;
+        };
+        const B buttons[] = {
+            {"Tl_AutoCislo", "...", -1, "Vloží automatické číslo", false},
+            {"Tl_Ciselnik1", "...", 1, "Vyvolá seznam výrazů pro toto pole", false},
+            {"Tl_Ciselnik2", "...", 2, "Vyvolá seznam výrazů pro toto pole", false},
+            {"Tl_Ciselnik3", "...", 3, "Vyvolá seznam výrazů pro toto pole", false},
+            {"Tl_DatumDnes1", "Dnes", -1, "Nastaví dnešní datum", false},
+            {"Tl_DatumDnes3", "Dnes", -1, "Nastaví dnešní datum", false},
+            {"Tl_Datum2MinusJedna", "- den", -1, "Vrátí datum o jeden den", false},
+            {"Tl_Datum1PlusJedna", "+ den", 1, "Posune datum o jeden den", false},
+            {"Tl_Datum3MinusTyden", "- týden", -7, "Vrátí datum o jeden týden", false},
+            {"Tl_Datum2PlusTyden", "+ týden", 7, "Posune datum o jeden týden", false},
+            {"Tl_Novy", "Nový", 0, "Nový záznam", true},
+            {"Tl_Zpet", "<", 0, "Předcházející záznam", true},
+            {"Tl_Vpred", ">", 0, "Následující záznam", true},
+            {"Tl_Reset", "Reset", 0, "Obnoví vstupy (stornoje provedené změny v aktuálním záznamu)", true},
+            {"Tl_Ok", "Ok", 0, "Potvrdí změny a zavře formulář", true},
+            {"Tl_Storno", "Storno", 0, "Stornování formuláře bez provedení změn", true},
+        };
+        for (const B& b : buttons) {
+            QPushButton* p = buttonOf(e, b.name);
+            QVERIFY2(p, b.name);
+            QCOMPARE(p->text(), QString(b.caption));
+            QCOMPARE(p->property("tag").toInt(), b.tag);
+            QCOMPARE(p->toolTip(), QString(b.hint));
+            QCOMPARE(bool(p->focusPolicy() & Qt::TabFocus), b.tabStop);
+            QVERIFY(!p->isDefault());
+        }
+        QCOMPARE(e.findChildren<QPushButton*>().size(), 4 + 15 + 6);
+        QCOMPARE(e.DB_Cislo->maxLength(), 20);
+        QCOMPARE(e.DB_Dodavatel_odberatel->maxLength(), 50);
+        QCOMPARE(e.DB_Specifikace->maxLength(), 100);
+        QCOMPARE(e.DB_VariabilniSymbol->maxLength(), 10);
+        QCOMPARE(e.DB_Poznamka->maxLength(), 100);
+        QCOMPARE(e.DB_Celkem->maxLength(), 32767);
+        for (DBEdit* d : {e.DB_Datum1, e.DB_Datum2, e.DB_Datum3})
+            QVERIFY(d->isReadOnly());
+        // Every label stands left of its box, right-aligned against it.
+        for (QLabel* l : e.findChildren<QLabel*>()) {
+            QVERIFY(l->alignment() & Qt::AlignRight);
+            QCOMPARE(l->buddy()->y(), l->y());
+            QVERIFY(l->geometry().right() < l->buddy()->x());
+        }
+        // Tab goes through the boxes and the bottom row, the small buttons left out.
+        const QList<QWidget*> order = {e.DB_Cislo,       e.DB_Dodavatel_odberatel,
+                                       e.DB_Specifikace, e.DB_VariabilniSymbol,
+                                       e.DB_Celkem,      e.DB_Datum1,
+                                       e.DB_Datum2,      e.DB_Datum3,
+                                       e.DB_Poznamka,    e.Tl_Novy,
+                                       e.Tl_Zpet,        e.Tl_Vpred,
+                                       e.Tl_Reset,       e.Tl_Ok,
+                                       e.Tl_Storno,      e.DB_Cislo};
+        for (QWidget* expected : order) {
+            QCOMPARE(QApplication::focusWidget(), expected);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        QVERIFY(s.rec.boxes.isEmpty());
+        QCOMPARE(s.ds().state(), DataSetState::Browse);
+    }
+
+    void labelsByBook_data() {
+        QTest::addColumn<int>("book");
+        QTest::addColumn<QStringList>("labels");
+        QTest::newRow("received") << 0 << QStringList{"Číslo faktury",     "Dodavatel",    "Specifikace",
+                                                      "Variabilní symbol", "Částka v EUR", "Přijato",
+                                                      "Splatno",           "Zaplaceno",    "Poznámka"};
+        QTest::newRow("issued") << 1 << QStringList{"Číslo faktury",     "Odběratel",    "Specifikace",
+                                                    "Variabilní symbol", "Částka v EUR", "Datum vystavení",
+                                                    "Datum splatnosti",  "Datum úhrady", "Poznámka"};
+    }
+    void labelsByBook() {
+        QFETCH(int, book);
+        QFETCH(QStringList, labels);
+        Session s({},
+                  QByteArray("[Nastaveni]\r\nMena=EUR\r\nTypProstredi=") + QByteArray::number(book) +
+                      "\r\nPopiskaD1_FD=P\xF8ijato\r\nPopiskaD2_FD=Splatno\r\nPopiskaD3_FD=Zaplaceno\r\n");
+        TEditace& e = s.open(true);
+        const QList<QLabel*> shown = {e.La_Cislo,       e.La_Dodavatel_odberatel,
+                                      e.La_Specifikace, e.La_VariabilniSymbol,
+                                      e.La_Celkem,      e.La_Datum1,
+                                      e.La_Datum2,      e.La_Datum3,
+                                      e.La_Poznamka};
+        QStringList texts;
+        for (QLabel* l : shown)
+            texts << l->text();
+        QCOMPARE(texts, labels);
+    }
+
+    // The new-record command: the window opens on the appended record, Ok stores it.
+    void newRecordStoredWithOk() {
+        TestFolder dir;
+        prepareBook(dir, {record("F1")});
+        MessageRecorder rec;
+        THlavni w(dir.path());
+        QString caption;
+        QString cislo, celkem, datum1, datum2;
+        DataSetState state = DataSetState::Inactive;
+        onModal([&](QWidget* modal) {
+            auto* e = qobject_cast<TEditace*>(modal);
+            QVERIFY(e);
+            caption = e->windowTitle();
+            state = w.ADODataSet1().state();
+            cislo = e->DB_Cislo->text();
+            celkem = e->DB_Celkem->text();
+            datum1 = e->DB_Datum1->text();
+            datum2 = e->DB_Datum2->text();
+            QCOMPARE(QApplication::focusWidget(), e->DB_Cislo);
+            typeText(e->DB_Cislo, "F2");
+            QTest::keyClick(e->DB_Cislo, Qt::Key_Return);
+            typeText(e->DB_Dodavatel_odberatel, "Čížek s.r.o.");
+            typeInto(e->DB_Celkem, "1234,5");
+            click(e->Tl_Ok);
+        });
+        w.Akce_Novy->trigger();
+        QCOMPARE(caption, QString("Nový záznam"));
+        QCOMPARE(state, DataSetState::Insert);
+        QVERIFY(cislo.isEmpty());
+        QCOMPARE(celkem, QString("0,00"));
+        const QString today = QDate::currentDate().toString("d.M.yyyy");
+        QCOMPARE(datum1, today);
+        QCOMPARE(datum2, today);
+        QVERIFY(rec.boxes.isEmpty());
+        QCOMPARE(w.ADODataSet1().state(), DataSetState::Browse);
+        QCOMPARE(w.ADODataSet1().recordCount(), 2);
+        QCOMPARE(w.ADODataSet1().value(Field::Cislo).toString(), QString("F2"));
+        QCOMPARE(w.ADODataSet1().value(Field::Dodavatel_odberatel).toString(), QString("Čížek s.r.o."));
+        QCOMPARE(w.ADODataSet1().value(Field::Celkem).toLongLong(), 12345000);
+        QVERIFY(QApplication::activeModalWidget() == nullptr);
+    }
+
+    // The edit-record command and a double click on the grid open the window on the current record.
+    void editCommandAndDoubleClick() {
+        TestFolder dir;
+        prepareBook(dir, {record("F1"), record("F2")});
+        MessageRecorder rec;
+        THlavni w(dir.path());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QStringList seen;
+        auto look = [&](QWidget* modal) {
+            auto* e = qobject_cast<TEditace*>(modal);
+            QVERIFY(e);
+            seen << e->windowTitle() + "/" + e->DB_Cislo->text();
+            QVERIFY(w.ADODataSet1().state() == DataSetState::Browse);
+            click(e->Tl_Storno);
+        };
+        onModal(look);
+        w.Akce_Edit->trigger();
+        w.DBGrid1->setCurrentIndex(w.DBGrid1->model()->index(1, 0));
+        onModal(look);
+        const QRect cell = w.DBGrid1->visualRect(w.DBGrid1->model()->index(1, 0));
+        QTest::mouseClick(w.DBGrid1->viewport(), Qt::LeftButton, {}, cell.center());
+        QTest::mouseDClick(w.DBGrid1->viewport(), Qt::LeftButton, {}, cell.center());
+        QCOMPARE(seen, QStringList({"Oprava záznamu/F1", "Oprava záznamu/F2"}));
+        QVERIFY(rec.boxes.isEmpty());
+    }
+
+    void refusedRecordStaysPending() {
+        Session s;
+        TEditace& e = s.open(true);
+        typeText(e.DB_Specifikace, "Oprava střechy");
+        click(e.Tl_Ok);
+        QCOMPARE(s.rec.lastText(), kRefusedNumber);
+        QVERIFY(e.isVisible());
+        QCOMPARE(s.ds().state(), DataSetState::Insert);
+        QCOMPARE(e.DB_Specifikace->text(), QString("Oprava střechy"));
+        QCOMPARE(s.stored(), 0);
+        // Nový on the empty number is refused in the same way: no second record.
+        s.rec.boxes.clear();
+        click(e.Tl_Novy);
+        QCOMPARE(s.rec.boxes.size(), 1);
+        QCOMPARE(s.rec.lastText(), kRefusedNumber);
+        QCOMPARE(s.ds().recordCount(), 1);
+        QCOMPARE(e.windowTitle(), QString("Nový záznam"));
+        QCOMPARE(s.stored(), 0);
+    }
+
+    void novyStoresAndAppends() {
+        Session s;
+        TEditace& e = s.open(false);
+        QCOMPARE(s.ds().recordCount(), 0);
+        click(e.Tl_Novy);
+        QCOMPARE(e.windowTitle(), QString("Nový záznam"));
+        typeText(e.DB_Cislo, "N1");
+        click(e.Tl_Novy);
+        QCOMPARE(s.stored(), 1);
+        QCOMPARE(s.ds().state(), DataSetState::Insert);
+        QCOMPARE(s.ds().recordCount(), 2);
+        QVERIFY(e.DB_Cislo->text().isEmpty());
+    }
+
+    void resetDuringInsertion() {
+        Session s({record("F1")});
+        TEditace& e = s.open(true);
+        typeText(e.DB_Cislo, "F9");
+        click(e.Tl_Reset);
+        QCOMPARE(s.ds().state(), DataSetState::Browse);
+        QCOMPARE(s.ds().recordCount(), 1);
+        QCOMPARE(s.stored(), 1);
+        QCOMPARE(e.DB_Cislo->text(), QString("F1"));
+        QCOMPARE(e.windowTitle(), QString("Nový záznam"));
+        QVERIFY(e.isVisible());
+        // Reset of a changed record brings its stored values back.
+        typeText(e.DB_Poznamka, "x");
+        QCOMPARE(s.ds().state(), DataSetState::Edit);
+        click(e.Tl_Reset);
+        QCOMPARE(s.ds().state(), DataSetState::Browse);
+        QVERIFY(e.DB_Poznamka->text().isEmpty());
+        QVERIFY(s.rec.boxes.isEmpty());
+    }
+
+    void previousWhileInsertingDisabled() {
+        Session s;
+        TEditace& e = s.open(true);
+        QVERIFY(!s.w->Akce_Vzad->isEnabled());
+        click(e.Tl_Zpet);
+        QCOMPARE(s.ds().state(), DataSetState::Insert);
+        QCOMPARE(e.windowTitle(), QString("Oprava záznamu"));
+        QVERIFY(s.rec.boxes.isEmpty());
+    }
+
+    void arrowsMoveAndSettle() {
+        Session s({record("F1"), record("F2"), record("F3")});
+        s.ds().moveTo(2);
+        TEditace& e = s.open(false);
+        click(e.Tl_Vpred);
+        QCOMPARE(e.DB_Cislo->text(), QString("F3"));
+        click(e.Tl_Zpet);
+        click(e.Tl_Zpet);
+        QCOMPARE(e.DB_Cislo->text(), QString("F1"));
+        QCOMPARE(e.windowTitle(), QString("Oprava záznamu"));
+        // A changed record is stored by the move.
+        typeInto(e.DB_Poznamka, "pozn");
+        click(e.Tl_Vpred);
+        QCOMPARE(s.storedText("Poznamka", "F1"), QString("pozn"));
+        QCOMPARE(e.DB_Cislo->text(), QString("F2"));
+        // A refused record stops the move and keeps the caption.
+        e.setWindowTitle("Nový záznam");
+        typeInto(e.DB_Cislo, "");
+        QTest::keyClick(e.DB_Cislo, Qt::Key_Backspace);
+        click(e.Tl_Vpred);
+        QCOMPARE(s.rec.lastText(), kRefusedNumber);
+        QCOMPARE(s.ds().state(), DataSetState::Edit);
+        QCOMPARE(s.ds().recNo(), 2);
+        QCOMPARE(e.windowTitle(), QString("Nový záznam"));
+    }
+
+    void closeQuestion_data() {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("closed");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("yes stores") << int(dialogy::Yes) << true << "Nová specifikace";
+        QTest::newRow("no drops") << int(dialogy::No) << true << "";
+        QTest::newRow("cancel stays") << int(dialogy::Cancel) << false << "";
+    }
+    void closeQuestion() {
+        QFETCH(int, answer);
+        QFETCH(bool, closed);
+        QFETCH(QString, stored);
+        Session s({record("F1")});
+        TEditace& e = s.open(false);
+        typeText(e.DB_Specifikace, "Nová specifikace");
+        s.rec.answers = {dialogy::Button(answer)};
+        e.close();
+        QCOMPARE(s.rec.boxes.size(), 1);
+        QCOMPARE(s.rec.boxes[0].caption, QString("Pozor!"));
+        QCOMPARE(s.rec.boxes[0].text, kCloseQuestion);
+        QCOMPARE(s.rec.boxes[0].icon, dialogy::Icon::Question);
+        QCOMPARE(s.rec.boxes[0].buttons,
+                 QList<dialogy::Button>({dialogy::Yes, dialogy::No, dialogy::Cancel}));
+        QCOMPARE(s.rec.boxes[0].defaultButton, dialogy::No);
+        QCOMPARE(e.isVisible(), !closed);
+        QCOMPARE(s.storedText("Specifikace", "F1"), stored);
+        if (!closed) {
+            QCOMPARE(e.DB_Specifikace->text(), QString("Nová specifikace"));
+            QCOMPARE(s.ds().state(), DataSetState::Edit);
+        } else {
+            QCOMPARE(s.ds().state(), DataSetState::Browse);
+        }
+    }
+
+    void closingWithoutChangesAsksNothing() {
+        Session s({record("F1")});
+        TEditace& e = s.open(false);
+        const QPoint at = e.pos();
+        QTest::keyClick(&e, Qt::Key_Escape);
+        QVERIFY(!e.isVisible());
+        QVERIFY(s.rec.boxes.isEmpty());
+        QCOMPARE(QPoint(s.w->EditaceLeft, s.w->EditaceTop), at);
+        // Storno after a change drops it without a question.
+        TEditace& f = s.open(false);
+        typeText(f.DB_Poznamka, "nic");
+        click(f.Tl_Storno);
+        QVERIFY(!f.isVisible());
+        QVERIFY(s.rec.boxes.isEmpty());
+        QCOMPARE(s.storedText("Poznamka", "F1"), QString(""));
+    }
+
+    void placement_data() {
+        QTest::addColumn<bool>("ukladat");
+        QTest::addColumn<QPoint>("remembered");
+        QTest::addColumn<QPoint>("expected");
+        // The outer size the rule counts is 591 x 382.
+        const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
+        const int cx = (screen.width() - 591) / 2, cy = (screen.height() - 382) / 2;
+        QTest::newRow("remembered") << true << QPoint(30, 40) << QPoint(30, 40);
+        QTest::newRow("left off the screen") << true << QPoint(screen.width() - 10, 40) << QPoint(cx, 40);
+        QTest::newRow("top off the screen") << true << QPoint(30, screen.height() - 19) << QPoint(30, cy);
+        QTest::newRow("top just on the screen")
+            << true << QPoint(30, screen.height() - 20) << QPoint(30, screen.height() - 20);
+        QTest::newRow("negative kept") << true << QPoint(-50, -20) << QPoint(-50, -20);
+        QTest::newRow("centred without the option") << false << QPoint(30, 40) << QPoint(cx, cy);
+    }
+    void placement() {
+        QFETCH(bool, ukladat);
+        QFETCH(QPoint, remembered);
+        QFETCH(QPoint, expected);
+        Session s({record("F1")});
+        s.w->INI.UkladatFrm = ukladat;
+        s.w->EditaceLeft = remembered.x();
+        s.w->EditaceTop = remembered.y();
+        TEditace e(editaceHost(*s.w), s.w.get());
+        QCOMPARE(e.pos(), expected);
+    }
+
+    void dateButtons_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QDate>("before");
+        QTest::addColumn<QDate>("after");
+        const QDate d(2024, 3, 5);
+        QTest::newRow("+ den on empty") << "Tl_Datum3PlusJedna" << QDate() << QDate(1899, 12, 31);
+        QTest::newRow("- týden on empty") << "Tl_Datum3MinusTyden" << QDate() << QDate(1899, 12, 23);
+        QTest::newRow("- den") << "Tl_Datum3MinusJedna" << d << QDate(2024, 3, 4);
+        QTest::newRow("+ týden over a month")
+            << "Tl_Datum3PlusTyden" << QDate(2024, 2, 26) << QDate(2024, 3, 4);
+        QTest::newRow("Dnes") << "Tl_DatumDnes3" << d << QDate::currentDate();
+    }
+    void dateButtons() {
+        QFETCH(QString, button);
+        QFETCH(QDate, before);
+        QFETCH(QDate, after);
+        BookRecord r = record("F1");
+        r.datum3 = before;
+        Session s({r});
+        TEditace& e = s.open(false);
+        click(buttonOf(e, button));
+        QCOMPARE(s.ds().state(), DataSetState::Edit);
+        QCOMPARE(s.ds().value(Field::Datum3).toDate(), after);
+        QCOMPARE(e.DB_Datum3->text(), after.toString("d.M.yyyy"));
+        // The other rows' buttons work on their own columns.
+        click(buttonOf(e, "Tl_Datum1PlusTyden"));
+        QCOMPARE(s.ds().value(Field::Datum1).toDate(), QDate(2024, 3, 12));
+        click(buttonOf(e, "Tl_DatumDnes2"));
+        QCOMPARE(s.ds().value(Field::Datum2).toDate(), QDate::currentDate());
+        QCOMPARE(s.ds().value(Field::Datum3).toDate(), after);
+    }
+
+    void calendarOnDateBox() {
+        Session s({record("F1")});
+        TEditace& e = s.open(false);
+        QDate shown;
+        onModal([&](QWidget* modal) {
+            auto* cal = modal->findChild<QCalendarWidget*>("MonthCalendar1");
+            QVERIFY(cal);
+            shown = cal->selectedDate();
+            modal->findChild<QPushButton*>("Tl_Storno")->click();
+        });
+        click(e.DB_Datum3);
+        QTRY_VERIFY(shown.isValid());
+        QCOMPARE(shown, QDate(1899, 12, 30));
+        QCOMPARE(s.ds().state(), DataSetState::Browse);
+        // A confirmed date lands in the column.
+        onModal([&](QWidget* modal) {
+            auto* cal = modal->findChild<QCalendarWidget*>("MonthCalendar1");
+            cal->setSelectedDate(QDate(2024, 5, 1));
+            auto* ok = modal->findChild<QPushButton*>("Tl_Ok");
+            ok->setEnabled(true); // as the first click in the calendar does
+            ok->click();
+        });
+        click(e.DB_Datum1);
+        QTRY_COMPARE(s.ds().value(Field::Datum1).toDate(), QDate(2024, 5, 1));
+        QCOMPARE(s.ds().state(), DataSetState::Edit);
+        QCOMPARE(e.DB_Datum1->text(), QString("1.5.2024"));
+    }
+
+    void autoNumber_data() {
+        QTest::addColumn<int>("book");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("received") << 0 << "FD_2024008";
+        QTest::newRow("issued") << 1 << "FO_2024008";
+    }
+    void autoNumber() {
+        QFETCH(int, book);
+        QFETCH(QString, expected);
+        const QString table = book == 0 ? "FDosle" : "FOdeslane";
+        Session s({record("X_2024007")},
+                  QByteArray("[Nastaveni]\r\nTypProstredi=") + QByteArray::number(book) + "\r\n", table);
+        TEditace& e = s.open(false);
+        QCOMPARE(s.ds().state(), DataSetState::Browse);
+        click(e.Tl_AutoCislo);
+        QCOMPARE(s.ds().state(), DataSetState::Edit);
+        QCOMPARE(e.DB_Cislo->text(), expected);
+    }
+
+    void amountThatIsNoNumber() {
+        Session s({record("F1")});
+        TEditace& e = s.open(false);
+        typeInto(e.DB_Celkem, "12x");
+        QTest::keyClick(e.DB_Celkem, Qt::Key_Tab);
+        QTRY_COMPARE(s.rec.boxes.size(), 1);
+        QVERIFY(s.rec.lastText().contains("12x"));
+        QVERIFY(s.rec.lastText().contains("není číslo"));
+        QTRY_COMPARE(QApplication::focusWidget(), e.DB_Celkem);
+        QCOMPARE(s.ds().value(Field::Celkem).toLongLong(), 10000);
+        // Ok refuses it as well and stores nothing.
+        click(e.Tl_Ok);
+        QTRY_COMPARE(s.rec.boxes.size(), 2);
+        QVERIFY(e.isVisible());
+        QCOMPARE(s.storedText("Celkem", "F1"), QString("10000"));
+        // A number is taken, and shown grouped once the box is left.
+        typeInto(e.DB_Celkem, "1234,5");
+        QTest::keyClick(e.DB_Celkem, Qt::Key_Return);
+        QCOMPARE(e.DB_Celkem->text(), QString("1\u00A0234,50"));
+        click(e.DB_Celkem);
+        QCOMPARE(e.DB_Celkem->text(), QString("1234,50"));
+        QCOMPARE(s.rec.boxes.size(), 2);
+    }
+
+    void keys() {
+        Session s({record("F1")});
+        TEditace& e = s.open(false);
+        click(e.DB_VariabilniSymbol);
+        e.DB_VariabilniSymbol->selectAll();
+        typeText(e.DB_VariabilniSymbol, "12a.3-");
+        QTest::keyClick(e.DB_VariabilniSymbol, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(e.DB_VariabilniSymbol->text(), QString("12.3"));
+        click(e.DB_Poznamka);
+        QTest::keyClick(e.DB_Poznamka, Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), e.Tl_Novy);
+        QCOMPARE(s.ds().state(), DataSetState::Edit);
+        QCOMPARE(s.ds().value(Field::VariabilniSymbol).toString(), QString("12.3"));
+        // Pasted text longer than the column is cut to it.
+        QGuiApplication::clipboard()->setText(QString(60, QChar(u'ž')));
+        click(e.DB_Dodavatel_odberatel);
+        QTest::keyClick(e.DB_Dodavatel_odberatel, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(e.DB_Dodavatel_odberatel->text(), QString(50, QChar(u'ž')));
+        click(e.Tl_Ok);
+        QVERIFY(!e.isVisible());
+        QCOMPARE(s.storedText("Dodavatel_odberatel", "F1"), QString(50, QChar(u'ž')));
+    }
+
+    void pickerFillsTheColumn() {
+        Session s({record("F1", "Alfa"), record("F2", "Beta")});
+        TEditace& e = s.open(true);
+        QString title;
+        onModal([&](QWidget* modal) {
+            auto* p = qobject_cast<TSeznamPolozek*>(modal);
+            QVERIFY(p);
+            title = p->TableName + "." + p->ColumnName;
+            const QRect r = p->DBGrid1->visualRect(p->DBGrid1->model()->index(1, 0));
+            QTest::mouseClick(p->DBGrid1->viewport(), Qt::LeftButton, {}, r.center());
+            QTest::mouseDClick(p->DBGrid1->viewport(), Qt::LeftButton, {}, r.center());
+        });
+        click(e.Tl_Ciselnik1);
+        QCOMPARE(title, QString("FDosle.Dodavatel_odberatel"));
+        QCOMPARE(e.DB_Dodavatel_odberatel->text(), QString("Beta"));
+        // Storno in the picker changes nothing.
+        onModal([&](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Escape); });
+        click(e.Tl_Ciselnik2);
+        QVERIFY(e.DB_Specifikace->text().isEmpty());
+        QCOMPARE(s.ds().state(), DataSetState::Insert);
+    }
+
+    void databaseErrorWhileStoring() {
+        Session s({record("F1")});
+        s.w->ADOConnection1().exec("CREATE TRIGGER odmitnuti BEFORE INSERT ON FDosle "
+                                   "BEGIN SELECT RAISE(ABORT, 'disk je plný'); END");
+        TEditace& e = s.open(true);
+        typeText(e.DB_Cislo, "F2");
+        click(e.Tl_Ok);
+        QCOMPARE(s.rec.boxes.size(), 1);
+        QCOMPARE(s.rec.boxes[0].icon, dialogy::Icon::Error);
+        QVERIFY(s.rec.lastText().contains("disk je plný"));
+        QVERIFY(e.isVisible());
+        QCOMPARE(s.ds().state(), DataSetState::Insert);
+        QCOMPARE(e.DB_Cislo->text(), QString("F2"));
+        QCOMPARE(s.stored(), 1);
+    }
+};
+
+QTEST_MAIN(TestEditace)
+#include "tst_editace.moc"
