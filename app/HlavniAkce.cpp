@@ -2,6 +2,7 @@
 // that the main window carries out itself. Commands of the other rooms are
 // one call into their room.
 
+#include "app/FindInColumn.h"
 #include "app/Hlavni.h"
 #include "app/ImageList.h"
 #include "db/BookModel.h"
@@ -14,6 +15,7 @@
 #include "editing/Editace_f.h"
 #include "export/ExportBook.h"
 #include "printing/Report.h"
+#include "search/Hledat_f.h"
 #include "settings/Nastaveni_f.h"
 #include "settings/Settings.h"
 
@@ -257,9 +259,17 @@ void THlavni::Akce_NovyExecute() { EditaceNovyZaznam(*this); }
 
 void THlavni::Akce_EditExecute() { EditaceOpravaZaznamu(*this); }
 
-void THlavni::Akce_HledatExecute() {}
+void THlavni::Akce_HledatExecute() {
+    THledat window(THledat::hostOf(*this), this);
+    window.exec();
+}
 
-void THlavni::Akce_HledatDalsiExecute() {}
+void THlavni::Akce_HledatDalsiExecute() {
+    if (HledParam.SearchText.isEmpty())
+        return;
+    if (!FindInColumn(*records_, HledParam.SearchField, HledParam.SearchText, HledParam.WholeValue))
+        InfoBox(QStringLiteral("Hledaný výraz: ") + HledParam.SearchText + QStringLiteral(" nebyl nalezen."));
+}
 
 void THlavni::Akce_SestavaExecute() {
     const auto* action = qobject_cast<const QAction*>(sender());

@@ -34,6 +34,10 @@ public:
     explicit THledat(SearchHost host, QWidget* owner = nullptr);
     ~THledat() override;
 
+    // The main window as the search window sees it: its grid's columns in
+    // their present order, its record set, its first-record command.
+    static SearchHost hostOf(THlavni& main);
+
     void Tl_HledatVyrazClick();
     void Tl_HledatOdZacatkuClick();
     void Tl_ZpetClick();

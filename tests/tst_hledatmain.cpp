@@ -1,0 +1,174 @@
+#include "app/Hlavni.h"
+#include "db/BookModel.h"
+#include "db/RecordSet.h"
+#include "search/Hledat_f.h"
+#include "settings/Settings.h"
+#include "support/BookFile.h"
+#include "support/MessageRecorder.h"
+#include "support/TestFolder.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+#include <QtTest>
+
+namespace {
+
+BookRecord record(const QString& cislo, const QString& dodavatel) {
+    BookRecord r;
+    r.cislo = cislo;
+    r.dodavatel = dodavatel;
+    return r;
+}
+
+// Received book: four records; issued book: three. "Alfa" stands in both.
+void prepareBooks(const TestFolder& dir, const QByteArray& ini = {}) {
+    Database db;
+    makeBookFile(db, dir.file("Ordovan.mdb"));
+    for (const BookRecord& r :
+         {record("D1", "Alfa"), record("D2", "Beta"), record("D3", "alfa s.r.o."), record("D4", "Gama")})
+        insertRecord(db, "FDosle", r);
+    for (const BookRecord& r : {record("O1", "Delta"), record("O2", "Epsilon"), record("O3", "ALFA")})
+        insertRecord(db, "FOdeslane", r);
+    if (!ini.isEmpty())
+        dir.write("Ordovan.ini", ini);
+}
+
+// Runs body on the next modal dialog once it shows.
+void onModal(std::function<void(QWidget*)> body) {
+    QTimer::singleShot(0, [body] {
+        QTRY_VERIFY(QApplication::activeModalWidget() != nullptr);
+        body(QApplication::activeModalWidget());
+    });
+}
+
+// Clicks the choices in turn, then Ok.
+void chooseBook(THlavni& w, QList<int> clicks) {
+    onModal([clicks](QWidget* dlg) {
+        for (int index : clicks)
+            dlg->findChildren<QRadioButton*>()[index]->click();
+        dlg->findChild<QPushButton*>("Tl_Ok")->click();
+    });
+    w.Akce_ZmenaTabulkaDB->trigger();
+}
+
+QString current(THlavni& w) {
+    return w.ADODataSet1().value(Field::Cislo).toString();
+}
+
+} // namespace
+
+class TestHledatMain : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { QLocale::setDefault(QLocale(QLocale::Czech, QLocale::Czechia)); }
+
+    // Ctrl+F: the window lists the grid's columns in their present order, searches the book behind it
+    // and leaves the found record current; F3 then goes on without the window.
+    void searchWindowThenFindNext() {
+        TestFolder dir;
+        prepareBooks(dir);
+        MessageRecorder rec;
+        THlavni w(dir.path());
+        QVERIFY(w.started());
+        QVERIFY(!w.Akce_HledatDalsi->isEnabled()); // nothing searched yet in this run
+        // A column dragged elsewhere: the list follows the grid.
+        w.DBGrid1->horizontalHeader()->moveSection(1, 0);
+        QStringList columns;
+        onModal([&](QWidget* dlg) {
+            auto* cbPole = dlg->findChild<QComboBox*>("Cb_Pole");
+            for (int i = 0; i < cbPole->count(); ++i)
+                columns.append(cbPole->itemText(i));
+            cbPole->setCurrentIndex(0);
+            auto* text = dlg->findChild<QComboBox*>("Cb_Retezec");
+            QTest::keyClicks(text->lineEdit(), "ALFA");
+            QTest::keyClick(text->lineEdit(), Qt::Key_Return);
+            QCOMPARE(current(w), QString("D3")); // D1 was current and is skipped
+            QTest::keyClick(text->lineEdit(), Qt::Key_Escape);
+        });
+        w.Akce_Hledat->trigger();
+        QCOMPARE(columns.size(), 9);
+        QCOMPARE(columns[0], w.gridModel().headerData(1, Qt::Horizontal).toString());
+        QCOMPARE(w.HledParam.SearchField, QString("Dodavatel_odberatel"));
+        QCOMPARE(w.HledParam.SearchText, QString("ALFA"));
+        QCOMPARE(current(w), QString("D3"));
+        QVERIFY(w.Akce_HledatDalsi->isEnabled());
+        QCOMPARE(w.Akce_HledatDalsi->shortcut(), QKeySequence(Qt::Key_F3));
+        QVERIFY(rec.boxes.isEmpty());
+
+        w.Akce_HledatDalsi->trigger();
+        QCOMPARE(rec.lastText(), QString("Hledaný výraz: ALFA nebyl nalezen."));
+        QCOMPARE(current(w), QString("D4"));
+        QCOMPARE(settings::readHistory(dir.file("Ordovan.ini")), QStringList({"ALFA"}));
+    }
+
+    // The switch leaves the search parameters: F3 searches the same column of the other book.
+    void findNextAfterBookSwitch() {
+        TestFolder dir;
+        prepareBooks(dir);
+        MessageRecorder rec;
+        THlavni w(dir.path());
+        w.HledParam = {"Dodavatel_odberatel", "alfa", false};
+        w.Akce_HledatDalsiExecute();
+        QCOMPARE(current(w), QString("D3"));
+        chooseBook(w, {1});
+        QCOMPARE(w.BookTable, QString("FOdeslane"));
+        QCOMPARE(current(w), QString("O1"));
+        QVERIFY(w.Akce_HledatDalsi->isEnabled());
+        w.Akce_HledatDalsi->trigger();
+        QCOMPARE(current(w), QString("O3"));
+        QVERIFY(rec.boxes.isEmpty());
+        QCOMPARE(w.La_Pocitadlo->text(), QString("3 z 3"));
+    }
+
+    // "Na začátek" runs the first-record command, also when the first record is already current.
+    void toStartThenSearchSkipsFirst() {
+        TestFolder dir;
+        prepareBooks(dir);
+        MessageRecorder rec;
+        THlavni w(dir.path());
+        w.ADODataSet1().moveTo(2);
+        onModal([&](QWidget* dlg) {
+            auto* text = dlg->findChild<QComboBox*>("Cb_Retezec");
+            QTest::keyClicks(text->lineEdit(), "alfa");
+            dlg->findChild<QComboBox*>("Cb_Pole")->setCurrentIndex(1);
+            dlg->findChild<QCheckBox*>("Celevyrazy")->setChecked(true);
+            QTest::mouseClick(dlg->findChild<QPushButton*>("Tl_HledatOdZacatku"), Qt::LeftButton);
+            QCOMPARE(current(w), QString("D1"));
+            QTest::mouseClick(dlg->findChild<QPushButton*>("Tl_HledatVyraz"), Qt::LeftButton);
+            QCOMPARE(rec.lastText(), QString("Hledaný výraz: alfa nebyl nalezen."));
+            QCOMPARE(current(w), QString("D4"));
+            QTest::mouseClick(dlg->findChild<QPushButton*>("Tl_Zpet"), Qt::LeftButton);
+            QCOMPARE(current(w), QString("D2"));
+            dlg->findChild<QPushButton*>("Tl_Storno")->click();
+        });
+        w.Akce_Hledat->trigger();
+        QCOMPARE(w.La_Pocitadlo->text(), QString("2 z 4"));
+    }
+
+    // Only a real change of book is written; the choice survives in the file.
+    void switchWritesOnlyRealChange() {
+        TestFolder dir;
+        prepareBooks(dir, "[Nastaveni]\r\nTypProstredi=0\r\n");
+        const QByteArray before = dir.read("Ordovan.ini");
+        MessageRecorder rec;
+        THlavni w(dir.path());
+        chooseBook(w, {1, 0}); // back to the current book, confirmed
+        QCOMPARE(dir.read("Ordovan.ini"), before);
+        QCOMPARE(w.BookTable, QString("FDosle"));
+        chooseBook(w, {1});
+        QCOMPARE(settings::readTINI(dir.file("Ordovan.ini")).TypProstredi, 1);
+        QCOMPARE(w.La_TypProstredi->text(), QString("Odeslané faktury"));
+        chooseBook(w, {0});
+        QCOMPARE(settings::readTINI(dir.file("Ordovan.ini")).TypProstredi, 0);
+        QCOMPARE(w.La_Pocitadlo->text(), QString("1 z 4"));
+    }
+};
+
+QTEST_MAIN(TestHledatMain)
+#include "tst_hledatmain.moc"
