@@ -31,7 +31,7 @@ double ms(const QElapsedTimer& t) {
 void makeBook(Database& db, int records) {
     db.createBookTable("FDosle");
     db.exec("BEGIN");
-    // Suppliers: 200,000 different names with Czech letters; specifications:
+    // Suppliers: 200,000 different names with Czech letters; the Specifikace column:
     // nearly every one different; notes on one record in three.
     db.exec(QString("WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < %1) "
                     "INSERT INTO FDosle (Cislo, Dodavatel_odberatel, Specifikace, VariabilniSymbol, Celkem, "

@@ -77,29 +77,29 @@ ColumnSpec parseColumn(const QString& value) {
     if (parts.size() < 3 || parts.size() > 4)
         throw LineError{QStringLiteral("sloupec se zapisuje jako \"pole | záhlaví | šířka\" s nepovinným "
                                        "\"| vlevo\", \"| vpravo\" nebo \"| na střed\"")};
-    ColumnSpec spec;
-    spec.field = fieldOf(parts[0]);
-    spec.caption = parts[1].trimmed();
-    checkPlaceholders(spec.caption);
-    if (!parseNumber(parts[2], &spec.weight) || !(spec.weight > 0 && spec.weight <= 1000))
+    ColumnSpec column;
+    column.field = fieldOf(parts[0]);
+    column.caption = parts[1].trimmed();
+    checkPlaceholders(column.caption);
+    if (!parseNumber(parts[2], &column.weight) || !(column.weight > 0 && column.weight <= 1000))
         throw LineError{QStringLiteral("šířka sloupce \"%1\" musí být kladné číslo nejvýše 1000")
                             .arg(parts[2].trimmed())};
-    spec.align = spec.field == Column::Celkem ? Align::Right
-                 : isDateColumn(spec.field)   ? Align::Center
+    column.align = column.field == Column::Celkem ? Align::Right
+                 : isDateColumn(column.field)   ? Align::Center
                                               : Align::Left;
     if (parts.size() == 4) {
         const QString a = plain(parts[3]);
         if (a == u"vlevo")
-            spec.align = Align::Left;
+            column.align = Align::Left;
         else if (a == u"vpravo")
-            spec.align = Align::Right;
+            column.align = Align::Right;
         else if (a == u"na stred" || a == u"uprostred")
-            spec.align = Align::Center;
+            column.align = Align::Center;
         else
             throw LineError{
                 QStringLiteral("neznámé zarovnání \"%1\" (vlevo, vpravo, na střed)").arg(parts[3].trimmed())};
     }
-    return spec;
+    return column;
 }
 
 } // namespace

@@ -22,7 +22,7 @@ inline QString partner(int i) {
     return QString::fromUtf8(names[i % 7]);
 }
 
-inline QString specification(int i) {
+inline QString specifikace(int i) {
     static const char* const specs[] = {
         "Kancelářské potřeby",
         "Oprava osvětlení ve skladu",
@@ -51,7 +51,7 @@ inline BookSummary fill(Database& db, const QString& table, int count, const QSt
         st.reset();
         st.bind(0, prefix + QString::number(i).rightJustified(5, u'0'));
         st.bind(1, partner(i));
-        st.bind(2, specification(i));
+        st.bind(2, specifikace(i));
         st.bind(3, QString::number(20240000 + i));
         st.bind(4, amount(i));
         st.bind(5, start.addDays(i % 360).toString(Qt::ISODate));
