@@ -30,16 +30,7 @@ DistinctValuesModel::~DistinctValuesModel() {
 
 void DistinctValuesModel::open(const QString& table, const QString& column, const QString& likePattern) {
     beginResetModel();
-    stopCounting();
-    open_ = false;
-    rows_ = 0;
-    firsts_.clear();
-    lasts_.clear();
-    firstPage_.clear();
-    lastRaw_.clear();
-    pages_.clear();
-    recent_.clear();
-    pageQuery_ = Statement();
+    clearState();
     table_ = table;
     column_ = column;
     pattern_ = likePattern;
@@ -61,15 +52,7 @@ void DistinctValuesModel::open(const QString& table, const QString& column, cons
         else
             timer_ = startTimer(0);
     } catch (...) {
-        stopCounting();
-        open_ = false;
-        rows_ = 0;
-        firsts_.clear();
-        lasts_.clear();
-        firstPage_.clear();
-        pages_.clear();
-        recent_.clear();
-        pageQuery_ = Statement();
+        clearState();
         endResetModel();
         throw;
     }
@@ -80,6 +63,12 @@ void DistinctValuesModel::close() {
     if (!open_ && !counting_)
         return;
     beginResetModel();
+    clearState();
+    endResetModel();
+}
+
+// Back to a closed list that holds nothing.
+void DistinctValuesModel::clearState() {
     stopCounting();
     open_ = false;
     rows_ = 0;
@@ -90,7 +79,6 @@ void DistinctValuesModel::close() {
     pages_.clear();
     recent_.clear();
     pageQuery_ = Statement();
-    endResetModel();
 }
 
 void DistinctValuesModel::stopCounting() {

@@ -64,6 +64,7 @@ private:
     // Counts for at most budget and tells the view of the rows found.
     void advance(std::chrono::milliseconds budget);
     void stopCounting();
+    void clearState();
     void forget(int pageIndex);
     const QStringList* page(int index) const;
 
