@@ -6,6 +6,7 @@
 // The book is made once in the folder and reused. Each export runs in a child
 // process of this program, so that its peak memory is its own.
 
+#include "bench/BenchBook.h"
 #include "db/Database.h"
 #include "export/Export1.h"
 
@@ -14,7 +15,6 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
-#include <QRandomGenerator>
 #include <cstdio>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -26,47 +26,10 @@ constexpr int kRecords = 1000000;
 const QString kTable = QStringLiteral("FDosle");
 
 void makeBook(const QString& path) {
-    QFile::remove(path);
-    if (!Database::writeEmptyDatabase(path))
-        qFatal("cannot create %s", qPrintable(path));
-    Database db;
-    db.open(path);
-    db.exec(QStringLiteral("PRAGMA synchronous = OFF"));
-    db.createBookTable(kTable);
     const QStringList parties{QStringLiteral("Žluťoučký kůň s.r.o."), QStringLiteral("Ďáblice stavební a.s."),
                               QStringLiteral("Novák & syn"), QStringLiteral("Elektro Šťastný"),
                               QStringLiteral("Kancelářské potřeby Brno")};
-    const QStringList items{QStringLiteral("Kancelářský papír A4, 50 balení"),
-                            QStringLiteral("Oprava střechy a okapů"),
-                            QStringLiteral("Účetní služby za měsíc"),
-                            QStringLiteral("Nákup materiálu pro výrobu"), QStringLiteral("Doprava zboží")};
-    QRandomGenerator rnd(42);
-    db.exec(QStringLiteral("BEGIN"));
-    Statement& st = db.cached(QStringLiteral("INSERT INTO FDosle (Cislo, Dodavatel_odberatel, Specifikace, "
-                                             "VariabilniSymbol, Celkem, Datum1, Datum2, "
-                                             "Datum3, Poznamka) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-    const QDate start(2010, 1, 1);
-    for (int i = 0; i < kRecords; ++i) {
-        const QDate d1 = start.addDays(i / 200);
-        st.bind(0, QStringLiteral("FD_%1").arg(2010000 + i));
-        st.bind(1, parties[rnd.bounded(parties.size())]);
-        st.bind(2, items[rnd.bounded(items.size())]);
-        st.bind(3, QString::number(rnd.bounded(1000000000)));
-        st.bind(4, qint64(rnd.bounded(100000000)) * 100);
-        st.bind(5, d1.toString(Qt::ISODate));
-        st.bind(6, d1.addDays(14).toString(Qt::ISODate));
-        if (i % 3)
-            st.bind(7, d1.addDays(10).toString(Qt::ISODate));
-        else
-            st.bindNull(7);
-        if (i % 5 == 0)
-            st.bind(8, QStringLiteral("Zaplaceno převodem"));
-        else
-            st.bindNull(8);
-        st.run();
-        st.reset();
-    }
-    db.exec(QStringLiteral("COMMIT"));
+    makeBenchBook(path, kRecords, parties, false);
 }
 
 // Child: one export, prints "milliseconds".
