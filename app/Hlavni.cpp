@@ -1,10 +1,10 @@
 #include "app/Hlavni.h"
 
 #include "db/BookModel.h"
-#include "db/Formats.h"
+#include "base/Formats.h"
 #include "db/RecordSet.h"
-#include "dialogs/Dialogy.h"
-#include "dialogs/TextRoutines.h"
+#include "base/Dialogy.h"
+#include "base/TextRoutines.h"
 #include "settings/Settings.h"
 
 #include <QApplication>

@@ -5,6 +5,7 @@
 
 #include "db/Database.h"
 #include "export/ExportBook.h"
+#include "search/FindInColumn.h"
 #include "settings/TINI.h"
 
 #include <QLabel>
@@ -18,13 +19,6 @@ class QTableView;
 class QToolBar;
 class QToolButton;
 class RecordSet;
-
-// The last search's parameters.
-struct THledParam {
-    QString SearchField;
-    QString SearchText;
-    bool WholeValue = false;
-};
 
 class THlavni : public QMainWindow {
     Q_OBJECT

@@ -2,16 +2,17 @@
 // that the main window carries out itself. Commands of the other rooms are
 // one call into their room.
 
-#include "app/FindInColumn.h"
+#include "search/FindInColumn.h"
 #include "app/Hlavni.h"
 #include "app/ImageList.h"
 #include "db/BookModel.h"
-#include "db/Formats.h"
+#include "base/Formats.h"
 #include "db/RecordSet.h"
 #include "dialogs/AboutDialog.h"
-#include "dialogs/Dialogy.h"
+#include "base/Dialogy.h"
 #include "dialogs/InputDialogs.h"
-#include "dialogs/TextRoutines.h"
+#include "base/TextRoutines.h"
+#include "app/WindowHosts.h"
 #include "editing/Editace_f.h"
 #include "export/ExportBook.h"
 #include "printing/Report.h"
@@ -260,7 +261,7 @@ void THlavni::Akce_NovyExecute() { EditaceNovyZaznam(*this); }
 void THlavni::Akce_EditExecute() { EditaceOpravaZaznamu(*this); }
 
 void THlavni::Akce_HledatExecute() {
-    THledat window(THledat::hostOf(*this), this);
+    THledat window(searchHost(*this), this);
     window.exec();
 }
 

@@ -1,12 +1,15 @@
 #include "app/OrdovanApplication.h"
 
-#include "dialogs/AppError.h"
-#include "dialogs/Dialogy.h"
+#include "base/AppError.h"
+#include "base/Dialogy.h"
+#include "dialogs/DesktopDialogs.h"
 
 #include <QLibraryInfo>
 #include <QTranslator>
 
-OrdovanApplication::OrdovanApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+OrdovanApplication::OrdovanApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    dialogy::installDesktopDialogs();
+}
 
 bool OrdovanApplication::notify(QObject* receiver, QEvent* event) {
     try {

@@ -6,9 +6,9 @@
 // The book is made once in the folder and reused. Each export runs in a child
 // process of this program, so that its peak memory is its own.
 
-#include "bench/BenchBook.h"
+#include "BenchBook.h"
 #include "db/Database.h"
-#include "export/Export1.h"
+#include "export/ExportProgress.h"
 
 #include <QApplication>
 #include <QDir>

@@ -7,8 +7,8 @@
 // The book is made once in the folder and reused. Runs alternate between the
 // shell and the scan; the best of each is compared.
 
-#include "app/FindInColumn.h"
-#include "bench/BenchBook.h"
+#include "search/FindInColumn.h"
+#include "BenchBook.h"
 #include "db/Database.h"
 #include "db/RecordSet.h"
 

@@ -1,6 +1,6 @@
 #include "db/BookModel.h"
 
-#include "db/Formats.h"
+#include "base/Formats.h"
 
 namespace {
 

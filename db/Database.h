@@ -3,7 +3,7 @@
 // SQLite through its C API; everything above this layer speaks in books,
 // records and fields, and user text reaches SQL only as a bound parameter.
 
-#include "dialogs/AppError.h"
+#include "base/AppError.h"
 
 #include <QHash>
 #include <QString>

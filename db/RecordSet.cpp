@@ -1,6 +1,6 @@
 #include "db/RecordSet.h"
 
-#include "db/Formats.h"
+#include "base/Formats.h"
 
 #include <QDate>
 #include <QTimer>

@@ -16,7 +16,7 @@
 // yet reached is read at once when asked for.
 
 #include "db/Database.h"
-#include "db/Fields.h"
+#include "base/Fields.h"
 
 #include <QObject>
 #include <QVariant>

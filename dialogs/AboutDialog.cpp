@@ -1,6 +1,6 @@
 #include "dialogs/AboutDialog.h"
 
-#include "dialogs/Dialogy.h"
+#include "base/Dialogy.h"
 #include "printing/Report.h"
 
 #include <QDialog>

@@ -1,6 +1,6 @@
 #include "dialogs/InputDialogs.h"
 
-#include "dialogs/Dialogy.h"
+#include "base/Dialogy.h"
 
 #include <QApplication>
 #include <QButtonGroup>

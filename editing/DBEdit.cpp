@@ -1,6 +1,6 @@
 #include "editing/DBEdit.h"
 
-#include "db/Formats.h"
+#include "base/Formats.h"
 #include "db/RecordSet.h"
 
 #include <QFocusEvent>

@@ -7,7 +7,7 @@
 // reaches the field when the box gives up the focus or when the window stores
 // the record (commit()).
 
-#include "db/Fields.h"
+#include "base/Fields.h"
 
 #include <QLineEdit>
 

@@ -1,9 +1,8 @@
 #include "editing/Editace_f.h"
 
-#include "app/Hlavni.h"
 #include "db/Database.h"
 #include "db/RecordSet.h"
-#include "dialogs/Dialogy.h"
+#include "base/Dialogy.h"
 #include "dialogs/InputDialogs.h"
 #include "editing/DBEdit.h"
 #include "editing/SeznamPolozek_f.h"
@@ -553,35 +552,4 @@ void TEditace::closeEvent(QCloseEvent* event) {
     // The frame's close button: the same question as any other way out.
     event->ignore();
     closeWindow();
-}
-
-// ---- the main window's commands ----
-
-EditaceHost editaceHost(THlavni& hlavni) {
-    EditaceHost host;
-    host.ADODataSet1 = &hlavni.ADODataSet1();
-    host.ADOConnection1 = &hlavni.ADOConnection1();
-    host.INI = &hlavni.INI;
-    host.EditaceLeft = &hlavni.EditaceLeft;
-    host.EditaceTop = &hlavni.EditaceTop;
-    host.Akce_Vzad = hlavni.Akce_Vzad;
-    host.Akce_Vpred = hlavni.Akce_Vpred;
-    host.NextInvoiceNumber = [&hlavni] { return hlavni.NextInvoiceNumber(); };
-    host.PickDateDialog = [](QDate& date, const QString& caption) { return PickDateDialog(date, caption); };
-    return host;
-}
-
-void EditaceNovyZaznam(THlavni& hlavni) {
-    // The after-insertion handler fills in the defaults.
-    if (!hlavni.ADODataSet1().append())
-        return;
-    TEditace editace(editaceHost(hlavni), &hlavni);
-    editace.setWindowTitle(QStringLiteral("Nový záznam"));
-    editace.exec();
-}
-
-void EditaceOpravaZaznamu(THlavni& hlavni) {
-    TEditace editace(editaceHost(hlavni), &hlavni);
-    editace.setWindowTitle(QStringLiteral("Oprava záznamu"));
-    editace.exec();
 }

@@ -5,7 +5,7 @@
 // record set, and storing or dropping is the record set's own, with the checks
 // and defaults of its handlers.
 
-#include "db/Fields.h"
+#include "base/Fields.h"
 
 #include <QDate>
 #include <QDialog>
@@ -17,7 +17,6 @@ class QAction;
 class QLabel;
 class QPushButton;
 class RecordSet;
-class THlavni;
 struct TINI;
 
 // What the window reads and changes of the main window.
@@ -120,10 +119,3 @@ private:
     bool refusing_ = false;
     bool shown_ = false;
 };
-
-// What the window reads of the main window.
-EditaceHost editaceHost(THlavni& hlavni);
-// The main window's new-record command: appends a record and opens the window on it.
-void EditaceNovyZaznam(THlavni& hlavni);
-// The main window's edit-record command: opens the window on the current record.
-void EditaceOpravaZaznamu(THlavni& hlavni);

@@ -1,7 +1,7 @@
 #include "editing/SeznamPolozek_f.h"
 
 #include "db/Database.h"
-#include "dialogs/Dialogy.h"
+#include "base/Dialogy.h"
 #include "editing/DistinctValuesModel.h"
 
 #include <QApplication>

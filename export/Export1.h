@@ -7,14 +7,13 @@
 // temporary file beside the target and put it in place only when it is
 // complete, so a failure or a cancel leaves an earlier file as it was.
 
-#include "dialogs/AppError.h"
+#include "base/AppError.h"
 
 #include <QString>
 #include <functional>
 
 class Database;
 class QIODevice;
-class QWidget;
 
 // A file the export could not create, write or put in place.
 class ExportError : public AppError {
@@ -50,29 +49,4 @@ Result writeDelimitedFile(Database& db, const QString& table, const QString& fil
 Result writeXmlFile(Database& db, const QString& table, const QString& fileName, const QString& rootName,
                     const Progress& progress = {});
 
-// The progress the program shows: busy cursor at once, a progress bar with
-// "Storno" once the export has taken a moment. Lives for one export.
-class ProgressWindow {
-public:
-    explicit ProgressWindow(QWidget* parent);
-    ~ProgressWindow();
-    ProgressWindow(const ProgressWindow&) = delete;
-    ProgressWindow& operator=(const ProgressWindow&) = delete;
-    Progress callback();
-
-private:
-    struct Impl;
-    Impl* d_;
-};
-
 } // namespace bookexport
-
-// Writes every record of the book table into a delimited text file in
-// Windows-1250. Errors reach the general error report (ExportError, DbError).
-void ExportDelimited(Database& db, const QString& table, bool header, bool trailingSeparator, QChar separator,
-                     const QString& fileName, QWidget* parent = nullptr);
-
-// Writes every record of the book table as an XML document. Reports its own
-// failures ("XML dokument se nepodařilo vytvořit: ...") and throws nothing.
-void ExportXml(Database& db, const QString& table, const QString& fileName, const QString& rootName,
-               QWidget* parent = nullptr);

@@ -1,7 +1,7 @@
 #include "export/ExportBook.h"
 
-#include "dialogs/Dialogy.h"
-#include "export/Export1.h"
+#include "base/Dialogy.h"
+#include "export/ExportProgress.h"
 
 #include <QFileDialog>
 #include <QFileInfo>

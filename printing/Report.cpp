@@ -1,8 +1,8 @@
 #include "printing/Report.h"
 
 #include "db/Database.h"
-#include "dialogs/Dialogy.h"
-#include "dialogs/Win1250.h"
+#include "base/Dialogy.h"
+#include "base/Win1250.h"
 #include "printmodule/PM01.h"
 #include "settings/TINI.h"
 

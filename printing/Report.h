@@ -3,7 +3,7 @@
 // into the print module PM01, which is loaded from the program folder for
 // each call and unloaded right after it.
 
-#include "dialogs/AppError.h"
+#include "base/AppError.h"
 
 #include <QString>
 

@@ -3,7 +3,7 @@
 // unloads the library as soon as the call returns.
 
 #include "printmodule/PM01.h"
-#include "dialogs/Win1250.h"
+#include "base/Win1250.h"
 #include "printmodule/ReportRenderer.h"
 
 #include <QApplication>

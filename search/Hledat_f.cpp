@@ -1,11 +1,11 @@
 #include "search/Hledat_f.h"
 
-#include "app/FindInColumn.h"
+#include "search/FindInColumn.h"
 #include "db/BookModel.h"
 #include "db/RecordSet.h"
 
-#include "dialogs/AppError.h"
-#include "dialogs/Dialogy.h"
+#include "base/AppError.h"
+#include "base/Dialogy.h"
 #include "settings/Settings.h"
 #include "ui_Hledat_f.h"
 
@@ -54,28 +54,6 @@ THledat::THledat(SearchHost host, QWidget* owner)
 }
 
 THledat::~THledat() = default;
-
-SearchHost THledat::hostOf(THlavni& main) {
-    SearchHost h;
-    h.iniPath = main.iniPath();
-    const QHeaderView* header = main.DBGrid1->horizontalHeader();
-    for (int visual = 0; visual < header->count(); ++visual) {
-        const int column = header->logicalIndex(visual);
-        if (!header->isSectionHidden(column))
-            h.columns.append({main.gridModel().headerData(column, Qt::Horizontal).toString(),
-                              fieldName(BookModel::fieldOfColumn(column))});
-    }
-    h.param = &main.HledParam;
-    RecordSet* records = &main.ADODataSet1();
-    h.findInColumn = [records](const QString& field, const QString& text, bool whole) {
-        return FindInColumn(*records, field, text, whole);
-    };
-    // The command's handler itself: the action is disabled while the first record is current.
-    h.firstRecord = [&main] { main.Akce_NaZacatekExecute(); };
-    h.bookmark = [records] { return records->bookmark(); };
-    h.gotoBookmark = [records](qint64 id) { records->gotoBookmark(id); };
-    return h;
-}
 
 void THledat::showEvent(QShowEvent* event) {
     // Centred on the screen, not over the owner.

@@ -2,7 +2,7 @@
 // The search window: picks a column and a text, keeps the history of earlier
 // texts, and runs the main window's scan from the current record on.
 
-#include "app/Hlavni.h"
+#include "search/FindInColumn.h"
 
 #include <QDialog>
 #include <QList>
@@ -33,10 +33,6 @@ public:
 
     explicit THledat(SearchHost host, QWidget* owner = nullptr);
     ~THledat() override;
-
-    // The main window as the search window sees it: its grid's columns in
-    // their present order, its record set, its first-record command.
-    static SearchHost hostOf(THlavni& main);
 
     void Tl_HledatVyrazClick();
     void Tl_HledatOdZacatkuClick();

@@ -1,7 +1,7 @@
 #include "settings/IniFile.h"
 
-#include "dialogs/AppError.h"
-#include "dialogs/Win1250.h"
+#include "base/AppError.h"
+#include "base/Win1250.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "settings/Nastaveni_f.h"
 
-#include "dialogs/AppError.h"
-#include "dialogs/Dialogy.h"
-#include "dialogs/Win1250.h"
+#include "base/AppError.h"
+#include "base/Dialogy.h"
+#include "base/Win1250.h"
 #include "settings/Settings.h"
 #include "ui_Nastaveni_f.h"
 

@@ -2,7 +2,7 @@
 
 #include "settings/IniFile.h"
 
-#include "dialogs/Win1250.h"
+#include "base/Win1250.h"
 
 namespace settings {
 

@@ -1,7 +1,7 @@
 // The About window's rows, colours and link, its closing, and the help commands.
 
 #include "dialogs/AboutDialog.h"
-#include "dialogs/Dialogy.h"
+#include "base/Dialogy.h"
 #include "support/MessageRecorder.h"
 #include "support/TestFolder.h"
 

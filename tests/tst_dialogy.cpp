@@ -1,5 +1,5 @@
-#include "dialogs/Dialogy.h"
-#include "dialogs/Win1250.h"
+#include "base/Dialogy.h"
+#include "base/Win1250.h"
 #include "support/MessageRecorder.h"
 
 #include <QtTest>

@@ -1,6 +1,7 @@
 #include "app/Hlavni.h"
 #include "db/RecordSet.h"
 #include "editing/DBEdit.h"
+#include "app/WindowHosts.h"
 #include "editing/Editace_f.h"
 #include "editing/SeznamPolozek_f.h"
 #include "support/BookFile.h"

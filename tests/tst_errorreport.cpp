@@ -1,5 +1,5 @@
 #include "app/OrdovanApplication.h"
-#include "dialogs/AppError.h"
+#include "base/AppError.h"
 #include "settings/IniFile.h"
 #include "support/MessageRecorder.h"
 #include "support/TestFolder.h"

@@ -2,10 +2,10 @@
 
 #include "app/Hlavni.h"
 #include "db/Database.h"
-#include "db/Formats.h"
+#include "base/Formats.h"
 #include "db/RecordSet.h"
-#include "dialogs/Win1250.h"
-#include "export/Export1.h"
+#include "base/Win1250.h"
+#include "export/ExportProgress.h"
 #include "export/ExportBook.h"
 #include "support/BookFile.h"
 #include "support/MessageRecorder.h"

@@ -1,6 +1,6 @@
-#include "app/FindInColumn.h"
+#include "search/FindInColumn.h"
 #include "db/Database.h"
-#include "db/Formats.h"
+#include "base/Formats.h"
 #include "db/RecordSet.h"
 #include "support/TestFolder.h"
 

@@ -1,5 +1,5 @@
-#include "dialogs/AppError.h"
-#include "dialogs/Win1250.h"
+#include "base/AppError.h"
+#include "base/Win1250.h"
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
 #include "support/TestFolder.h"

@@ -1,6 +1,6 @@
 #include "app/Hlavni.h"
 #include "db/RecordSet.h"
-#include "dialogs/TextRoutines.h"
+#include "base/TextRoutines.h"
 #include "support/BookFile.h"
 #include "support/MessageRecorder.h"
 #include "support/TestFolder.h"

@@ -5,7 +5,7 @@
 #include "app/Hlavni.h"
 #include "app/OrdovanApplication.h"
 #include "db/Database.h"
-#include "dialogs/Win1250.h"
+#include "base/Win1250.h"
 #include "printing/Report.h"
 #include "settings/TINI.h"
 #include "support/MessageRecorder.h"

@@ -1,7 +1,7 @@
 #pragma once
 // Test seam for message boxes: records every box and answers questions from a script.
 
-#include "dialogs/Dialogy.h"
+#include "base/Dialogy.h"
 
 #include <QList>
 

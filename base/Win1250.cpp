@@ -1,4 +1,4 @@
-#include "dialogs/Win1250.h"
+#include "base/Win1250.h"
 
 #include <QList>
 #include <array>

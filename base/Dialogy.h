@@ -1,8 +1,9 @@
 #pragma once
 // Message boxes, the shell helper and small text routines used by every window.
 //
-// Every box goes through one presenter. The program uses the Qt one; a test
-// installs its own to read the boxes and answer the questions.
+// Every box goes through one presenter. The program installs the desktop's
+// boxes at start (dialogs/DesktopDialogs.h); a test installs its own to read
+// the boxes and answer the questions.
 
 #include <QList>
 #include <QString>
@@ -30,11 +31,15 @@ public:
     virtual Button present(const MessageRequest& request) = 0;
 };
 
-// Installs a presenter (not owned) and returns the previous one; nullptr restores the Qt presenter.
+// The desktop's presenter and shell (not owned), what setMessagePresenter(nullptr)
+// and setShellHandler({}) come back to.
+using ShellHandler = std::function<bool(const QString& file, const QString& parameters)>;
+void installDesktop(MessagePresenter* presenter, ShellHandler shell);
+
+// Installs a presenter (not owned) and returns the previous one; nullptr restores the desktop's.
 MessagePresenter* setMessagePresenter(MessagePresenter* presenter);
 
 // The shell's "open": file name (or address) and parameters, both already quoted.
-using ShellHandler = std::function<bool(const QString& file, const QString& parameters)>;
 ShellHandler setShellHandler(ShellHandler handler);
 
 // The application title, caption of every box without a caption of its own.

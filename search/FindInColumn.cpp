@@ -1,10 +1,10 @@
-#include "app/FindInColumn.h"
+#include "search/FindInColumn.h"
 
 #include "db/Database.h"
-#include "db/Formats.h"
+#include "base/Formats.h"
 #include "db/RecordSet.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <QCursor>
 #include <QElapsedTimer>
 #include <QLocale>
@@ -323,12 +323,12 @@ namespace {
 class ScanGuard {
 public:
     explicit ScanGuard(RecordSet& records) : records_(records) {
-        QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+        QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
         records_.disableControls();
     }
     ~ScanGuard() {
         records_.enableControls();
-        QApplication::restoreOverrideCursor();
+        QGuiApplication::restoreOverrideCursor();
     }
     ScanGuard(const ScanGuard&) = delete;
     ScanGuard& operator=(const ScanGuard&) = delete;

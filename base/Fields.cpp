@@ -1,4 +1,4 @@
-#include "db/Fields.h"
+#include "base/Fields.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 // statement on the column's raw UTF-8, so rows that do not match never leave
 // the engine; the search text never becomes part of the statement.
 
-#include "db/Fields.h"
+#include "base/Fields.h"
 
 #include <QString>
 #include <functional>
@@ -18,6 +18,13 @@
 
 class Database;
 class RecordSet;
+
+// The last search's parameters, kept by the main window for the find-next command.
+struct THledParam {
+    QString SearchField;
+    QString SearchText;
+    bool WholeValue = false;
+};
 
 namespace search {
 

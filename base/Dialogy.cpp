@@ -1,85 +1,33 @@
-#include "dialogs/Dialogy.h"
+#include "base/Dialogy.h"
 
 #include "version.h"
 
-#include <QApplication>
-#include <QDesktopServices>
-#include <QMessageBox>
-#include <QPushButton>
-#include <QUrl>
+#include <QCoreApplication>
 
 namespace dialogy {
 namespace {
 
-class QtPresenter : public MessagePresenter {
+// Until the program installs the desktop's boxes (and in a program without
+// windows), a box is written to the error output and answered by its default.
+class PlainPresenter : public MessagePresenter {
 public:
     Button present(const MessageRequest& r) override {
-        QMessageBox box(QApplication::activeWindow());
-        box.setWindowTitle(r.caption);
-        box.setText(r.text);
-        switch (r.icon) {
-        case Icon::Information:
-            box.setIcon(QMessageBox::Information);
-            break;
-        case Icon::Warning:
-            box.setIcon(QMessageBox::Warning);
-            break;
-        case Icon::Question:
-            box.setIcon(QMessageBox::Question);
-            break;
-        case Icon::Error:
-            box.setIcon(QMessageBox::Critical);
-            break;
-        }
-        QHash<QAbstractButton*, Button> ids;
-        for (Button b : r.buttons) {
-            QPushButton* pb = nullptr;
-            switch (b) {
-            case Ok:
-                pb = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
-                break;
-            case Yes:
-                pb = box.addButton(QStringLiteral("Ano"), QMessageBox::YesRole);
-                break;
-            case No:
-                pb = box.addButton(QStringLiteral("Ne"), QMessageBox::NoRole);
-                break;
-            case Cancel:
-                pb = box.addButton(QStringLiteral("Storno"), QMessageBox::RejectRole);
-                break;
-            case None:
-                break;
-            }
-            if (!pb)
-                continue;
-            ids.insert(pb, b);
-            if (b == r.defaultButton)
-                box.setDefaultButton(pb);
-            if (b == r.escapeButton)
-                box.setEscapeButton(pb);
-        }
-        box.exec();
-        Button pressed = ids.value(box.clickedButton(), None);
-        if (pressed == None)
-            pressed = r.escapeButton != None ? r.escapeButton : r.defaultButton;
-        return pressed;
+        qWarning("%s: %s", qPrintable(r.caption), qPrintable(r.text));
+        return r.defaultButton;
     }
 };
 
-QtPresenter qtPresenter;
-MessagePresenter* current = &qtPresenter;
+PlainPresenter plainPresenter;
+MessagePresenter* desktop = &plainPresenter;
+MessagePresenter* current = desktop;
 
-bool defaultShell(const QString& file, const QString&) {
-    // The quotes belong to the shell's command line; an address is opened without them.
-    QString target = file;
-    if (target.size() >= 2 && target.front() == u'"' && target.back() == u'"')
-        target = target.mid(1, target.size() - 2);
-    if (target.isEmpty())
-        return false;
-    return QDesktopServices::openUrl(QUrl::fromUserInput(target));
+bool noShell(const QString&, const QString&) {
+    return false;
 }
 
-ShellHandler shellHandler = defaultShell;
+ShellHandler desktopShell = noShell;
+ShellHandler shellHandler = noShell;
+
 
 QString resolve(const QString& caption) {
     return caption.isEmpty() ? applicationTitle() : caption;
@@ -92,15 +40,24 @@ Button show(const QString& caption, const QString& text, Icon icon, QList<Button
 
 } // namespace
 
+void installDesktop(MessagePresenter* presenter, ShellHandler shell) {
+    const bool replaced = current == desktop;
+    desktop = presenter ? presenter : &plainPresenter;
+    if (replaced)
+        current = desktop;
+    desktopShell = shell ? std::move(shell) : ShellHandler(noShell);
+    shellHandler = desktopShell;
+}
+
 MessagePresenter* setMessagePresenter(MessagePresenter* presenter) {
-    MessagePresenter* old = current == &qtPresenter ? nullptr : current;
-    current = presenter ? presenter : &qtPresenter;
+    MessagePresenter* old = current == desktop ? nullptr : current;
+    current = presenter ? presenter : desktop;
     return old;
 }
 
 ShellHandler setShellHandler(ShellHandler handler) {
     ShellHandler old = shellHandler;
-    shellHandler = handler ? std::move(handler) : ShellHandler(defaultShell);
+    shellHandler = handler ? std::move(handler) : desktopShell;
     return old;
 }
 

@@ -1,4 +1,4 @@
-#include "dialogs/TextRoutines.h"
+#include "base/TextRoutines.h"
 
 QString PadText(const QString& text, int width, int mode) {
     if (width < text.size())

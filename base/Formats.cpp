@@ -1,4 +1,4 @@
-#include "db/Formats.h"
+#include "base/Formats.h"
 
 #include <QLocale>
 

@@ -1,0 +1,80 @@
+#include "export/ExportProgress.h"
+
+#include "base/AppError.h"
+#include "base/Dialogy.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QProgressDialog>
+
+namespace bookexport {
+
+struct ProgressWindow::Impl {
+    QPointer<QWidget> parent;
+    QElapsedTimer clock;
+    QProgressDialog* dialog = nullptr;
+};
+
+ProgressWindow::ProgressWindow(QWidget* parent) : d_(new Impl) {
+    d_->parent = parent;
+    d_->clock.start();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+ProgressWindow::~ProgressWindow() {
+    delete d_->dialog;
+    QApplication::restoreOverrideCursor();
+    delete d_;
+}
+
+Progress ProgressWindow::callback() {
+    return [d = d_](qint64 done, qint64 total) {
+        // Scaled, since the progress bar counts in int.
+        const int value = total > 0 ? int(done * 1000 / total) : 0;
+        if (!d->dialog && d->clock.elapsed() > 400) {
+            d->dialog = new QProgressDialog(QStringLiteral("Export záznamů ..."), QStringLiteral("Storno"), 0,
+                                            1000, d->parent);
+            d->dialog->setWindowTitle(dialogy::applicationTitle());
+            d->dialog->setWindowModality(Qt::ApplicationModal);
+            d->dialog->setMinimumDuration(0);
+            d->dialog->setAutoClose(false);
+            d->dialog->setAutoReset(false);
+            d->dialog->setValue(value);
+            d->dialog->show();
+        }
+        if (d->dialog) {
+            // A modal progress dialog lets the windows repaint and takes the click on Storno.
+            d->dialog->setValue(value);
+            return !d->dialog->wasCanceled();
+        }
+        // Keep the windows painted; the user's input waits until the export ends.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        return true;
+    };
+}
+
+} // namespace bookexport
+
+
+void ExportDelimited(Database& db, const QString& table, bool header, bool trailingSeparator, QChar separator,
+                     const QString& fileName, QWidget* parent) {
+    bookexport::ProgressWindow progress(parent);
+    bookexport::writeDelimitedFile(db, table, fileName, {header, trailingSeparator, separator},
+                                   progress.callback());
+}
+
+void ExportXml(Database& db, const QString& table, const QString& fileName, const QString& rootName,
+               QWidget* parent) {
+    QString error;
+    try {
+        bookexport::ProgressWindow progress(parent);
+        bookexport::writeXmlFile(db, table, fileName, rootName, progress.callback());
+        return;
+    } catch (const AppError& e) {
+        error = e.message();
+    } catch (const std::exception& e) {
+        error = QString::fromUtf8(e.what());
+    }
+    InfoBox(QStringLiteral("XML dokument se nepodařilo vytvořit: \r\n") + error);
+}
