@@ -15,6 +15,8 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QSpinBox>
+#include <QVBoxLayout>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -57,10 +59,16 @@ void addButtons(QDialog* dlg, int okLeft, int stornoLeft, bool okEnabled) {
     auto* storno = new QPushButton(QStringLiteral("Storno"), dlg);
     storno->setObjectName(QStringLiteral("Tl_Storno"));
     storno->setAutoDefault(false);
-    for (auto [button, left] : {std::pair{ok, okLeft}, std::pair{storno, stornoLeft}}) {
-        const QSize size = button->sizeHint();
-        button->setGeometry(left, h - size.height() - 7, size.width(), size.height());
-    }
+    // The designed places were made for narrower buttons: keep them where
+    // the buttons fit, else move them apart so that they never touch and
+    // Storno stays inside the window.
+    constexpr int kGap = 8;
+    const QSize okSize = ok->sizeHint();
+    const QSize stornoSize = storno->sizeHint();
+    stornoLeft = std::min(stornoLeft, w - kGap - stornoSize.width());
+    okLeft = std::min(okLeft, stornoLeft - kGap - okSize.width());
+    ok->setGeometry(okLeft, h - okSize.height() - 7, okSize.width(), okSize.height());
+    storno->setGeometry(stornoLeft, h - stornoSize.height() - 7, stornoSize.width(), stornoSize.height());
     QObject::connect(ok, &QPushButton::clicked, dlg, &QDialog::accept);
     QObject::connect(storno, &QPushButton::clicked, dlg, &QDialog::reject);
 }
@@ -74,6 +82,25 @@ public:
 
 private:
     Handler handler_;
+};
+
+// The number box: text the filter would let through stays in the box while
+// the user types, even when it is no whole number in the range (a third digit
+// beyond the maximum, "12.5", a lone "-"); it is then simply not a value, and
+// the box keeps its last valid one. Anything else, pasted or dropped, is refused.
+class NumberBox : public QSpinBox {
+public:
+    using QSpinBox::QSpinBox;
+
+    QValidator::State validate(QString& text, int& pos) const override {
+        for (QChar c : text)
+            if (!(c == u'-' || c == u'.' || (c >= u'0' && c <= u'9')))
+                return QValidator::Invalid;
+        const QValidator::State state = QSpinBox::validate(text, pos);
+        return state == QValidator::Invalid ? QValidator::Intermediate : state;
+    }
+
+    void fixup(QString& text) const override { text = textFromValue(value()); }
 };
 
 void hookMouseClicks(QWidget* dialog, QWidget* root) {
@@ -114,8 +141,11 @@ bool InputNumberDialog(int& value, int min, int max, const QString& caption, con
 
     // The spin box is the edit box and its up-down control in one: the
     // edit part carries the name Ed_Cislo, the whole UpDown_Cislo.
-    auto* spin = new QSpinBox(dlg.get());
+    auto* spin = new NumberBox(dlg.get());
     spin->setObjectName(QStringLiteral("UpDown_Cislo"));
+    // Typing does not move the value: only a whole number in the range, read
+    // when the dialog closes, or the arrows do.
+    spin->setKeyboardTracking(false);
     spin->setRange(min, max);
     spin->setSingleStep(1);
     spin->setWrapping(false);
@@ -129,11 +159,15 @@ bool InputNumberDialog(int& value, int min, int max, const QString& caption, con
         if (e->type() != QEvent::KeyPress)
             return false;
         auto* k = static_cast<QKeyEvent*>(e);
-        // Enter and Esc act on the buttons; keys that type nothing pass.
-        if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter || k->key() == Qt::Key_Escape ||
-            k->text().isEmpty())
+        // Enter and Esc act on the buttons; keys that type nothing pass. The
+        // clipboard shortcuts type nothing either, but they are the filter's to
+        // swallow: they would bring text around it.
+        if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter || k->key() == Qt::Key_Escape)
             return false;
-        QChar c = k->text().front();
+        if (k->text().isEmpty() && !k->matches(QKeySequence::Paste) && !k->matches(QKeySequence::Cut) &&
+            !k->matches(QKeySequence::SelectAll))
+            return false;
+        QChar c = k->text().isEmpty() ? QChar(0x16) : k->text().front();
         NumberKeyFilter(dialog, edit, c);
         return c.isNull();
     }));
@@ -179,14 +213,23 @@ bool ChoiceDialog(const QStringList& items, int& index, const QString& caption, 
     auto dlg = makeDialog(caption, QSize(370, 24 * n + 67));
     auto* group = new QGroupBox(groupTitle, dlg.get());
     group->setObjectName(QStringLiteral("RadioGroup1"));
-    group->setGeometry(8, 8, 353, 24 * n + 9);
     auto* buttons = new QButtonGroup(group);
-    const int top = group->fontMetrics().height() / 2 + 4;
-    const int step = n > 0 ? (24 * n + 9 - top - 2) / n : 0;
+    // The items below the group's title, however tall the style draws it.
+    auto* itemsLayout = new QVBoxLayout(group);
+    itemsLayout->setSpacing(0);
     for (int i = 0; i < n; ++i) {
         auto* rb = new QRadioButton(items[i], group);
-        rb->setGeometry(10, top + i * step, 335, step);
+        rb->setMinimumHeight(std::max(rb->sizeHint().height(), 24 - 2));
+        itemsLayout->addWidget(rb);
         buttons->addButton(rb, i);
+    }
+    const int groupHeight = std::max(24 * n + 9, group->sizeHint().height());
+    group->setGeometry(8, 8, 353, groupHeight);
+    if (groupHeight > 24 * n + 9) {
+        // The window grows with its group and stays centred.
+        const QPoint centre = dlg->geometry().center();
+        dlg->setFixedSize(370, groupHeight + 58);
+        dlg->move(centre - QPoint(dlg->width() / 2, dlg->height() / 2));
     }
     if (QAbstractButton* b = buttons->button(index))
         b->setChecked(true);

@@ -1,13 +1,19 @@
 #include "dialogs/InputDialogs.h"
 
+#include "base/Dialogy.h"
+#include "dialogs/DesktopDialogs.h"
+
 #include <QCalendarWidget>
 #include <QDialog>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMessageBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QStyleOptionGroupBox>
+#include <QClipboard>
 #include <QTableView>
 #include <QtTest>
 
@@ -73,6 +79,9 @@ private slots:
         QTest::newRow("storno") << 10 << 250 << "200" << 0 << false << false << 10;
         QTest::newRow("arrow stops at the maximum") << 249 << 250 << "" << 3 << true << true << 250;
         QTest::newRow("beyond 16 bits") << 10 << 1000000 << "900000" << 0 << true << true << 900000;
+        // A keystroke the range refuses is not dropped: "300" does not become 30.
+        QTest::newRow("beyond the maximum keeps the last value") << 10 << 250 << "300" << 0 << true << false << 10;
+        QTest::newRow("12.5 keeps the last value") << 10 << 250 << "12.5" << 0 << true << false << 10;
     }
 
     void numberDialogContract() {
@@ -97,6 +106,33 @@ private slots:
         });
         QCOMPARE(InputNumberDialog(v, 1, max, "Přejít na záznam ...", "x"), result);
         QCOMPARE(v, value);
+    }
+
+    // Neither the clipboard shortcuts nor the edit menu bring text around the filter.
+    void numberDialogRefusesPastedText_data() {
+        QTest::addColumn<QString>("clipboard");
+        QTest::newRow("letters") << "abc";
+        QTest::newRow("exponent") << "1e9";
+    }
+
+    void numberDialogRefusesPastedText() {
+        QFETCH(QString, clipboard);
+        int v = 10;
+        QString afterShortcut, afterMenu;
+        onModal([&](QDialog* d) {
+            QApplication::clipboard()->setText(clipboard);
+            auto* edit = d->findChild<QLineEdit*>("Ed_Cislo");
+            QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+            afterShortcut = edit->text();
+            edit->selectAll();
+            edit->paste(); // what the edit menu's Paste does
+            afterMenu = edit->text();
+            QTest::keyClick(edit, Qt::Key_Return);
+        });
+        QVERIFY(!InputNumberDialog(v, 1, 250, "", ""));
+        QCOMPARE(afterShortcut, QString("10"));
+        QCOMPARE(afterMenu, QString("10"));
+        QCOMPARE(v, 10);
     }
 
     void numberKeyFilter_data() {
@@ -166,15 +202,31 @@ private slots:
         onModal([&](QDialog* dlg) {
             clientHeight = dlg->height();
             okAtStart = ok(dlg)->isEnabled();
-            title = dlg->findChild<QGroupBox*>("RadioGroup1")->title();
-            QCOMPARE(dlg->findChild<QGroupBox*>("RadioGroup1")->height(), 57);
+            auto* group = dlg->findChild<QGroupBox*>("RadioGroup1");
+            title = group->title();
+            // At least the designed 57; taller when the style's title needs it,
+            // and the window grows with it.
+            QVERIFY(group->height() >= 57);
+            QCOMPARE(dlg->height(), group->height() + 58);
+            // The items lie below the frame's title line, inside the group.
+            QStyleOptionGroupBox option;
+            option.initFrom(group);
+            option.text = group->title();
+            option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+            const QRect contents =
+                group->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxContents, group);
+            for (QRadioButton* rb : group->findChildren<QRadioButton*>())
+                QVERIFY2(contents.contains(rb->geometry()), qPrintable(rb->text()));
+            // Ok and Storno do not touch, and both lie inside the window.
+            QVERIFY(ok(dlg)->geometry().right() + 4 < storno(dlg)->geometry().left());
+            QVERIFY(storno(dlg)->geometry().right() < dlg->width());
             QTest::keyClick(dlg, Qt::Key_Return); // Ok is disabled: nothing happens
             dlg->findChildren<QRadioButton*>()[1]->click();
             ok(dlg)->click();
         });
         QVERIFY(ChoiceDialog(items, index, "", "Vyberte knihu faktur"));
         QCOMPARE(index, 1);
-        QCOMPARE(clientHeight, 115);
+        QVERIFY(clientHeight >= 115);
         QVERIFY(!okAtStart);
         QCOMPARE(title, QString("Vyberte knihu faktur"));
 
@@ -192,6 +244,41 @@ private slots:
         });
         QVERIFY(!ChoiceDialog(items, index, "", "x"));
         QCOMPARE(index, 1);
+    }
+
+    // The desktop's question box: Ano and Ne by their letters, alone or with
+    // Alt; No stays the default, Esc is Storno.
+    void questionBoxLetters_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<int>("answer");
+        QTest::newRow("A") << int(Qt::Key_A) << int(Qt::NoModifier) << 6;
+        QTest::newRow("N") << int(Qt::Key_N) << int(Qt::NoModifier) << 7;
+        QTest::newRow("Alt+A") << int(Qt::Key_A) << int(Qt::AltModifier) << 6;
+        QTest::newRow("Alt+N") << int(Qt::Key_N) << int(Qt::AltModifier) << 7;
+        QTest::newRow("Enter: the default") << int(Qt::Key_Return) << int(Qt::NoModifier) << 7;
+        QTest::newRow("Esc") << int(Qt::Key_Escape) << int(Qt::NoModifier) << 2;
+    }
+
+    void questionBoxLetters() {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(int, answer);
+        dialogy::installDesktopDialogs();
+        QString defaultText;
+        QTimer::singleShot(0, [&] {
+            QTRY_VERIFY(qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr);
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            defaultText = box->defaultButton()->text();
+            // Alt and a letter is a shortcut: it reaches the active window only.
+            box->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(box));
+            // A box the key did not close is closed after a while, so the test fails instead of hanging.
+            QTimer::singleShot(3000, box, [box] { box->done(-1); });
+            QTest::keyClick(box, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        });
+        QCOMPARE(AskBox("Pozor!", "Uložit změny?", 3), answer);
+        QCOMPARE(defaultText, QString("&Ne"));
     }
 
     void enableOkButton() {
