@@ -32,6 +32,8 @@ public:
             box.setIcon(QMessageBox::Critical);
             break;
         }
+        // Ano and Ne carry their letters: Alt+A and Alt+N, or A and N alone,
+        // since the box presses the button whose letter is typed.
         QHash<QAbstractButton*, Button> ids;
         for (Button b : r.buttons) {
             QPushButton* pb = nullptr;
@@ -40,10 +42,10 @@ public:
                 pb = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
                 break;
             case Yes:
-                pb = box.addButton(QStringLiteral("Ano"), QMessageBox::YesRole);
+                pb = box.addButton(QStringLiteral("&Ano"), QMessageBox::YesRole);
                 break;
             case No:
-                pb = box.addButton(QStringLiteral("Ne"), QMessageBox::NoRole);
+                pb = box.addButton(QStringLiteral("&Ne"), QMessageBox::NoRole);
                 break;
             case Cancel:
                 pb = box.addButton(QStringLiteral("Storno"), QMessageBox::RejectRole);
