@@ -254,6 +254,34 @@ private slots:
         QVERIFY(w.isVisible());
     }
 
+    // Enter on a focused button presses that button, not the default Hledat.
+    void enterPressesTheFocusedButton_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("pos");
+        QTest::addColumn<bool>("open");
+        QTest::newRow("Na začátek") << "Tl_HledatOdZacatku" << 0 << true;
+        QTest::newRow("Zpět") << "Tl_Zpet" << 1 << true;
+        QTest::newRow("Storno") << "Tl_Storno" << 1 << false;
+    }
+
+    void enterPressesTheFocusedButton() {
+        QFETCH(QString, button);
+        QFETCH(int, pos);
+        QFETCH(bool, open);
+        TestFolder dir;
+        MessageRecorder rec;
+        FakeBook book;
+        THledat w(book.host(settings::iniPath(dir.path())));
+        w.show();
+        typeInto(w, "alfa");
+        auto* b = w.findChild<QPushButton*>(button);
+        b->setFocus();
+        QTest::keyClick(b, Qt::Key_Return);
+        QVERIFY(book.calls.isEmpty());
+        QCOMPARE(book.pos, pos);
+        QCOMPARE(w.isVisible(), open);
+    }
+
     void closingWithoutHistoryWritesNothing() {
         TestFolder dir;
         FakeBook book;
