@@ -5,6 +5,7 @@
 #include "editing/DistinctValuesModel.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QEvent>
 #include <QHeaderView>
 #include <QLabel>
@@ -51,11 +52,16 @@ TSeznamPolozek::TSeznamPolozek(Database& connection, QWidget* owner)
 
     La_Pocitadlo = new QLabel(this);
     La_Pocitadlo->setObjectName(QStringLiteral("La_Pocitadlo"));
-    La_Pocitadlo->setGeometry(8, 485, 100, 17);
+    // Wide enough for a counter of seven digits on both sides in the font in
+    // use; the filter box gives up what the counter needs and keeps its right edge.
+    const int counterWidth =
+        std::max(100, La_Pocitadlo->fontMetrics().horizontalAdvance(QStringLiteral("8888888 z 8888888")) + 2);
+    La_Pocitadlo->setGeometry(8, 485, counterWidth, 17);
 
     Ed_Vyraz = new QLineEdit(this);
     Ed_Vyraz->setObjectName(QStringLiteral("Ed_Vyraz"));
-    Ed_Vyraz->setGeometry(112, 482, 130, 23);
+    const int filterLeft = std::max(112, 8 + counterWidth + 4);
+    Ed_Vyraz->setGeometry(filterLeft, 482, 242 - filterLeft, 23);
     // Reached by mouse only.
     Ed_Vyraz->setFocusPolicy(Qt::ClickFocus);
 

@@ -165,6 +165,11 @@ private slots:
         QCOMPARE(p->Tl_Filtr->property("tag").toInt(), 0);
         QVERIFY(p->Ed_Vyraz->text().isEmpty());
         QCOMPARE(p->Ed_Vyraz->focusPolicy(), Qt::ClickFocus);
+        // The counter shows seven-digit counts whole, and the filter box beside it is not covered.
+        QVERIFY(p->La_Pocitadlo->width() >=
+                p->La_Pocitadlo->fontMetrics().horizontalAdvance(QString("1191230 z 1191230")));
+        QVERIFY(p->La_Pocitadlo->geometry().right() < p->Ed_Vyraz->geometry().left());
+        QVERIFY(p->Ed_Vyraz->geometry().right() < p->Tl_Filtr->geometry().left());
         QVERIFY(QTest::qWaitForWindowActive(p.get()));
         // Tab goes round the buttons and the grid; the filter box is left out.
         for (QWidget* next :
