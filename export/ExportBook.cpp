@@ -3,6 +3,7 @@
 #include "base/Dialogy.h"
 #include "export/ExportProgress.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 
@@ -63,11 +64,35 @@ QString correctedFileName(const QString& name, int filterIndex) {
     return name.left(dot) + ext;
 }
 
+namespace {
+
+// The save dialog refuses a name whose folder does not exist and stays open,
+// so the user can mend the path before anything is written.
+class ExportSaveDialog : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+
+    void accept() override {
+        const QStringList files = selectedFiles();
+        if (!files.isEmpty()) {
+            const QFileInfo info(files.first());
+            if (!info.isDir() && !info.absoluteDir().exists()) {
+                WarningBox(windowTitle(), QStringLiteral("Složka „%1“ neexistuje.\nZkontrolujte prosím zadanou cestu.")
+                                              .arg(QDir::toNativeSeparators(info.absolutePath())));
+                return;
+            }
+        }
+        QFileDialog::accept();
+    }
+};
+
+} // namespace
+
 std::optional<SaveChoice> showSaveDialog(QWidget* parent, const QString& proposedName, int filterIndex) {
     QStringList filters;
     for (const FileType& t : fileTypes())
         filters << filterEntry(t);
-    QFileDialog dialog(parent);
+    ExportSaveDialog dialog(parent);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     // The command asks its own question about an existing file, for the corrected name.

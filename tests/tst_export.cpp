@@ -546,6 +546,30 @@ private slots:
         QCOMPARE(choice->filterIndex, 3);
         QCOMPARE(choice->fileName, folder.file(u"vystup"_qs));
     }
+
+    // A name in a folder that does not exist is refused in the dialog, which
+    // stays open for the user to mend the path.
+    void saveDialogRefusesMissingFolder() {
+        TestFolder folder;
+        MessageRecorder rec;
+        bool stayedOpen = false;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            dialog->selectFile(folder.file(u"neni/vystup.txt"_qs));
+            QMetaObject::invokeMethod(dialog, "accept");
+            stayedOpen = dialog->isVisible();
+            dialog->selectFile(folder.file(u"vystup.txt"_qs));
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        const auto choice = exportbook::showSaveDialog(nullptr, u"FakturyDosle_20250109"_qs, 1);
+        QVERIFY(stayedOpen);
+        QCOMPARE(rec.boxes.size(), 1);
+        QVERIFY(rec.lastText().startsWith(u"Složka „"_qs + QDir::toNativeSeparators(folder.file(u"neni"_qs))));
+        QVERIFY(choice.has_value());
+        QCOMPARE(choice->fileName, folder.file(u"vystup.txt"_qs));
+    }
 };
 
 QTEST_MAIN(TestExport)
