@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <QTextLayout>
 #include <array>
+#include <cmath>
 #include <optional>
 #include <sqlite3.h>
 
@@ -70,7 +71,7 @@ QString columnText(sqlite3_stmt* st, int i) {
 }
 
 QString dateText(const QDate& d) {
-    return QStringLiteral("%1.%2.%3").arg(d.day()).arg(d.month()).arg(d.year());
+    return d.toString(QStringLiteral("dd.MM.yyyy"));
 }
 
 } // namespace
@@ -79,7 +80,8 @@ QString dateText(const QDate& d) {
 // counts the pages. Both walks make the same page breaks.
 class ReportRenderer::Pass {
 public:
-    Pass(const ReportRenderer& r, QPagedPaintDevice& device, QPainter* painter, int pageCount)
+    Pass(const ReportRenderer& r, QPagedPaintDevice& device, QPainter* painter, int pageCount,
+         const Widest& widest)
         : r_(r), device_(device), p_(painter), pageCount_(pageCount) {
         const QRect paint = device.pageLayout().paintRectPixels(device.logicalDpiX());
         width_ = paint.width();
@@ -109,18 +111,7 @@ public:
         rowPad_ = 1.5 * pt_;
         lineH_ = bodyFm_->lineSpacing();
 
-        double weights = 0;
-        for (const ColumnSpec& c : r.tpl_.columns)
-            weights += c.weight;
-        double x = 0;
-        for (const ColumnSpec& c : r.tpl_.columns) {
-            const double w = width_ * c.weight / weights;
-            colX_.append(x);
-            colW_.append(w);
-            x += w;
-            captions_.append(QStringList());
-            wrap(r.resolve(c.caption), w - 2 * pad_, bold_, *boldFm_, kCaptionLines, &captions_.back());
-        }
+        layoutColumns(widest);
         int captionLines = 1;
         for (const QStringList& c : captions_)
             captionLines = std::max<int>(captionLines, c.size());
@@ -221,6 +212,98 @@ public:
     }
 
 private:
+    // The template's widths are shares of the page; a column whose values have
+    // a fixed form (an amount, a date, a variable symbol, the invoice number) gets at least the
+    // room of its widest value, and every column the room its caption needs
+    // on two lines without cutting a word. The text columns give up what that
+    // takes, in proportion to what they have beyond their own minimum.
+    void layoutColumns(const Widest& widest) {
+        const QList<ColumnSpec>& columns = r_.tpl_.columns;
+        const double gap = 4 * pt_; // between a right-aligned amount and the next column
+        double weights = 0;
+        for (const ColumnSpec& c : columns)
+            weights += c.weight;
+        QList<double> need;
+        for (const ColumnSpec& c : columns) {
+            colW_.append(width_ * c.weight / weights);
+            double content = 0;
+            if (c.field == Column::Celkem)
+                content = std::max(bodyFm_->horizontalAdvance(widest.amount),
+                                   boldFm_->horizontalAdvance(widest.amount)) + gap;
+            else if (c.field == Column::Cislo)
+                content = bodyFm_->horizontalAdvance(widest.number);
+            else if (isDateColumn(c.field))
+                content = bodyFm_->horizontalAdvance(QStringLiteral("88.88.8888")) + gap;
+            else if (c.field == Column::VariabilniSymbol)
+                content = bodyFm_->horizontalAdvance(QStringLiteral("8888888888"));
+            // One more unit, so that a value of exactly that width is not taken for a longer one.
+            need.append(std::max(content, captionWidth(r_.resolve(c.caption))) + 2 * pad_ + 1);
+        }
+        double excess = 0, spare = 0;
+        for (qsizetype i = 0; i < columns.size(); ++i) {
+            if (colW_[i] < need[i]) {
+                excess += need[i] - colW_[i];
+                colW_[i] = need[i];
+            } else if (!hasFixedForm(columns[i].field)) {
+                spare += colW_[i] - need[i];
+            }
+        }
+        if (excess > 0 && spare > 0) {
+            const double share = std::min(1.0, excess / spare);
+            for (qsizetype i = 0; i < columns.size(); ++i)
+                if (!hasFixedForm(columns[i].field) && colW_[i] > need[i])
+                    colW_[i] -= (colW_[i] - need[i]) * share;
+        }
+        // A template with more columns than the page can hold: all shrink alike.
+        double total = 0;
+        for (double w : colW_)
+            total += w;
+        double x = 0;
+        for (qsizetype i = 0; i < columns.size(); ++i) {
+            if (total > width_ + 0.5) // more than the rounding of the shares
+                colW_[i] *= width_ / total;
+            colX_.append(x);
+            x += colW_[i];
+            captions_.append(QStringList());
+            wrap(r_.resolve(columns[i].caption), colW_[i] - 2 * pad_, bold_, *boldFm_, kCaptionLines,
+                 &captions_.back());
+        }
+    }
+
+    static bool hasFixedForm(Column f) {
+        return f == Column::Celkem || f == Column::VariabilniSymbol || f == Column::Cislo || isDateColumn(f);
+    }
+
+    // The narrowest width at which a caption takes at most two lines, breaking
+    // only between words.
+    double captionWidth(const QString& caption) const {
+        const double full = boldFm_->horizontalAdvance(caption);
+        double longestWord = 0;
+        for (const QString& word : caption.split(u' ', Qt::SkipEmptyParts))
+            longestWord = std::max(longestWord, boldFm_->horizontalAdvance(word));
+        for (double w = std::max(longestWord, full / kCaptionLines); ; w *= 1.05) {
+            if (w >= full || linesAt(caption, bold_, w) <= kCaptionLines)
+                return std::min(w, full) + 1;
+        }
+    }
+
+    int linesAt(const QString& text, const QFont& font, double width) const {
+        QTextLayout layout(text, font, &device_);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WordWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        int n = 0;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            if (line.naturalTextWidth() > width)
+                return kCaptionLines + 1; // a word wider than the column
+            ++n;
+        }
+        layout.endLayout();
+        return n;
+    }
+
     // Breaks text into at most maxLines lines of the given width; the last
     // line is elided when the text does not fit. Returns the number of lines.
     int wrap(const QString& text, double width, const QFont& font, const QFontMetricsF& fm, int maxLines,
@@ -461,8 +544,35 @@ QString ReportRenderer::resolve(const QString& text) const {
 
 int ReportRenderer::render(QPagedPaintDevice& device, QPainter& painter) const {
     check();
-    const int pages = Pass(*this, device, nullptr, 0).run();
-    return Pass(*this, device, &painter, pages).run();
+    const Widest widest = widestValues();
+    const int pages = Pass(*this, device, nullptr, 0, widest).run();
+    return Pass(*this, device, &painter, pages, widest).run();
+}
+
+ReportRenderer::Widest ReportRenderer::widestValues() const {
+    // The amounts' and the total's largest magnitude, as a count of integer
+    // digits: the amount column is made wide enough for that many. The
+    // longest invoice number, so that the usual numbers take one line.
+    Query q(db_, QStringLiteral("SELECT max(Celkem), min(Celkem), total(Celkem), max(length(Cislo)) FROM ") +
+                     tableName());
+    double largest = 0;
+    bool negative = false;
+    int numberLength = 0;
+    if (q.step()) {
+        numberLength = sqlite3_column_int(q.handle(), 3);
+        for (int i = 0; i < 3; ++i) {
+            const double v = sqlite3_column_double(q.handle(), i);
+            largest = std::max(largest, std::abs(v));
+            negative = negative || v < 0;
+        }
+    }
+    int digits = 1;
+    for (double units = largest / 10000; units >= 10 && digits < 19; units /= 10)
+        ++digits;
+    QString s = locale_.toString(QString(digits, u'8').toULongLong()) + locale_.decimalPoint() +
+                QStringLiteral("88");
+    // Letters are mostly as wide as digits; one more stands in for the wider ones.
+    return {negative ? locale_.negativeSign() + s : s, QString(std::min(numberLength, 20) + 1, u'8')};
 }
 
 int ReportRenderer::render(QPagedPaintDevice& device) const {
@@ -509,7 +619,7 @@ QString ReportRenderer::formatDate(const QString& iso) {
         const int month = iso.mid(5, 2).toInt(&m);
         const int day = iso.mid(8, 2).toInt(&d);
         if (y && m && d && QDate(year, month, day).isValid())
-            return QStringLiteral("%1.%2.%3").arg(day).arg(month).arg(year);
+            return dateText(QDate(year, month, day));
     }
     return iso;
 }

@@ -51,11 +51,20 @@ public:
 
     // "#,##0.00" in the locale's separators, from ten-thousandths.
     static QString formatAmount(qint64 tenThousandths, const QLocale& locale);
-    // An ISO date ("YYYY-MM-DD", a time may follow) as d.M.yyyy; other text unchanged.
+    // An ISO date ("YYYY-MM-DD", a time may follow) as dd.MM.yyyy; other text unchanged.
     static QString formatDate(const QString& iso);
 
 private:
     class Pass;
+    // Stand-ins as wide as the widest values of the book: an amount with as
+    // many integer digits as the largest amount or the total (in eights,
+    // grouped, signed when any is negative), and an invoice number as long as
+    // the longest.
+    struct Widest {
+        QString amount;
+        QString number;
+    };
+    Widest widestValues() const;
 
     sqlite3* db_;
     ReportTemplate tpl_;

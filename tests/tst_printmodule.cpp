@@ -239,7 +239,7 @@ private slots:
     }
 
     void dates() {
-        QCOMPARE(ReportRenderer::formatDate("2024-03-05"), QStringLiteral("5.3.2024"));
+        QCOMPARE(ReportRenderer::formatDate("2024-03-05"), QStringLiteral("05.03.2024"));
         QCOMPARE(ReportRenderer::formatDate("2024-12-31 10:30:00"), QStringLiteral("31.12.2024"));
         QCOMPARE(ReportRenderer::formatDate("2024-02-30"), QStringLiteral("2024-02-30"));
         QCOMPARE(ReportRenderer::formatDate(""), QString());
@@ -269,9 +269,9 @@ private slots:
                                  "FD_1 Žluťoučký kůň a.s.",
                                  "1 234,50",
                                  "0,05",
-                                 "5.3.2024",
-                                 "19.3.2024",
-                                 "12.3.2024",
+                                 "05.03.2024",
+                                 "19.03.2024",
+                                 "12.03.2024",
                                  "1 000 000,00",
                                  "Celkem za knihu (Kč) 1 001 234,55",
                                  "Počet faktur: 3",
@@ -315,6 +315,55 @@ private slots:
             QVERIFY2(text.contains(s), qPrintable(s + "  not in:  " + text));
         for (const QString& s : absent)
             QVERIFY2(!text.contains(s), qPrintable(s + "  in:  " + text));
+    }
+
+    // Values of their columns' full width print whole in both reports: a
+    // ten-digit variable symbol on one line, amounts from a billion, dates
+    // with two-digit days and months, and a long date caption on two lines.
+    void valuesAreNotCut_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QStringList>("expected");
+        const QStringList common{"FD_2026000001 Alfa", "1 234 567 890,00", "9 999 999 999 999,99", "31.12.2026", "01.02.2026",
+                                 "Celkem za knihu (Kč) 10 001 234 567 889,99", "Datum uskutečnění",
+                                 "zdanitelného plnění"};
+        QTest::newRow("basic") << "Sestava01.fr3" << common;
+        QTest::newRow("extended") << "Sestava02.fr3" << common + QStringList{"1000000000", "9999999999"};
+    }
+    void valuesAreNotCut() {
+        QFETCH(QString, file);
+        QFETCH(QStringList, expected);
+        TestFolder dir;
+        Database db;
+        sample::create(db, dir.file("Ordovan.mdb"));
+        db.exec("INSERT INTO FDosle (Cislo, Dodavatel_odberatel, VariabilniSymbol, Celkem, Datum1, Datum2) VALUES "
+                "('FD_2026000001', 'Alfa', '1000000000', 12345678900000, '2026-12-31', '2026-02-01'),"
+                "('FD_2026000002', 'Beta', '9999999999', 99999999999999900, '2026-12-31', '2026-12-31')");
+        const QString data = QString(kData).replace("Datum1|Vystaveno",
+                                                    "Datum1|Datum uskutečnění zdanitelného plnění");
+        const ReportRenderer r(db.handle(), ReportTemplate::load(sesDir() + file), ReportData::parse(data),
+                               kPrinted);
+        QCOMPARE(r.renderToPdf(dir.file("out.pdf")), 1);
+        const QString text = pdfText(dir.file("out.pdf"));
+        QVERIFY2(!text.contains(QChar(0x2026)), qPrintable(text)); // nothing elided
+        for (const QString& s : expected)
+            QVERIFY2(text.contains(s), qPrintable(s + "  not in:  " + text));
+    }
+
+    // A ten-digit variable symbol takes one line: the rows are as tall as with a short one.
+    void longVariableSymbolKeepsRowHeight() {
+        int pages[2] = {0, 0};
+        for (int i = 0; i < 2; ++i) {
+            TestFolder dir;
+            Database db;
+            sample::create(db, dir.file("Ordovan.mdb"));
+            sample::fill(db, "FDosle", 120);
+            db.exec(i == 0 ? "UPDATE FDosle SET VariabilniSymbol = '1'"
+                           : "UPDATE FDosle SET VariabilniSymbol = '1000000000'");
+            const ReportRenderer r(db.handle(), ReportTemplate::load(sesDir() + "Sestava02.fr3"),
+                                   ReportData::parse(kData), kPrinted);
+            pages[i] = r.renderToPdf(dir.file("out.pdf"));
+        }
+        QCOMPARE(pages[1], pages[0]);
     }
 
     void issuedBookCaptions() {
