@@ -297,7 +297,7 @@ void THlavni::Akce_DomuExecute() {
 }
 
 void THlavni::Akce_OProgramuExecute() {
-    ShowAboutWindow(ProgramDir, this);
+    ShowAboutWindow(ProgramDir, databasePath(), this);
 }
 
 // The print button is a plain button: its menu opens at a fixed point of the

@@ -4,6 +4,7 @@
 #include "printing/Report.h"
 
 #include <QDialog>
+#include <QDir>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMouseEvent>
@@ -161,12 +162,28 @@ void AboutDialog(bool appendTitle, const QColor& captionColor, const QString& ve
     w->exec();
 }
 
-void ShowAboutWindow(const QString& programDir, QWidget* parent) {
+void addBookLine(QDialog* window, const QString& bookPath) {
+    const QString text = QStringLiteral("Kniha: ") + QDir::toNativeSeparators(bookPath);
+    auto* line = new QLabel(window);
+    line->setObjectName(QStringLiteral("La_Kniha"));
+    line->setTextFormat(Qt::PlainText);
+    // From the rows' left edge to just before Tl_Ok, level with its text.
+    constexpr int left = 56;
+    constexpr int width = 376 - 8 - left;
+    line->setText(line->fontMetrics().elidedText(text, Qt::ElideMiddle, width));
+    line->setToolTip(text);
+    line->setGeometry(left, 196, width, 25);
+    line->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+}
+
+void ShowAboutWindow(const QString& programDir, const QString& bookPath, QWidget* parent) {
     const QString version = ExeVersionText();
     QString moduleVersion;
     PrintModuleVersion(programDir, moduleVersion);
-    AboutDialog(true, about::captionColor(), version, about::releaseDate(), moduleVersion,
-                about::licenceName(), parent);
+    std::unique_ptr<QDialog> w(createAboutDialog(true, about::captionColor(), version, about::releaseDate(),
+                                                 moduleVersion, about::licenceName(), parent));
+    addBookLine(w.get(), bookPath);
+    w->exec();
 }
 
 void OpenOnlineHelp() {

@@ -43,9 +43,15 @@ void AboutDialog(bool appendTitle, const QColor& captionColor, const QString& ve
                  const QString& releaseDate, const QString& printModuleVersion, const QString& licence,
                  QWidget* parent = nullptr);
 
+// Adds the line that tells where the book is ("Kniha: " and its path), left
+// of Tl_Ok; a path too long for the line loses its middle, and the whole
+// path is the line's tool tip.
+void addBookLine(QDialog* window, const QString& bookPath);
+
 // The "O programu" command: gathers the program's and the print module's
-// versions (a module that cannot be asked reports it first) and shows the window.
-void ShowAboutWindow(const QString& programDir, QWidget* parent = nullptr);
+// versions (a module that cannot be asked reports it first) and shows the
+// window with the book's path.
+void ShowAboutWindow(const QString& programDir, const QString& bookPath, QWidget* parent = nullptr);
 
 // The help commands: open their addresses through the shell; the outcome is ignored.
 void OpenOnlineHelp();

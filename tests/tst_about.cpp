@@ -170,21 +170,39 @@ private slots:
         MessageRecorder rec;
         QString row1;
         QString row2;
+        QString book;
         int boxesBefore = -1;
         QTimer::singleShot(0, [&] {
             if (auto* w = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
                 row1 = labelOf(w, "La_Hodnota1")->text();
                 row2 = labelOf(w, "La_Hodnota2")->text();
+                book = labelOf(w, "La_Kniha")->text();
                 boxesBefore = rec.boxes.size();
                 w->reject();
             }
         });
-        ShowAboutWindow(folder.path());
+        ShowAboutWindow(folder.path(), "/home/jana/.local/share/Ordovan/Ordovan.mdb");
         QCOMPARE(row1, ExeVersionText() + QStringLiteral("     2016-06-19"));
         QTEST(row2, "row2");
+        QCOMPARE(book, QStringLiteral("Kniha: /home/jana/.local/share/Ordovan/Ordovan.mdb"));
         QCOMPARE(boxesBefore, withModule ? 0 : 1);
         if (!withModule)
             QCOMPARE(rec.boxes[0].text, QStringLiteral("Nelze načíst DLL!"));
+    }
+
+    // A path too long for the line keeps its start and its file name.
+    void bookLine() {
+        auto w = makeWindow();
+        const QString deep = "/home/jana/" + QString("slozka/").repeated(30) + "Ordovan.mdb";
+        addBookLine(w.get(), deep);
+        QLabel* line = labelOf(w.get(), "La_Kniha");
+        QVERIFY(line);
+        QCOMPARE(line->toolTip(), "Kniha: " + deep);
+        QVERIFY(line->text().startsWith("Kniha: /home/jana/"));
+        QVERIFY(line->text().endsWith("Ordovan.mdb"));
+        QVERIFY(line->text().contains(QChar(0x2026)));
+        QVERIFY(line->fontMetrics().horizontalAdvance(line->text()) <= line->width());
+        QVERIFY(line->geometry().right() < w->findChild<QPushButton*>("Tl_Ok")->geometry().left());
     }
 
     void helpCommands() {
