@@ -17,8 +17,11 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-THlavni::THlavni(const QString& programDir, QWidget* parent)
-    : QMainWindow(parent), ProgramDir(programDir), records_(std::make_unique<RecordSet>(connection_)) {
+THlavni::THlavni(const QString& programDir, QWidget* parent) : THlavni(programDir, programDir, parent) {}
+
+THlavni::THlavni(const QString& programDir, const QString& dataDir, QWidget* parent)
+    : QMainWindow(parent), ProgramDir(programDir), dataDir_(dataDir),
+      records_(std::make_unique<RecordSet>(connection_)) {
     setObjectName(QStringLiteral("Hlavni"));
     buildCommands();
     buildLayout();
@@ -46,11 +49,11 @@ THlavni::~THlavni() {
 }
 
 QString THlavni::iniPath() const {
-    return settings::iniPath(ProgramDir);
+    return settings::iniPath(dataDir_);
 }
 
 QString THlavni::databasePath() const {
-    return ProgramDir + QStringLiteral("Ordovan") + QStringLiteral(".mdb");
+    return dataDir_ + QStringLiteral("Ordovan") + QStringLiteral(".mdb");
 }
 
 QString THlavni::bookTableFor(int typProstredi) {

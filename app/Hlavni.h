@@ -31,6 +31,9 @@ public:
     // programDir ends with the path separator. The whole start-up runs here;
     // started() tells whether it succeeded.
     explicit THlavni(const QString& programDir, QWidget* parent = nullptr);
+    // The book and the settings file in dataDir (ending with the separator)
+    // instead of beside the program.
+    THlavni(const QString& programDir, const QString& dataDir, QWidget* parent = nullptr);
     ~THlavni() override;
 
     bool started() const { return started_; }
@@ -49,6 +52,7 @@ public:
     // The current book's record set (data set and data source in one).
     RecordSet& ADODataSet1() { return *records_; }
     BookModel& gridModel() { return *model_; }
+    // The settings file and the book, in the data folder.
     QString iniPath() const;
     QString databasePath() const;
 
@@ -153,6 +157,8 @@ private:
     void syncGridToRecord();
     void gridRowChosen(int row);
 
+    // Where the book and the settings file live.
+    QString dataDir_;
     Database connection_;
     std::unique_ptr<RecordSet> records_;
     BookModel* model_ = nullptr;

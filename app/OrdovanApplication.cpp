@@ -8,6 +8,8 @@
 #include <QTranslator>
 
 OrdovanApplication::OrdovanApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    // The name is needed before the main window: it names the user's data folder.
+    setApplicationName(QStringLiteral("Ordovan"));
     dialogy::installDesktopDialogs();
 }
 

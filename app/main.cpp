@@ -1,3 +1,4 @@
+#include "app/DataFolder.h"
 #include "app/Hlavni.h"
 #include "app/OrdovanApplication.h"
 
@@ -6,7 +7,8 @@
 int main(int argc, char** argv) {
     OrdovanApplication app(argc, argv);
     app.loadTranslations();
-    THlavni Hlavni(QDir(QCoreApplication::applicationDirPath()).absolutePath() + u'/');
+    const QString programDir = QDir(QCoreApplication::applicationDirPath()).absolutePath() + u'/';
+    THlavni Hlavni(programDir, dataFolderFor(programDir));
     if (!Hlavni.started())
         return 1;
     Hlavni.show();

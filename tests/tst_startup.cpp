@@ -1,3 +1,4 @@
+#include "app/DataFolder.h"
 #include "app/Hlavni.h"
 #include "support/MessageRecorder.h"
 #include "support/TestFolder.h"
@@ -48,6 +49,77 @@ private slots:
         QVERIFY(tables.contains("FOdeslane"));
         QCOMPARE(w.ADOConnection1().bookTotal("FDosle"), 0);
         QCOMPARE(w.ADOConnection1().highestNumber("FDosle"), QString());
+    }
+
+    // With a data folder apart from the program folder, the book and the
+    // settings file are read and written there and nowhere else; the messages
+    // and the About window name the real paths. (Before the tests of failed
+    // start-ups: those ask the application to quit, and from then on a
+    // dialog's exec() returns at once.)
+    void dataFolderApart() {
+        TestFolder program;
+        TestFolder data;
+        data.write("Ordovan.ini", "[Nastaveni]\r\nNazevSubjektu=Pek\xE1rna\r\n[Konfig]\r\nUkladatFrm=1\r\n");
+        MessageRecorder rec;
+        QString bookLine;
+        {
+            THlavni w(program.path(), data.path());
+            QVERIFY(w.started());
+            QCOMPARE(w.windowTitle(), QString("Ordovan - Pekárna"));
+            QCOMPARE(w.databasePath(), data.file("Ordovan.mdb"));
+            QCOMPARE(w.iniPath(), data.file("Ordovan.ini"));
+            QVERIFY(QFileInfo(data.file("Ordovan.mdb")).isFile());
+            // The About window; without a print module it says so first.
+            QTimer::singleShot(0, [&] {
+                if (QWidget* about = QApplication::activeModalWidget()) {
+                    if (auto* line = about->findChild<QLabel*>("La_Kniha"))
+                        bookLine = line->toolTip();
+                    about->close();
+                }
+            });
+            w.Akce_OProgramu->trigger();
+            w.close();
+        }
+        QCOMPARE(bookLine, "Kniha: " + QDir::toNativeSeparators(data.file("Ordovan.mdb")));
+        QVERIFY(data.read("Ordovan.ini").contains("[HlavniFrm]"));
+        QCOMPARE(QDir(program.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList());
+
+        // A data folder where no book can be made: the message names it.
+        data.write("soubor", "x");
+        const QString blocked = data.file("soubor/Ordovan/");
+        THlavni failed(program.path(), blocked);
+        QVERIFY(!failed.started());
+        QCOMPARE(rec.lastText(), "Nebyl nalezen soubor databáze \"" + blocked +
+                                     "Ordovan.mdb\" a pokus o jeho nové založení selhal.\r\nAplikace bude ukončena.");
+        QCOMPARE(QDir(program.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList());
+    }
+
+    // Start-up's choice of the data folder: the program folder when a file can
+    // be made in it (and the probe leaves nothing behind), otherwise the
+    // user's data folder, made when missing.
+    void dataFolderChoice() {
+        TestFolder program;
+        QVERIFY(folderIsWritable(program.path()));
+        QCOMPARE(dataFolderFor(program.path()), program.path());
+        QCOMPARE(QDir(program.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList());
+
+        TestFolder home;
+        const QByteArray previous = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", home.path().toUtf8());
+        // No one, root included, can make a file below a plain file.
+        program.write("soubor", "x");
+        const QString unwritable = program.file("soubor/");
+        QVERIFY(!folderIsWritable(unwritable));
+        const QString chosen = dataFolderFor(unwritable);
+        if (previous.isNull())
+            qunsetenv("XDG_DATA_HOME");
+        else
+            qputenv("XDG_DATA_HOME", previous);
+        QCOMPARE(chosen, home.file("Ordovan/"));
+        QVERIFY(QFileInfo(chosen).isDir());
     }
 
     void settingsShapeTheWindow() {
