@@ -259,16 +259,8 @@ void THlavni::OpenBook() {
     syncGridToRecord();
 }
 
-qint64 THlavni::queryTotalExact() {
-    return connection_.bookTotal(BookTable);
-}
-
-double THlavni::QueryTotal() {
-    return double(queryTotalExact()) / double(formats::kAmountScale);
-}
-
 void THlavni::ShowTotal() {
-    La_Celkem->setText(formats::totalText(queryTotalExact(), INI.Mena));
+    La_Celkem->setText(formats::totalText(connection_.bookTotal(BookTable), INI.Mena));
 }
 
 QString THlavni::NextInvoiceNumber() {
@@ -278,14 +270,6 @@ QString THlavni::NextInvoiceNumber() {
 
 QString THlavni::currentPrefix() const {
     return INI.TypProstredi == 1 ? INI.Prefix_FO : INI.Prefix_FD;
-}
-
-void THlavni::PutAutoNumber() {
-    const QString prefix = currentPrefix();
-    RecordSet& rs = *records_;
-    if (rs.state() == DataSetState::Browse)
-        rs.edit();
-    rs.setValue(Field::Cislo, prefix + NextInvoiceNumber());
 }
 
 // ---- Events of the record set ----

@@ -63,18 +63,12 @@ public:
 
     // (Re)opens BookTable in the record set and lays out the grid's columns.
     void OpenBook();
-    // The sum of Celkem of the current book (0 for an empty book).
-    double QueryTotal();
-    qint64 queryTotalExact();
-    // Puts the total into La_Celkem.
+    // Puts the total of the current book into La_Celkem.
     void ShowTotal();
     // The numeric part of the next invoice number of the current book.
     QString NextInvoiceNumber();
     // The prefix of the current book's numbers.
     QString currentPrefix() const;
-    // What the number button and the after-insertion handler do: the current
-    // record (put into editing when browsed) gets the prefix and the next number.
-    void PutAutoNumber();
     // The text the copy command puts on the clipboard.
     QString recordClipboardText() const;
 

@@ -1,10 +1,12 @@
 #include "app/Hlavni.h"
+#include "app/WindowHosts.h"
 #include "db/RecordSet.h"
 #include "base/TextRoutines.h"
 #include "support/BookFile.h"
 #include "support/MessageRecorder.h"
 #include "support/TestFolder.h"
 
+#include <QPushButton>
 #include <QtTest>
 
 class TestNumbering : public QObject {
@@ -68,7 +70,7 @@ private slots:
 
     // The number button's way: a browsed record is put into editing first,
     // and the issued book uses its own prefix and table.
-    void putAutoNumber() {
+    void numberButton() {
         TestFolder dir;
         {
             Database db;
@@ -82,7 +84,8 @@ private slots:
         dir.write("Ordovan.ini", "[Nastaveni]\r\nTypProstredi=1\r\n");
         MessageRecorder rec;
         THlavni w(dir.path());
-        w.PutAutoNumber();
+        TEditace e(editaceHost(w), &w);
+        e.Tl_AutoCislo->click();
         QCOMPARE(w.ADODataSet1().state(), DataSetState::Edit);
         QCOMPARE(w.ADODataSet1().value(Field::Cislo).toString(), QString("FO_42"));
     }
