@@ -12,9 +12,21 @@ EditaceHost editaceHost(THlavni& hlavni) {
     EditaceHost host;
     host.ADODataSet1 = &hlavni.ADODataSet1();
     host.ADOConnection1 = &hlavni.ADOConnection1();
-    host.INI = &hlavni.INI;
-    host.EditaceLeft = &hlavni.EditaceLeft;
-    host.EditaceTop = &hlavni.EditaceTop;
+    const TINI& ini = hlavni.INI;
+    const bool issued = ini.TypProstredi == 1;
+    host.bookTable = issued ? QStringLiteral("FOdeslane") : QStringLiteral("FDosle");
+    host.partnerCaption = issued ? QStringLiteral("Odběratel") : QStringLiteral("Dodavatel");
+    host.prefix = hlavni.currentPrefix();
+    host.currency = ini.Mena;
+    host.dateCaptions = issued ? QStringList{ini.PopiskaD1_FO, ini.PopiskaD2_FO, ini.PopiskaD3_FO}
+                               : QStringList{ini.PopiskaD1_FD, ini.PopiskaD2_FD, ini.PopiskaD3_FD};
+    host.placeRemembered = ini.UkladatFrm;
+    host.place = QPoint(hlavni.EditaceLeft, hlavni.EditaceTop);
+    // Remembered for the next opening in this run, whatever UkladatFrm says.
+    host.closedAt = [&hlavni](const QPoint& at) {
+        hlavni.EditaceLeft = at.x();
+        hlavni.EditaceTop = at.y();
+    };
     host.Akce_Vzad = hlavni.Akce_Vzad;
     host.Akce_Vpred = hlavni.Akce_Vpred;
     host.NextInvoiceNumber = [&hlavni] { return hlavni.NextInvoiceNumber(); };

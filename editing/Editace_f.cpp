@@ -6,7 +6,6 @@
 #include "dialogs/InputDialogs.h"
 #include "editing/DBEdit.h"
 #include "editing/SeznamPolozek_f.h"
-#include "settings/TINI.h"
 
 #include <QAction>
 #include <QApplication>
@@ -224,9 +223,9 @@ void TEditace::place() {
     const QSize s = screen ? screen->geometry().size() : QSize(1024, 768);
     int left = (s.width() - kOuterSize.width()) / 2;
     int top = (s.height() - kOuterSize.height()) / 2;
-    if (host_.INI->UkladatFrm) {
-        left = *host_.EditaceLeft;
-        top = *host_.EditaceTop;
+    if (host_.placeRemembered) {
+        left = host_.place.x();
+        top = host_.place.y();
         // A position off the screen is centred, each edge on its own.
         if (left + 20 > s.width())
             left = (s.width() - kOuterSize.width()) / 2;
@@ -237,16 +236,14 @@ void TEditace::place() {
 }
 
 void TEditace::setLabels() {
-    const TINI& ini = *host_.INI;
-    const bool issued = ini.TypProstredi == 1;
     La_Cislo->setText(QStringLiteral("Číslo faktury"));
-    La_Dodavatel_odberatel->setText(issued ? QStringLiteral("Odběratel") : QStringLiteral("Dodavatel"));
+    La_Dodavatel_odberatel->setText(host_.partnerCaption);
     La_Specifikace->setText(QStringLiteral("Specifikace"));
     La_VariabilniSymbol->setText(QStringLiteral("Variabilní symbol"));
-    La_Celkem->setText(QStringLiteral("Částka v ") + ini.Mena);
-    La_Datum1->setText(issued ? ini.PopiskaD1_FO : ini.PopiskaD1_FD);
-    La_Datum2->setText(issued ? ini.PopiskaD2_FO : ini.PopiskaD2_FD);
-    La_Datum3->setText(issued ? ini.PopiskaD3_FO : ini.PopiskaD3_FD);
+    La_Celkem->setText(QStringLiteral("Částka v ") + host_.currency);
+    QLabel* const dates[] = {La_Datum1, La_Datum2, La_Datum3};
+    for (int i = 0; i < 3; ++i)
+        dates[i]->setText(host_.dateCaptions.value(i));
     La_Poznamka->setText(QStringLiteral("Poznámka"));
 }
 
@@ -414,9 +411,8 @@ void TEditace::Tl_AutoCisloClick() {
         return;
     try {
         const QString number = host_.NextInvoiceNumber();
-        const QString prefix = host_.INI->TypProstredi == 1 ? host_.INI->Prefix_FO : host_.INI->Prefix_FD;
         makeEditable();
-        host_.ADODataSet1->setValue(Field::Cislo, prefix + number);
+        host_.ADODataSet1->setValue(Field::Cislo, host_.prefix + number);
     } catch (const DbError& e) {
         dialogy::ErrorBox(e.message());
     }
@@ -440,7 +436,7 @@ void TEditace::Tl_CiselnikClick(QPushButton* button) {
         return;
     }
     TSeznamPolozek picker(*host_.ADOConnection1, this);
-    picker.TableName = host_.INI->TypProstredi == 1 ? QStringLiteral("FOdeslane") : QStringLiteral("FDosle");
+    picker.TableName = host_.bookTable;
     picker.ColumnName = fieldName(column);
     const int result = picker.exec();
     const QString value = picker.SelectedValue;
@@ -543,8 +539,8 @@ void TEditace::closeWindow() {
     if (!FormCloseQuery())
         return;
     // Remembered for the next opening in this run, whatever UkladatFrm says.
-    *host_.EditaceLeft = x();
-    *host_.EditaceTop = y();
+    if (host_.closedAt)
+        host_.closedAt(pos());
     QDialog::done(QDialog::Accepted);
 }
 

@@ -9,6 +9,8 @@
 
 #include <QDate>
 #include <QDialog>
+#include <QPoint>
+#include <QStringList>
 #include <functional>
 
 class Database;
@@ -17,15 +19,26 @@ class QAction;
 class QLabel;
 class QPushButton;
 class RecordSet;
-struct TINI;
 
 // What the window reads and changes of the main window.
 struct EditaceHost {
     RecordSet* ADODataSet1 = nullptr;
     Database* ADOConnection1 = nullptr; // for the value picker
-    TINI* INI = nullptr;
-    int* EditaceLeft = nullptr;
-    int* EditaceTop = nullptr;
+    // The current book as the window shows it: the table the value picker
+    // lists, the caption of the partner's box, the prefix of its numbers, the
+    // currency mark, and the captions of Datum1, Datum2 and Datum3.
+    QString bookTable;
+    QString partnerCaption;
+    QString prefix;
+    QString currency;
+    QStringList dateCaptions;
+    // Where the window opens: at `place` when the settings remember places
+    // (UkladatFrm), else centred on the screen.
+    bool placeRemembered = false;
+    QPoint place;
+    // Told where the window stood when it closed, for its next opening in this run.
+    std::function<void(const QPoint&)> closedAt;
+    // The main window's moves to the previous and the next record.
     QAction* Akce_Vzad = nullptr;
     QAction* Akce_Vpred = nullptr;
     std::function<QString()> NextInvoiceNumber;

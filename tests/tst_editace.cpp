@@ -456,10 +456,10 @@ private slots:
         QFETCH(QPoint, remembered);
         QFETCH(QPoint, expected);
         Session s({record("F1")});
-        s.w->INI.UkladatFrm = ukladat;
-        s.w->EditaceLeft = remembered.x();
-        s.w->EditaceTop = remembered.y();
-        TEditace e(editaceHost(*s.w), s.w.get());
+        EditaceHost host = editaceHost(*s.w);
+        host.placeRemembered = ukladat;
+        host.place = remembered;
+        TEditace e(host, s.w.get());
         QCOMPARE(e.pos(), expected);
     }
 
