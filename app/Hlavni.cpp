@@ -11,6 +11,7 @@
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QScreen>
@@ -50,6 +51,10 @@ THlavni::~THlavni() {
 
 QString THlavni::iniPath() const {
     return settings::iniPath(dataDir_);
+}
+
+void THlavni::setSaveDialog(exportbook::SaveDialog dialog) {
+    SaveDialog1.saveDialog = std::move(dialog);
 }
 
 QString THlavni::databasePath() const {
@@ -98,8 +103,8 @@ bool THlavni::startUp() {
     } else {
         move((screen.width() - width()) / 2, (screen.height() - height()) / 2);
     }
-    EditaceLeft = (screen.width() - kEditaceSize.width()) / 2;
-    EditaceTop = (screen.height() - kEditaceSize.height()) / 2;
+    editacePlace_ = QPoint((screen.width() - TEditace::kOuterSize.width()) / 2,
+                           (screen.height() - TEditace::kOuterSize.height()) / 2);
 
     setWindowTitle(INI.NazevSubjektu.isEmpty() ? QStringLiteral("Ordovan")
                                                : QStringLiteral("Ordovan - ") + INI.NazevSubjektu);

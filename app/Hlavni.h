@@ -2,18 +2,25 @@
 // The main window: start-up, the hub of every command, and the owner of the
 // connection, the settings record, the book's record set and the shared state
 // other windows use. Commands live in the rooms; the slots here only call them.
+//
+// Its state is its own. The other windows get what they need through the
+// hosts it hands out (editaceHost, searchHost); everything else is reached as
+// a user reaches it: the commands (QActions named Akce_...), the grid
+// ("DBGrid1") and the status line's labels, found by their object names.
 
 #include "db/Database.h"
+#include "editing/Editace_f.h"
 #include "export/ExportBook.h"
-#include "search/FindInColumn.h"
+#include "search/Hledat_f.h"
 #include "settings/TINI.h"
 
-#include <QLabel>
 #include <QMainWindow>
+#include <QPoint>
 #include <memory>
 
 class BookModel;
 class QAction;
+class QLabel;
 class QMenu;
 class QTableView;
 class QToolBar;
@@ -23,10 +30,9 @@ class RecordSet;
 class THlavni : public QMainWindow {
     Q_OBJECT
 public:
-    // Outer size of the window as designed, and of the editing window.
+    // Outer size of the window as designed.
     static constexpr QSize kDesignedSize{960, 640};
     static constexpr QSize kMinimumSize{820, 596};
-    static constexpr QSize kEditaceSize{591, 382};
 
     // programDir ends with the path separator. The whole start-up runs here;
     // started() tells whether it succeeded.
@@ -38,83 +44,26 @@ public:
 
     bool started() const { return started_; }
 
-    // Shared state that other windows read and change.
-    QString ProgramDir;
-    TINI INI;
-    QString BookTable;
-    int EditaceLeft = 0;
-    int EditaceTop = 0;
-    THledParam HledParam;
-    // The export's save dialog and the file type chosen last, for the run.
-    ExportCommand SaveDialog1;
-
+    // The one connection, and the current book's record set (data set and
+    // data source in one), which the other windows and the rooms work on.
     Database& ADOConnection1() { return connection_; }
-    // The current book's record set (data set and data source in one).
     RecordSet& ADODataSet1() { return *records_; }
-    BookModel& gridModel() { return *model_; }
     // The settings file and the book, in the data folder.
     QString iniPath() const;
     QString databasePath() const;
 
-    // Table name and book label for a TypProstredi value; empty for a value
-    // that names no book.
-    static QString bookTableFor(int typProstredi);
-    static QString bookLabelFor(int typProstredi);
+    // What the editing window gets of the main window: the record set, the
+    // current book's captions and numbering, where it opens, the moves.
+    EditaceHost editaceHost();
+    // What the search window gets: the grid's columns in their present order,
+    // the search parameters of the run, the record set's scan and moves.
+    SearchHost searchHost();
 
-    // (Re)opens BookTable in the record set and lays out the grid's columns.
-    void OpenBook();
-    // Puts the total of the current book into La_Celkem.
-    void ShowTotal();
-    // The numeric part of the next invoice number of the current book.
-    QString NextInvoiceNumber();
-    // The prefix of the current book's numbers.
-    QString currentPrefix() const;
-    // The text the copy command puts on the clipboard.
-    QString recordClipboardText() const;
+    // The save dialog of the export command. The desktop's own by default;
+    // a caller that cannot show one (a test) puts another in its place.
+    void setSaveDialog(exportbook::SaveDialog dialog);
 
-    // The grid and the status line.
-    QTableView* DBGrid1 = nullptr;
-    QLabel* La_Pocitadlo = nullptr;
-    QLabel* La_Rezim = nullptr;
-    QLabel* La_TypProstredi = nullptr;
-    QLabel* La_CelkemPopiska = nullptr;
-    QLabel* La_Celkem = nullptr;
-
-    // The command table.
-    QAction* Akce_KopirovatZaznam = nullptr;
-    QAction* Akce_Hledat = nullptr;
-    QAction* Akce_HledatDalsi = nullptr;
-    QAction* Akce_PrechodNaZaznam = nullptr;
-    QAction* Akce_NaZacatek = nullptr;
-    QAction* Akce_Vzad = nullptr;
-    QAction* Akce_Vpred = nullptr;
-    QAction* Akce_NaKonec = nullptr;
-    QAction* Akce_Novy = nullptr;
-    QAction* Akce_Edit = nullptr;
-    QAction* Akce_Smazat = nullptr;
-    QAction* Akce_Sestava01 = nullptr;
-    QAction* Akce_Sestava02 = nullptr;
-    QAction* Akce_Export = nullptr;
-    QAction* Akce_Nastaveni = nullptr;
-    QAction* Akce_ZmenaTabulkaDB = nullptr;
-    QAction* Akce_Napoveda = nullptr;
-    QAction* Akce_Domu = nullptr;
-    QAction* Akce_OProgramu = nullptr;
-    QAction* Akce_KonecProgramu = nullptr;
-
-    QToolBar* ToolBar1 = nullptr;
-    QToolButton* TB_Tisk = nullptr;
-    QMenu* PMenu_Tisk = nullptr;
-
-    // The handlers of the record set and of its data source.
-    void ADODataSet1AfterInsert();
-    bool ADODataSet1BeforePost();
-    void ADODataSet1AfterPost();
-    void ADODataSet1AfterDelete();
-    void DataSource1DataChange();
-    void DataSource1StateChange();
-
-public slots:
+private slots:
     void Akce_KopirovatZaznamExecute();
     void Akce_HledatExecute();
     void Akce_HledatDalsiExecute();
@@ -151,11 +100,78 @@ private:
     void syncGridToRecord();
     void gridRowChosen(int row);
 
+    // Table name and book label for a TypProstredi value; empty for a value
+    // that names no book.
+    static QString bookTableFor(int typProstredi);
+    static QString bookLabelFor(int typProstredi);
+
+    // (Re)opens BookTable in the record set and lays out the grid's columns.
+    void OpenBook();
+    // Puts the total of the current book into La_Celkem.
+    void ShowTotal();
+    // The numeric part of the next invoice number of the current book.
+    QString NextInvoiceNumber();
+    // The prefix of the current book's numbers.
+    QString currentPrefix() const;
+    // The text the copy command puts on the clipboard.
+    QString recordClipboardText() const;
+
+    // The handlers of the record set and of its data source.
+    void ADODataSet1AfterInsert();
+    bool ADODataSet1BeforePost();
+    void ADODataSet1AfterPost();
+    void ADODataSet1AfterDelete();
+    void DataSource1DataChange();
+    void DataSource1StateChange();
+
+    QString ProgramDir;
     // Where the book and the settings file live.
     QString dataDir_;
+    TINI INI;
+    QString BookTable;
+    // Where the editing window opens next in this run (EditaceLeft, EditaceTop).
+    QPoint editacePlace_;
+    THledParam HledParam;
+    // The export's save dialog and the file type chosen last, for the run.
+    ExportCommand SaveDialog1;
+
     Database connection_;
     std::unique_ptr<RecordSet> records_;
     BookModel* model_ = nullptr;
     bool started_ = false;
     bool syncingGrid_ = false;
+
+    // The grid and the status line.
+    QTableView* DBGrid1 = nullptr;
+    QLabel* La_Pocitadlo = nullptr;
+    QLabel* La_Rezim = nullptr;
+    QLabel* La_TypProstredi = nullptr;
+    QLabel* La_CelkemPopiska = nullptr;
+    QLabel* La_Celkem = nullptr;
+
+    // The command table.
+    QAction* Akce_KopirovatZaznam = nullptr;
+    QAction* Akce_Hledat = nullptr;
+    QAction* Akce_HledatDalsi = nullptr;
+    QAction* Akce_PrechodNaZaznam = nullptr;
+    QAction* Akce_NaZacatek = nullptr;
+    QAction* Akce_Vzad = nullptr;
+    QAction* Akce_Vpred = nullptr;
+    QAction* Akce_NaKonec = nullptr;
+    QAction* Akce_Novy = nullptr;
+    QAction* Akce_Edit = nullptr;
+    QAction* Akce_Smazat = nullptr;
+    QAction* Akce_Sestava01 = nullptr;
+    QAction* Akce_Sestava02 = nullptr;
+    QAction* Akce_Export = nullptr;
+    QAction* Akce_Nastaveni = nullptr;
+    QAction* Akce_ZmenaTabulkaDB = nullptr;
+    QAction* Akce_Napoveda = nullptr;
+    QAction* Akce_Domu = nullptr;
+    QAction* Akce_OProgramu = nullptr;
+    QAction* Akce_KonecProgramu = nullptr;
+
+    QToolBar* ToolBar1 = nullptr;
+    QToolButton* TB_Tisk = nullptr;
+    QMenu* PMenu_Tisk = nullptr;
 };

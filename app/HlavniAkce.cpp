@@ -23,6 +23,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTableView>
@@ -261,7 +262,7 @@ void THlavni::Akce_NovyExecute() { EditaceNovyZaznam(*this); }
 void THlavni::Akce_EditExecute() { EditaceOpravaZaznamu(*this); }
 
 void THlavni::Akce_HledatExecute() {
-    THledat window(searchHost(*this), this);
+    THledat window(searchHost(), this);
     window.exec();
 }
 

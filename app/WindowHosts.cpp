@@ -1,3 +1,5 @@
+// The adapters that hand the other windows what they need of the main window.
+
 #include "app/WindowHosts.h"
 
 #include "app/Hlavni.h"
@@ -8,28 +10,24 @@
 #include <QHeaderView>
 #include <QTableView>
 
-EditaceHost editaceHost(THlavni& hlavni) {
+EditaceHost THlavni::editaceHost() {
     EditaceHost host;
-    host.ADODataSet1 = &hlavni.ADODataSet1();
-    host.ADOConnection1 = &hlavni.ADOConnection1();
-    const TINI& ini = hlavni.INI;
-    const bool issued = ini.TypProstredi == 1;
+    host.ADODataSet1 = records_.get();
+    host.ADOConnection1 = &connection_;
+    const bool issued = INI.TypProstredi == 1;
     host.bookTable = issued ? QStringLiteral("FOdeslane") : QStringLiteral("FDosle");
     host.partnerCaption = issued ? QStringLiteral("Odběratel") : QStringLiteral("Dodavatel");
-    host.prefix = hlavni.currentPrefix();
-    host.currency = ini.Mena;
-    host.dateCaptions = issued ? QStringList{ini.PopiskaD1_FO, ini.PopiskaD2_FO, ini.PopiskaD3_FO}
-                               : QStringList{ini.PopiskaD1_FD, ini.PopiskaD2_FD, ini.PopiskaD3_FD};
-    host.placeRemembered = ini.UkladatFrm;
-    host.place = QPoint(hlavni.EditaceLeft, hlavni.EditaceTop);
+    host.prefix = currentPrefix();
+    host.currency = INI.Mena;
+    host.dateCaptions = issued ? QStringList{INI.PopiskaD1_FO, INI.PopiskaD2_FO, INI.PopiskaD3_FO}
+                               : QStringList{INI.PopiskaD1_FD, INI.PopiskaD2_FD, INI.PopiskaD3_FD};
+    host.placeRemembered = INI.UkladatFrm;
+    host.place = editacePlace_;
     // Remembered for the next opening in this run, whatever UkladatFrm says.
-    host.closedAt = [&hlavni](const QPoint& at) {
-        hlavni.EditaceLeft = at.x();
-        hlavni.EditaceTop = at.y();
-    };
-    host.Akce_Vzad = hlavni.Akce_Vzad;
-    host.Akce_Vpred = hlavni.Akce_Vpred;
-    host.NextInvoiceNumber = [&hlavni] { return hlavni.NextInvoiceNumber(); };
+    host.closedAt = [this](const QPoint& at) { editacePlace_ = at; };
+    host.Akce_Vzad = Akce_Vzad;
+    host.Akce_Vpred = Akce_Vpred;
+    host.NextInvoiceNumber = [this] { return NextInvoiceNumber(); };
     host.PickDateDialog = [](QDate& date, const QString& caption) { return PickDateDialog(date, caption); };
     return host;
 }
@@ -38,34 +36,34 @@ void EditaceNovyZaznam(THlavni& hlavni) {
     // The after-insertion handler fills in the defaults.
     if (!hlavni.ADODataSet1().append())
         return;
-    TEditace editace(editaceHost(hlavni), &hlavni);
+    TEditace editace(hlavni.editaceHost(), &hlavni);
     editace.setWindowTitle(QStringLiteral("Nový záznam"));
     editace.exec();
 }
 
 void EditaceOpravaZaznamu(THlavni& hlavni) {
-    TEditace editace(editaceHost(hlavni), &hlavni);
+    TEditace editace(hlavni.editaceHost(), &hlavni);
     editace.setWindowTitle(QStringLiteral("Oprava záznamu"));
     editace.exec();
 }
 
-SearchHost searchHost(THlavni& main) {
+SearchHost THlavni::searchHost() {
     SearchHost h;
-    h.iniPath = main.iniPath();
-    const QHeaderView* header = main.DBGrid1->horizontalHeader();
+    h.iniPath = iniPath();
+    const QHeaderView* header = DBGrid1->horizontalHeader();
     for (int visual = 0; visual < header->count(); ++visual) {
         const int column = header->logicalIndex(visual);
         if (!header->isSectionHidden(column))
-            h.columns.append({main.gridModel().headerData(column, Qt::Horizontal).toString(),
+            h.columns.append({model_->headerData(column, Qt::Horizontal).toString(),
                               fieldName(BookModel::fieldOfColumn(column))});
     }
-    h.param = &main.HledParam;
-    RecordSet* records = &main.ADODataSet1();
+    h.param = &HledParam;
+    RecordSet* records = records_.get();
     h.findInColumn = [records](const QString& field, const QString& text, bool whole) {
         return FindInColumn(*records, field, text, whole);
     };
     // The command's handler itself: the action is disabled while the first record is current.
-    h.firstRecord = [&main] { main.Akce_NaZacatekExecute(); };
+    h.firstRecord = [this] { Akce_NaZacatekExecute(); };
     h.bookmark = [records] { return records->bookmark(); };
     h.gotoBookmark = [records](qint64 id) { records->gotoBookmark(id); };
     return h;

@@ -88,12 +88,14 @@ int childProgram(int argc, char** argv, const QString& folder, bool keysToo) {
     THlavni w(folder);
     if (!w.started())
         return 1;
-    showAndWait(&w, w.DBGrid1->viewport());
+    auto* grid = w.findChild<QTableView*>("DBGrid1");
+    showAndWait(&w, grid->viewport());
     if (keysToo) // the idle reading of a book with gaps, to its end
         while (!w.ADODataSet1().keysComplete())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    std::printf("shown %ld %s | %s | %s\n", peakMB(), qPrintable(w.La_Pocitadlo->text()),
-                qPrintable(w.La_Celkem->text()), qPrintable(w.gridModel().index(0, 0).data().toString()));
+    std::printf("shown %ld %s | %s | %s\n", peakMB(), qPrintable(w.findChild<QLabel*>("La_Pocitadlo")->text()),
+                qPrintable(w.findChild<QLabel*>("La_Celkem")->text()),
+                qPrintable(grid->model()->index(0, 0).data().toString()));
     std::fflush(stdout);
     return 0;
 }
@@ -187,8 +189,9 @@ template <typename F> double timed(F&& f) {
 // Moves with their repaint, and the total and number after storing, in this process.
 void measureInProcess(const QString& folder, const QString& label) {
     THlavni w(folder);
-    showAndWait(&w, w.DBGrid1->viewport());
-    QWidget* vp = w.DBGrid1->viewport();
+    QWidget* vp = w.findChild<QTableView*>("DBGrid1")->viewport();
+    showAndWait(&w, vp);
+    auto command = [&w](const char* name) { return w.findChild<QAction*>(name); };
     RecordSet& rs = w.ADODataSet1();
     auto move = [&](QAction* a) {
         return timed([&] {
@@ -196,25 +199,28 @@ void measureInProcess(const QString& folder, const QString& label) {
             vp->repaint();
         });
     };
-    const double lastNow = move(w.Akce_NaKonec);
+    const double lastNow = move(command("Akce_NaKonec"));
     // Let the idle key reading (books with gaps) finish before the steady figures.
     for (int i = 0; i < 200 && !rs.keysComplete(); ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     double first = 1e9, last = 1e9, go = 1e9, next = 1e9;
     for (int i = 0; i < 5; ++i) {
-        first = std::min(first, move(w.Akce_NaZacatek));
-        last = std::min(last, move(w.Akce_NaKonec));
+        first = std::min(first, move(command("Akce_NaZacatek")));
+        last = std::min(last, move(command("Akce_NaKonec")));
         go = std::min(go, timed([&] {
                           rs.moveTo(900000);
                           vp->repaint();
                       }));
-        next = std::min(next, move(w.Akce_Vpred));
+        next = std::min(next, move(command("Akce_Vpred")));
     }
     std::printf("  %-28s first %6.2f ms | last %6.2f ms (right after opening %6.2f) | go to 900000 %6.2f ms "
                 "| next %6.2f ms   [%s]\n",
-                qPrintable(label), first, last, lastNow, go, next, qPrintable(w.La_Pocitadlo->text()));
+                qPrintable(label), first, last, lastNow, go, next,
+                qPrintable(w.findChild<QLabel*>("La_Pocitadlo")->text()));
 
-    // Storing: the post itself (durable write), then the total and the next number.
+    // Storing: the post itself (durable write), then the total and the next number:
+    // the after-storing handler (which shows the total) and the number button's number.
+    const EditaceHost host = w.editaceHost();
     double post = 0, after = 1e9;
     for (int i = 0; i < 5; ++i) {
         rs.append();
@@ -223,8 +229,8 @@ void measureInProcess(const QString& folder, const QString& label) {
         post += timed([&] { rs.post(); });
         QString number;
         after = std::min(after, timed([&] {
-                             w.ShowTotal();
-                             number = w.NextInvoiceNumber();
+                             rs.afterPost(rs);
+                             number = host.NextInvoiceNumber();
                          }));
         rs.remove();
     }

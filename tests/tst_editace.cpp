@@ -1,10 +1,10 @@
 #include "app/Hlavni.h"
 #include "db/RecordSet.h"
 #include "editing/DBEdit.h"
-#include "app/WindowHosts.h"
 #include "editing/Editace_f.h"
 #include "editing/SeznamPolozek_f.h"
 #include "support/BookFile.h"
+#include "support/MainWindowParts.h"
 #include "support/MessageRecorder.h"
 #include "support/TestFolder.h"
 
@@ -77,7 +77,7 @@ struct Session {
     TEditace& open(bool newRecord) {
         if (newRecord)
             ds().append();
-        e = std::make_unique<TEditace>(editaceHost(*w), w.get());
+        e = std::make_unique<TEditace>(w->editaceHost(), w.get());
         e->setWindowTitle(newRecord ? "Nový záznam" : "Oprava záznamu");
         e->show();
         e->activateWindow();
@@ -85,13 +85,13 @@ struct Session {
         return *e;
     }
     int stored() {
-        Statement st(w->ADOConnection1().handle(), "SELECT count(*) FROM " + w->BookTable);
+        Statement st(w->ADOConnection1().handle(), "SELECT count(*) FROM " + w->ADODataSet1().table());
         st.step();
         return int(st.int64(0));
     }
     QString storedText(const QString& column, const QString& where) {
         Statement st(w->ADOConnection1().handle(),
-                     QString("SELECT %1 FROM %2 WHERE Cislo = ?1").arg(column, w->BookTable));
+                     QString("SELECT %1 FROM %2 WHERE Cislo = ?1").arg(column, w->ADODataSet1().table()));
         st.bind(0, where);
         return st.step() ? st.text(0) : QString("<none>");
     }
@@ -251,7 +251,7 @@ private slots:
             typeInto(e->DB_Celkem, "1234,5");
             click(e->Tl_Ok);
         });
-        w.Akce_Novy->trigger();
+        command(w, "Akce_Novy")->trigger();
         QCOMPARE(caption, QString("Nový záznam"));
         QCOMPARE(state, DataSetState::Insert);
         QVERIFY(cislo.isEmpty());
@@ -285,12 +285,12 @@ private slots:
             click(e->Tl_Storno);
         };
         onModal(look);
-        w.Akce_Edit->trigger();
-        w.DBGrid1->setCurrentIndex(w.DBGrid1->model()->index(1, 0));
+        command(w, "Akce_Edit")->trigger();
+        grid(w)->setCurrentIndex(grid(w)->model()->index(1, 0));
         onModal(look);
-        const QRect cell = w.DBGrid1->visualRect(w.DBGrid1->model()->index(1, 0));
-        QTest::mouseClick(w.DBGrid1->viewport(), Qt::LeftButton, {}, cell.center());
-        QTest::mouseDClick(w.DBGrid1->viewport(), Qt::LeftButton, {}, cell.center());
+        const QRect cell = grid(w)->visualRect(grid(w)->model()->index(1, 0));
+        QTest::mouseClick(grid(w)->viewport(), Qt::LeftButton, {}, cell.center());
+        QTest::mouseDClick(grid(w)->viewport(), Qt::LeftButton, {}, cell.center());
         QCOMPARE(seen, QStringList({"Oprava záznamu/F1", "Oprava záznamu/F2"}));
         QVERIFY(rec.boxes.isEmpty());
     }
@@ -352,7 +352,7 @@ private slots:
     void previousWhileInsertingDisabled() {
         Session s;
         TEditace& e = s.open(true);
-        QVERIFY(!s.w->Akce_Vzad->isEnabled());
+        QVERIFY(!command(*s.w, "Akce_Vzad")->isEnabled());
         click(e.Tl_Zpet);
         QCOMPARE(s.ds().state(), DataSetState::Insert);
         QCOMPARE(e.windowTitle(), QString("Oprava záznamu"));
@@ -426,7 +426,7 @@ private slots:
         QTest::keyClick(&e, Qt::Key_Escape);
         QVERIFY(!e.isVisible());
         QVERIFY(s.rec.boxes.isEmpty());
-        QCOMPARE(QPoint(s.w->EditaceLeft, s.w->EditaceTop), at);
+        QCOMPARE(s.w->editaceHost().place, at);
         // Storno after a change drops it without a question.
         TEditace& f = s.open(false);
         typeText(f.DB_Poznamka, "nic");
@@ -456,7 +456,7 @@ private slots:
         QFETCH(QPoint, remembered);
         QFETCH(QPoint, expected);
         Session s({record("F1")});
-        EditaceHost host = editaceHost(*s.w);
+        EditaceHost host = s.w->editaceHost();
         host.placeRemembered = ukladat;
         host.place = remembered;
         TEditace e(host, s.w.get());

@@ -8,6 +8,7 @@
 #include "export/ExportProgress.h"
 #include "export/ExportBook.h"
 #include "support/BookFile.h"
+#include "support/MainWindowParts.h"
 #include "support/MessageRecorder.h"
 #include "support/TestFolder.h"
 
@@ -502,23 +503,27 @@ private slots:
         QVERIFY(w.started());
         QVERIFY(w.ADODataSet1().moveTo(2));
         QString proposed;
-        w.SaveDialog1.saveDialog = [&](QWidget* parent, const QString& name,
-                                       int) -> std::optional<exportbook::SaveChoice> {
+        QList<int> offeredTypes;
+        w.setSaveDialog([&](QWidget* parent, const QString& name,
+                            int filterIndex) -> std::optional<exportbook::SaveChoice> {
             proposed = name;
-            if (parent != &w)
+            offeredTypes.append(filterIndex);
+            if (parent != &w || offeredTypes.size() > 1)
                 return std::nullopt;
             return exportbook::SaveChoice{folder.file(u"kniha"_qs), 3};
-        };
+        });
         MessageRecorder recorder;
-        QVERIFY(w.Akce_Export->isEnabled());
-        w.Akce_Export->trigger();
+        QVERIFY(command(w, "Akce_Export")->isEnabled());
+        command(w, "Akce_Export")->trigger();
         QCOMPARE(proposed, u"FakturyDosle_"_qs + QDate::currentDate().toString(u"yyyyMMdd"_qs));
         const QByteArray csv = readFile(folder.file(u"kniha.csv"_qs));
         QCOMPARE(csv.count("\r\n"), 4);
         QVERIFY(csv.contains("\r\n2|F2|"));
         QVERIFY(recorder.boxes.isEmpty());
         QCOMPARE(w.ADODataSet1().recNo(), 2);
-        QCOMPARE(w.SaveDialog1.FilterIndex, 3);
+        // The type chosen is offered again for the rest of the run.
+        command(w, "Akce_Export")->trigger();
+        QCOMPARE(offeredTypes, (QList<int>{1, 3}));
     }
 
     // The real dialog: the proposed name in the name box, the remembered type selected,

@@ -1,7 +1,9 @@
 #include "app/Hlavni.h"
 #include "db/BookModel.h"
 #include "db/RecordSet.h"
+#include "base/Win1250.h"
 #include "support/BookFile.h"
+#include "support/MainWindowParts.h"
 #include "support/MessageRecorder.h"
 #include "support/TestFolder.h"
 
@@ -101,13 +103,13 @@ private slots:
         QVERIFY(w.started());
         if (position > 0)
             w.ADODataSet1().moveTo(position);
-        QCOMPARE(w.La_Pocitadlo->text(), counter);
-        QCOMPARE(w.La_Rezim->text(), QString("[Prohlížení]"));
+        QCOMPARE(statusText(w, "La_Pocitadlo"), counter);
+        QCOMPARE(statusText(w, "La_Rezim"), QString("[Prohlížení]"));
         QCOMPARE(enabledCommands(w), enabled);
         // Find-next wants a search text as well.
-        w.HledParam.SearchText = "x";
+        w.searchHost().param->SearchText = "x";
         w.ADODataSet1().moveTo(position);
-        QCOMPARE(w.Akce_HledatDalsi->isEnabled(), records > 0);
+        QCOMPARE(command(w, "Akce_HledatDalsi")->isEnabled(), records > 0);
         QVERIFY(rec.boxes.isEmpty());
     }
 
@@ -119,30 +121,30 @@ private slots:
         THlavni w(dir.path());
         RecordSet& rs = w.ADODataSet1();
         rs.append();
-        QCOMPARE(w.La_Rezim->text(), QString("[Vkládání]"));
-        QCOMPARE(w.La_Pocitadlo->text(), QString("3 z 3"));
-        QVERIFY(!w.Akce_Novy->isEnabled());
-        QVERIFY(!w.Akce_Edit->isEnabled());
-        QVERIFY(!w.Akce_Smazat->isEnabled());
+        QCOMPARE(statusText(w, "La_Rezim"), QString("[Vkládání]"));
+        QCOMPARE(statusText(w, "La_Pocitadlo"), QString("3 z 3"));
+        QVERIFY(!command(w, "Akce_Novy")->isEnabled());
+        QVERIFY(!command(w, "Akce_Edit")->isEnabled());
+        QVERIFY(!command(w, "Akce_Smazat")->isEnabled());
         rs.cancel();
-        QCOMPARE(w.La_Rezim->text(), QString("[Prohlížení]"));
-        QCOMPARE(w.La_Pocitadlo->text(), QString("1 z 2"));
-        QVERIFY(w.Akce_Novy->isEnabled() && w.Akce_Edit->isEnabled());
+        QCOMPARE(statusText(w, "La_Rezim"), QString("[Prohlížení]"));
+        QCOMPARE(statusText(w, "La_Pocitadlo"), QString("1 z 2"));
+        QVERIFY(command(w, "Akce_Novy")->isEnabled() && command(w, "Akce_Edit")->isEnabled());
         rs.edit();
-        QCOMPARE(w.La_Rezim->text(), QString("[Editace]"));
+        QCOMPARE(statusText(w, "La_Rezim"), QString("[Editace]"));
         rs.setValue(Field::Celkem, qlonglong(55000));
         QVERIFY(rs.post());
-        QCOMPARE(w.La_Rezim->text(), QString("[Prohlížení]"));
-        QCOMPARE(w.La_Celkem->text(), QString("7,50 CZK")); // 5,50 + 2
+        QCOMPARE(statusText(w, "La_Rezim"), QString("[Prohlížení]"));
+        QCOMPARE(statusText(w, "La_Celkem"), QString("7,50 CZK")); // 5,50 + 2
         rs.append();
         rs.setValue(Field::Cislo, "N3");
         QVERIFY(rs.post());
-        QCOMPARE(w.La_Pocitadlo->text(), QString("3 z 3"));
-        QCOMPARE(w.DBGrid1->currentIndex().row(), 2);
+        QCOMPARE(statusText(w, "La_Pocitadlo"), QString("3 z 3"));
+        QCOMPARE(grid(w)->currentIndex().row(), 2);
         rec.answers = {dialogy::Yes};
-        w.Akce_Smazat->trigger();
-        QCOMPARE(w.La_Pocitadlo->text(), QString("2 z 2"));
-        QCOMPARE(w.DBGrid1->currentIndex().row(), 1);
+        command(w, "Akce_Smazat")->trigger();
+        QCOMPARE(statusText(w, "La_Pocitadlo"), QString("2 z 2"));
+        QCOMPARE(grid(w)->currentIndex().row(), 1);
     }
 
     // The after-insertion defaults, with and without automatic numbering.
@@ -208,13 +210,13 @@ private slots:
         rs.setValue(Field::Cislo, "N1");
         rs.setValue(Field::Poznamka, "držím");
         rs.setValue(Field(field), value);
-        w.Akce_NaZacatek->trigger();
+        command(w, "Akce_NaZacatek")->trigger();
         QCOMPARE(rec.boxes.size(), 1);
         QCOMPARE(rec.lastText(), message);
         QCOMPARE(rec.boxes[0].caption, QString("Ordovan"));
         QCOMPARE(rs.state(), DataSetState::Insert);
         QCOMPARE(rs.value(Field::Poznamka).toString(), QString("držím"));
-        QCOMPARE(w.La_Pocitadlo->text(), QString("3 z 3"));
+        QCOMPARE(statusText(w, "La_Pocitadlo"), QString("3 z 3"));
         QCOMPARE(w.ADOConnection1().bookCount("FDosle"), 2);
         // Datum3 may stay empty.
         rs.setValue(Field::Cislo, "N1");
@@ -255,12 +257,10 @@ private slots:
             r.celkem = a;
             records.append(r);
         }
-        prepareBook(dir, records, "[Nastaveni]\r\nMena=" + mena.toLocal8Bit() + "\r\n");
+        prepareBook(dir, records, "[Nastaveni]\r\nMena=" + win1250::encode(mena) + "\r\n");
         MessageRecorder rec;
         THlavni w(dir.path());
-        w.INI.Mena = mena; // the file is Windows-1250, the test text UTF-8
-        w.ShowTotal();
-        QCOMPARE(w.La_Celkem->text(), text);
+        QCOMPARE(statusText(w, "La_Celkem"), text);
     }
 
     // Nine lines, each value with the title of its own column, a missing
@@ -280,10 +280,10 @@ private slots:
         prepareBook(dir, {r, zero});
         MessageRecorder rec;
         THlavni w(dir.path());
-        QHeaderView* titles = w.DBGrid1->horizontalHeader();
+        QHeaderView* titles = grid(w)->horizontalHeader();
         titles->moveSection(0, 8);
         titles->moveSection(4, 0);
-        w.Akce_KopirovatZaznam->trigger();
+        command(w, "Akce_KopirovatZaznam")->trigger();
         QCOMPARE(QGuiApplication::clipboard()->text(), QString("Číslo: FD_2024001\r\n"
                                                                "Dodavatel - odběratel: Ďáblice s.r.o.\r\n"
                                                                "Specifikace: Oprava\r\n"
@@ -293,8 +293,8 @@ private slots:
                                                                "Datum splatnosti: 19.03.2024\r\n"
                                                                "Datum úhrady: \r\n"
                                                                "Poznámka: "));
-        w.Akce_Vpred->trigger();
-        w.Akce_KopirovatZaznam->trigger();
+        command(w, "Akce_Vpred")->trigger();
+        command(w, "Akce_KopirovatZaznam")->trigger();
         const QStringList lines = QGuiApplication::clipboard()->text().split("\r\n");
         QCOMPARE(lines.size(), 9);
         QCOMPARE(lines[4], QString("Celkem: ,00 CZK"));
@@ -307,20 +307,20 @@ private slots:
         MessageRecorder rec;
         THlavni w(dir.path());
         rec.answers = {dialogy::No};
-        w.Akce_Smazat->trigger();
+        command(w, "Akce_Smazat")->trigger();
         QCOMPARE(rec.boxes.size(), 1);
         QCOMPARE(rec.boxes[0].caption, QString("Varování"));
         QCOMPARE(rec.boxes[0].text, QString("Opravdu chcete odstranit záznam \"F1\" ?"));
         QCOMPARE(rec.boxes[0].icon, dialogy::Icon::Warning);
         QCOMPARE(rec.boxes[0].defaultButton, dialogy::No);
-        QCOMPARE(w.La_Pocitadlo->text(), QString("1 z 1"));
+        QCOMPARE(statusText(w, "La_Pocitadlo"), QString("1 z 1"));
         rec.answers = {dialogy::Yes};
-        w.Akce_Smazat->trigger();
-        QCOMPARE(w.La_Pocitadlo->text(), QString("0 z 0"));
-        QCOMPARE(w.La_Celkem->text(), QString("0,00 CZK"));
-        QVERIFY(!w.Akce_Smazat->isEnabled());
+        command(w, "Akce_Smazat")->trigger();
+        QCOMPARE(statusText(w, "La_Pocitadlo"), QString("0 z 0"));
+        QCOMPARE(statusText(w, "La_Celkem"), QString("0,00 CZK"));
+        QVERIFY(!command(w, "Akce_Smazat")->isEnabled());
         // A disabled command does nothing.
-        w.Akce_Smazat->trigger();
+        command(w, "Akce_Smazat")->trigger();
         QCOMPARE(rec.boxes.size(), 2);
     }
 
@@ -329,18 +329,18 @@ private slots:
         prepareBook(dir, numbered(5));
         MessageRecorder rec;
         THlavni w(dir.path());
-        w.Akce_NaKonec->trigger();
-        QCOMPARE(w.La_Pocitadlo->text(), QString("5 z 5"));
-        w.Akce_Vzad->trigger();
-        w.Akce_Vzad->trigger();
-        QCOMPARE(w.La_Pocitadlo->text(), QString("3 z 5"));
-        w.Akce_Vpred->trigger();
-        QCOMPARE(w.La_Pocitadlo->text(), QString("4 z 5"));
-        w.Akce_NaZacatek->trigger();
-        QCOMPARE(w.La_Pocitadlo->text(), QString("1 z 5"));
+        command(w, "Akce_NaKonec")->trigger();
+        QCOMPARE(statusText(w, "La_Pocitadlo"), QString("5 z 5"));
+        command(w, "Akce_Vzad")->trigger();
+        command(w, "Akce_Vzad")->trigger();
+        QCOMPARE(statusText(w, "La_Pocitadlo"), QString("3 z 5"));
+        command(w, "Akce_Vpred")->trigger();
+        QCOMPARE(statusText(w, "La_Pocitadlo"), QString("4 z 5"));
+        command(w, "Akce_NaZacatek")->trigger();
+        QCOMPARE(statusText(w, "La_Pocitadlo"), QString("1 z 5"));
         // Choosing a row in the grid moves the record set.
-        w.DBGrid1->setCurrentIndex(w.gridModel().index(3, 2));
-        QCOMPARE(w.La_Pocitadlo->text(), QString("4 z 5"));
+        grid(w)->setCurrentIndex(grid(w)->model()->index(3, 2));
+        QCOMPARE(statusText(w, "La_Pocitadlo"), QString("4 z 5"));
         QCOMPARE(w.ADODataSet1().value(Field::Cislo).toString(), QString("F4"));
     }
 
@@ -364,11 +364,11 @@ private slots:
             spin->setValue(200);
             dlg->findChild<QPushButton*>("Tl_Ok")->click();
         });
-        w.Akce_PrechodNaZaznam->trigger();
+        command(w, "Akce_PrechodNaZaznam")->trigger();
         QCOMPARE(prompt, QString("Zadejte pořadí obrázku od 1 do 250"));
         QCOMPARE(caption, QString("Přejít na záznam ..."));
         QCOMPARE(shown, 10);
-        QCOMPARE(w.La_Pocitadlo->text(), QString("200 z 250"));
+        QCOMPARE(statusText(w, "La_Pocitadlo"), QString("200 z 250"));
         QCOMPARE(w.ADODataSet1().value(Field::Cislo).toString(), QString("F200"));
     }
 
@@ -380,7 +380,7 @@ private slots:
         MessageRecorder rec;
         {
             THlavni w(dir.path());
-            QHeaderView* titles = w.DBGrid1->horizontalHeader();
+            QHeaderView* titles = grid(w)->horizontalHeader();
             titles->resizeSection(1, 222);
             titles->moveSection(titles->visualIndex(1), 8);
             w.move(33, 44);
@@ -398,7 +398,7 @@ private slots:
         QVERIFY(ini.indexOf("Poznamka=100", section) < ini.indexOf("Dodavatel_odberatel=222", section));
 
         THlavni again(dir.path());
-        QHeaderView* titles = again.DBGrid1->horizontalHeader();
+        QHeaderView* titles = grid(again)->horizontalHeader();
         QCOMPARE(titles->visualIndex(1), 1);
         QCOMPARE(titles->sectionSize(1), 222);
         QCOMPARE(titles->sectionSize(0), 70);
@@ -412,7 +412,7 @@ private slots:
             "[Konfig]\r\nUkladatTabulkuDB=1\r\n[TabulkaDB]\r\nCislo=0\r\nSpecifikace=x\r\nDatum2=99\r\n");
         MessageRecorder rec;
         THlavni w(dir.path());
-        QHeaderView* titles = w.DBGrid1->horizontalHeader();
+        QHeaderView* titles = grid(w)->horizontalHeader();
         const QList<int> expected{70, 130, 105, 70, 70, 70, 99, 70, 100};
         for (int c = 0; c < 9; ++c)
             QCOMPARE(titles->sectionSize(c), expected[c]);
@@ -424,7 +424,7 @@ private slots:
         MessageRecorder rec;
         {
             THlavni w(dir.path());
-            w.Akce_KonecProgramu->trigger();
+            command(w, "Akce_KonecProgramu")->trigger();
         }
         QVERIFY(!QFile::exists(dir.file("Ordovan.ini")));
     }
@@ -457,27 +457,27 @@ private slots:
             int picture;
         };
         const QList<Row> table{
-            {w.Akce_KopirovatZaznam, "Kopírovat záznam", "Kopírovat záznam", QKeySequence("Ctrl+C"), 5},
-            {w.Akce_Hledat, "Hledat", "Hledat", QKeySequence("Ctrl+F"), 6},
-            {w.Akce_HledatDalsi, "Hledat další", "Hledat další výskyty výrazu", QKeySequence("F3"), 7},
-            {w.Akce_PrechodNaZaznam, "Přechod na záznam", "Přechod na záznam", QKeySequence("Ctrl+G"), 8},
-            {w.Akce_NaZacatek, "První záznam", "Přechod na první záznam", QKeySequence(), 14},
-            {w.Akce_Vzad, "Předchozí záznam", "Přechod na předchozí záznam", QKeySequence(), 15},
-            {w.Akce_Vpred, "Následující záznam", "Přechod na následující záznam", QKeySequence(), 16},
-            {w.Akce_NaKonec, "Poslední záznam", "Přechod na poslední záznam", QKeySequence(), 17},
-            {w.Akce_Novy, "Nový záznam", "Nový záznam", QKeySequence("Ins"), 11},
-            {w.Akce_Edit, "Oprava záznamu", "Oprava záznamu", QKeySequence("Shift+Ins"), 12},
-            {w.Akce_Smazat, "Smazat záznam", "Smazat záznam", QKeySequence("Shift+Del"), 13},
-            {w.Akce_Sestava01, "Základní přehled", "Základní přehled", QKeySequence(), 2},
-            {w.Akce_Sestava02, "Rozšířený přehled", "Rozšířený přehled", QKeySequence(), 2},
-            {w.Akce_Export, "Export databáze", "Export databázové tabulky", QKeySequence(), 1},
-            {w.Akce_Nastaveni, "Nastavení prostředí", "Nastavení prostředí", QKeySequence(), 19},
-            {w.Akce_ZmenaTabulkaDB, "Změna knihy faktur", "Změna knihy faktur", QKeySequence(), 25},
-            {w.Akce_Napoveda, "Podrobná nápověda (on-line)", "Podrobná nápověda (on-line)",
+            {command(w, "Akce_KopirovatZaznam"), "Kopírovat záznam", "Kopírovat záznam", QKeySequence("Ctrl+C"), 5},
+            {command(w, "Akce_Hledat"), "Hledat", "Hledat", QKeySequence("Ctrl+F"), 6},
+            {command(w, "Akce_HledatDalsi"), "Hledat další", "Hledat další výskyty výrazu", QKeySequence("F3"), 7},
+            {command(w, "Akce_PrechodNaZaznam"), "Přechod na záznam", "Přechod na záznam", QKeySequence("Ctrl+G"), 8},
+            {command(w, "Akce_NaZacatek"), "První záznam", "Přechod na první záznam", QKeySequence(), 14},
+            {command(w, "Akce_Vzad"), "Předchozí záznam", "Přechod na předchozí záznam", QKeySequence(), 15},
+            {command(w, "Akce_Vpred"), "Následující záznam", "Přechod na následující záznam", QKeySequence(), 16},
+            {command(w, "Akce_NaKonec"), "Poslední záznam", "Přechod na poslední záznam", QKeySequence(), 17},
+            {command(w, "Akce_Novy"), "Nový záznam", "Nový záznam", QKeySequence("Ins"), 11},
+            {command(w, "Akce_Edit"), "Oprava záznamu", "Oprava záznamu", QKeySequence("Shift+Ins"), 12},
+            {command(w, "Akce_Smazat"), "Smazat záznam", "Smazat záznam", QKeySequence("Shift+Del"), 13},
+            {command(w, "Akce_Sestava01"), "Základní přehled", "Základní přehled", QKeySequence(), 2},
+            {command(w, "Akce_Sestava02"), "Rozšířený přehled", "Rozšířený přehled", QKeySequence(), 2},
+            {command(w, "Akce_Export"), "Export databáze", "Export databázové tabulky", QKeySequence(), 1},
+            {command(w, "Akce_Nastaveni"), "Nastavení prostředí", "Nastavení prostředí", QKeySequence(), 19},
+            {command(w, "Akce_ZmenaTabulkaDB"), "Změna knihy faktur", "Změna knihy faktur", QKeySequence(), 25},
+            {command(w, "Akce_Napoveda"), "Podrobná nápověda (on-line)", "Podrobná nápověda (on-line)",
              QKeySequence("F1"), 20},
-            {w.Akce_Domu, "Ordovan - domovská stránka", "Ordovan - domovská stránka", QKeySequence(), -1},
-            {w.Akce_OProgramu, "O programu", "O programu", QKeySequence(), -1},
-            {w.Akce_KonecProgramu, "Konec", "Ukončení programu", QKeySequence("Ctrl+Q"), 4},
+            {command(w, "Akce_Domu"), "Ordovan - domovská stránka", "Ordovan - domovská stránka", QKeySequence(), -1},
+            {command(w, "Akce_OProgramu"), "O programu", "O programu", QKeySequence(), -1},
+            {command(w, "Akce_KonecProgramu"), "Konec", "Ukončení programu", QKeySequence("Ctrl+Q"), 4},
         };
         for (const Row& r : table) {
             QCOMPARE(r.a->text(), QString::fromUtf8(r.caption));
@@ -488,8 +488,8 @@ private slots:
             if (r.picture >= 0)
                 QVERIFY(!r.a->icon().pixmap(24, 24).isNull());
         }
-        QCOMPARE(w.Akce_Sestava01->data().toInt(), 1);
-        QCOMPARE(w.Akce_Sestava02->data().toInt(), 2);
+        QCOMPARE(command(w, "Akce_Sestava01")->data().toInt(), 1);
+        QCOMPARE(command(w, "Akce_Sestava02")->data().toInt(), 2);
 
         auto items = [](const QList<QAction*>& actions) {
             QStringList names;
@@ -511,24 +511,25 @@ private slots:
         QMenu* tisk = w.menuBar()->actions()[0]->menu()->actions()[2]->menu();
         QCOMPARE(items(tisk->actions()), QString("Základní přehled|Rozšířený přehled"));
         QCOMPARE(
-            items(w.ToolBar1->actions()),
+            items(named<QToolBar>(w, "ToolBar1")->actions()),
             QString("Konec|-|Tisk|-|Kopírovat záznam|Hledat|Hledat další|Přechod na záznam|-|Nový "
                     "záznam|Oprava záznamu|Smazat záznam|-|První záznam|Předchozí záznam|Následující "
                     "záznam|Poslední záznam|-|Nastavení prostředí|Změna knihy faktur|-|Podrobná nápověda "
                     "(on-line)"));
-        QCOMPARE(w.TB_Tisk->toolTip(), QString("Tisk"));
-        QVERIFY(!w.PMenu_Tisk->isVisible());
+        auto* tbTisk = named<QToolButton>(w, "TB_Tisk");
+        auto* pmenuTisk = named<QMenu>(w, "PMenu_Tisk");
+        QCOMPARE(tbTisk->toolTip(), QString("Tisk"));
+        QVERIFY(!pmenuTisk->isVisible());
         w.move(100, 40);
-        QTest::mouseClick(w.TB_Tisk, Qt::LeftButton);
-        QTRY_VERIFY(w.PMenu_Tisk->isVisible());
+        QTest::mouseClick(tbTisk, Qt::LeftButton);
+        QTRY_VERIFY(pmenuTisk->isVisible());
         // The style may nudge a menu by its frame of a pixel or two.
-        QVERIFY((w.PMenu_Tisk->pos() - (w.frameGeometry().topLeft() + QPoint(30, 70))).manhattanLength() <=
-                4);
-        w.PMenu_Tisk->close();
-        QCOMPARE(items(w.PMenu_Tisk->actions()), QString("Základní přehled|Rozšířený přehled"));
+        QVERIFY((pmenuTisk->pos() - (w.frameGeometry().topLeft() + QPoint(30, 70))).manhattanLength() <= 4);
+        pmenuTisk->close();
+        QCOMPARE(items(pmenuTisk->actions()), QString("Základní přehled|Rozšířený přehled"));
         QCOMPARE(w.minimumSize(), QSize(820, 596));
-        QCOMPARE(w.La_CelkemPopiska->text(), QString("Celkem:"));
-        QVERIFY(w.La_TypProstredi->font().bold() || w.La_TypProstredi->styleSheet().contains("bold"));
+        QCOMPARE(statusText(w, "La_CelkemPopiska"), QString("Celkem:"));
+        QVERIFY(statusLabel(w, "La_TypProstredi")->font().bold() || statusLabel(w, "La_TypProstredi")->styleSheet().contains("bold"));
     }
 
     // The book switch through the choice dialog and the book label.
@@ -538,8 +539,8 @@ private slots:
         MessageRecorder rec;
         THlavni w(dir.path());
         onModal([](QWidget* dlg) { dlg->findChild<QPushButton*>("Tl_Storno")->click(); });
-        QTest::mouseClick(w.La_TypProstredi, Qt::LeftButton);
-        QCOMPARE(w.BookTable, QString("FDosle"));
+        QTest::mouseClick(statusLabel(w, "La_TypProstredi"), Qt::LeftButton);
+        QCOMPARE(w.ADODataSet1().table(), QString("FDosle"));
         QVERIFY(!QFile::exists(dir.file("Ordovan.ini")));
 
         QString caption;
@@ -549,12 +550,12 @@ private slots:
             buttons[1]->click();
             dlg->findChild<QPushButton*>("Tl_Ok")->click();
         });
-        w.Akce_ZmenaTabulkaDB->trigger();
+        command(w, "Akce_ZmenaTabulkaDB")->trigger();
         QCOMPARE(caption, QString("Ordovan"));
-        QCOMPARE(w.BookTable, QString("FOdeslane"));
-        QCOMPARE(w.La_TypProstredi->text(), QString("Odeslané faktury"));
-        QCOMPARE(w.La_Pocitadlo->text(), QString("0 z 0"));
-        QCOMPARE(w.La_Celkem->text(), QString("0,00 CZK"));
+        QCOMPARE(w.ADODataSet1().table(), QString("FOdeslane"));
+        QCOMPARE(statusText(w, "La_TypProstredi"), QString("Odeslané faktury"));
+        QCOMPARE(statusText(w, "La_Pocitadlo"), QString("0 z 0"));
+        QCOMPARE(statusText(w, "La_Celkem"), QString("0,00 CZK"));
         QVERIFY(QString::fromLatin1(dir.read("Ordovan.ini")).contains("TypProstredi=1"));
     }
 };

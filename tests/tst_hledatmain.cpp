@@ -4,6 +4,7 @@
 #include "search/Hledat_f.h"
 #include "settings/Settings.h"
 #include "support/BookFile.h"
+#include "support/MainWindowParts.h"
 #include "support/MessageRecorder.h"
 #include "support/TestFolder.h"
 
@@ -54,7 +55,7 @@ void chooseBook(THlavni& w, QList<int> clicks) {
             dlg->findChildren<QRadioButton*>()[index]->click();
         dlg->findChild<QPushButton*>("Tl_Ok")->click();
     });
-    w.Akce_ZmenaTabulkaDB->trigger();
+    command(w, "Akce_ZmenaTabulkaDB")->trigger();
 }
 
 QString current(THlavni& w) {
@@ -76,9 +77,9 @@ private slots:
         MessageRecorder rec;
         THlavni w(dir.path());
         QVERIFY(w.started());
-        QVERIFY(!w.Akce_HledatDalsi->isEnabled()); // nothing searched yet in this run
+        QVERIFY(!command(w, "Akce_HledatDalsi")->isEnabled()); // nothing searched yet in this run
         // A column dragged elsewhere: the list follows the grid.
-        w.DBGrid1->horizontalHeader()->moveSection(1, 0);
+        grid(w)->horizontalHeader()->moveSection(1, 0);
         QStringList columns;
         onModal([&](QWidget* dlg) {
             auto* cbPole = dlg->findChild<QComboBox*>("Cb_Pole");
@@ -91,17 +92,18 @@ private slots:
             QCOMPARE(current(w), QString("D3")); // D1 was current and is skipped
             QTest::keyClick(text->lineEdit(), Qt::Key_Escape);
         });
-        w.Akce_Hledat->trigger();
+        command(w, "Akce_Hledat")->trigger();
         QCOMPARE(columns.size(), 9);
-        QCOMPARE(columns[0], w.gridModel().headerData(1, Qt::Horizontal).toString());
-        QCOMPARE(w.HledParam.SearchField, QString("Dodavatel_odberatel"));
-        QCOMPARE(w.HledParam.SearchText, QString("ALFA"));
+        QCOMPARE(columns[0], grid(w)->model()->headerData(1, Qt::Horizontal).toString());
+        const THledParam param = *w.searchHost().param;
+        QCOMPARE(param.SearchField, QString("Dodavatel_odberatel"));
+        QCOMPARE(param.SearchText, QString("ALFA"));
         QCOMPARE(current(w), QString("D3"));
-        QVERIFY(w.Akce_HledatDalsi->isEnabled());
-        QCOMPARE(w.Akce_HledatDalsi->shortcut(), QKeySequence(Qt::Key_F3));
+        QVERIFY(command(w, "Akce_HledatDalsi")->isEnabled());
+        QCOMPARE(command(w, "Akce_HledatDalsi")->shortcut(), QKeySequence(Qt::Key_F3));
         QVERIFY(rec.boxes.isEmpty());
 
-        w.Akce_HledatDalsi->trigger();
+        command(w, "Akce_HledatDalsi")->trigger();
         QCOMPARE(rec.lastText(), QString("Hledaný výraz: ALFA nebyl nalezen."));
         QCOMPARE(current(w), QString("D4"));
         QCOMPARE(settings::readHistory(dir.file("Ordovan.ini")), QStringList({"ALFA"}));
@@ -113,17 +115,19 @@ private slots:
         prepareBooks(dir);
         MessageRecorder rec;
         THlavni w(dir.path());
-        w.HledParam = {"Dodavatel_odberatel", "alfa", false};
-        w.Akce_HledatDalsiExecute();
+        // The parameters as the search window leaves them; the commands follow at the next move.
+        *w.searchHost().param = {"Dodavatel_odberatel", "alfa", false};
+        w.ADODataSet1().first();
+        command(w, "Akce_HledatDalsi")->trigger();
         QCOMPARE(current(w), QString("D3"));
         chooseBook(w, {1});
-        QCOMPARE(w.BookTable, QString("FOdeslane"));
+        QCOMPARE(w.ADODataSet1().table(), QString("FOdeslane"));
         QCOMPARE(current(w), QString("O1"));
-        QVERIFY(w.Akce_HledatDalsi->isEnabled());
-        w.Akce_HledatDalsi->trigger();
+        QVERIFY(command(w, "Akce_HledatDalsi")->isEnabled());
+        command(w, "Akce_HledatDalsi")->trigger();
         QCOMPARE(current(w), QString("O3"));
         QVERIFY(rec.boxes.isEmpty());
-        QCOMPARE(w.La_Pocitadlo->text(), QString("3 z 3"));
+        QCOMPARE(statusText(w, "La_Pocitadlo"), QString("3 z 3"));
     }
 
     // "Na začátek" runs the first-record command, also when the first record is already current.
@@ -147,8 +151,8 @@ private slots:
             QCOMPARE(current(w), QString("D2"));
             dlg->findChild<QPushButton*>("Tl_Storno")->click();
         });
-        w.Akce_Hledat->trigger();
-        QCOMPARE(w.La_Pocitadlo->text(), QString("2 z 4"));
+        command(w, "Akce_Hledat")->trigger();
+        QCOMPARE(statusText(w, "La_Pocitadlo"), QString("2 z 4"));
     }
 
     // Only a real change of book is written; the choice survives in the file.
@@ -160,13 +164,13 @@ private slots:
         THlavni w(dir.path());
         chooseBook(w, {1, 0}); // back to the current book, confirmed
         QCOMPARE(dir.read("Ordovan.ini"), before);
-        QCOMPARE(w.BookTable, QString("FDosle"));
+        QCOMPARE(w.ADODataSet1().table(), QString("FDosle"));
         chooseBook(w, {1});
         QCOMPARE(settings::readTINI(dir.file("Ordovan.ini")).TypProstredi, 1);
-        QCOMPARE(w.La_TypProstredi->text(), QString("Odeslané faktury"));
+        QCOMPARE(statusText(w, "La_TypProstredi"), QString("Odeslané faktury"));
         chooseBook(w, {0});
         QCOMPARE(settings::readTINI(dir.file("Ordovan.ini")).TypProstredi, 0);
-        QCOMPARE(w.La_Pocitadlo->text(), QString("1 z 4"));
+        QCOMPARE(statusText(w, "La_Pocitadlo"), QString("1 z 4"));
     }
 };
 

@@ -1,5 +1,4 @@
 #include "app/Hlavni.h"
-#include "app/WindowHosts.h"
 #include "db/RecordSet.h"
 #include "base/TextRoutines.h"
 #include "support/BookFile.h"
@@ -62,7 +61,9 @@ private slots:
         dir.write("Ordovan.ini", "[Nastaveni]\r\nAutoCislo_FD=1\r\nPrefix_FD=" + prefix.toLatin1() + "\r\n");
         MessageRecorder rec;
         THlavni w(dir.path());
-        QCOMPARE(w.currentPrefix() + w.NextInvoiceNumber(), next);
+        // The number button's number.
+        const EditaceHost host = w.editaceHost();
+        QCOMPARE(host.prefix + host.NextInvoiceNumber(), next);
         // The new record gets it from the after-insertion handler.
         w.ADODataSet1().append();
         QCOMPARE(w.ADODataSet1().value(Field::Cislo).toString(), next);
@@ -84,7 +85,7 @@ private slots:
         dir.write("Ordovan.ini", "[Nastaveni]\r\nTypProstredi=1\r\n");
         MessageRecorder rec;
         THlavni w(dir.path());
-        TEditace e(editaceHost(w), &w);
+        TEditace e(w.editaceHost(), &w);
         e.Tl_AutoCislo->click();
         QCOMPARE(w.ADODataSet1().state(), DataSetState::Edit);
         QCOMPARE(w.ADODataSet1().value(Field::Cislo).toString(), QString("FO_42"));

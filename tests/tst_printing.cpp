@@ -8,6 +8,7 @@
 #include "base/Win1250.h"
 #include "printing/Report.h"
 #include "settings/TINI.h"
+#include "support/MainWindowParts.h"
 #include "support/MessageRecorder.h"
 #include "support/SampleBook.h"
 #include "support/TestFolder.h"
@@ -355,18 +356,18 @@ private slots:
         MessageRecorder rec;
         THlavni w(folder.path());
         QVERIFY(w.started());
-        QVERIFY(w.Akce_Sestava01->isEnabled());
+        QVERIFY(command(w, "Akce_Sestava01")->isEnabled());
 
         QString title;
         onModal([&](QWidget* d) {
             title = d->windowTitle();
             closeDialog(d);
         });
-        w.Akce_Sestava01->trigger();
+        command(w, "Akce_Sestava01")->trigger();
         QCOMPARE(title, QStringLiteral("Náhled sestavy – Základní přehled"));
         QVERIFY(rec.boxes.isEmpty());
 
-        w.Akce_Sestava02->trigger();
+        command(w, "Akce_Sestava02")->trigger();
         QCOMPARE(rec.boxes.size(), 1);
         QCOMPARE(rec.boxes[0].text,
                  QStringLiteral("Sestavu nelze spustit, nebyl nalezen soubor předlohy \"") + folder.path() +
@@ -375,8 +376,8 @@ private slots:
         QStringList opened;
         const dialogy::ShellHandler previous = dialogy::setShellHandler(
             [&](const QString& file, const QString&) { return opened << file, true; });
-        w.Akce_Napoveda->trigger();
-        w.Akce_Domu->trigger();
+        command(w, "Akce_Napoveda")->trigger();
+        command(w, "Akce_Domu")->trigger();
         dialogy::setShellHandler(previous);
         QCOMPARE(opened, (QStringList{"\"https://ordovan.example.org/napoveda/\"",
                                       "\"https://ordovan.example.org/\""}));
@@ -387,7 +388,7 @@ private slots:
                 row2 = l->text();
             closeDialog(d);
         });
-        w.Akce_OProgramu->trigger();
+        command(w, "Akce_OProgramu")->trigger();
         QCOMPARE(row2, QStringLiteral("PM01  ") + ExeVersionText());
         QCOMPARE(rec.boxes.size(), 1);
     }

@@ -1,5 +1,7 @@
 #include "app/DataFolder.h"
 #include "app/Hlavni.h"
+#include "db/RecordSet.h"
+#include "support/MainWindowParts.h"
 #include "support/MessageRecorder.h"
 #include "support/TestFolder.h"
 
@@ -35,13 +37,12 @@ private slots:
         QVERIFY(w.started());
         QVERIFY(rec.boxes.isEmpty());
         QCOMPARE(w.windowTitle(), QString("Ordovan"));
-        QCOMPARE(w.BookTable, QString("FDosle"));
-        QCOMPARE(w.La_TypProstredi->text(), QString("Došlé faktury"));
+        QCOMPARE(w.ADODataSet1().table(), QString("FDosle"));
+        QCOMPARE(statusText(w, "La_TypProstredi"), QString("Došlé faktury"));
         QCOMPARE(QCoreApplication::applicationName(), QString("Ordovan"));
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
         QCOMPARE(w.pos(), QPoint((screen.width() - w.width()) / 2, (screen.height() - w.height()) / 2));
-        QCOMPARE(w.EditaceLeft, (screen.width() - 591) / 2);
-        QCOMPARE(w.EditaceTop, (screen.height() - 382) / 2);
+        QCOMPARE(w.editaceHost().place, QPoint((screen.width() - 591) / 2, (screen.height() - 382) / 2));
         QVERIFY(QFileInfo(dir.file("Ordovan.mdb")).isFile());
         QVERIFY(!QFile::exists(dir.file("Ordovan.ini")));
         const QStringList tables = w.ADOConnection1().userTables();
@@ -77,7 +78,7 @@ private slots:
                     about->close();
                 }
             });
-            w.Akce_OProgramu->trigger();
+            command(w, "Akce_OProgramu")->trigger();
             w.close();
         }
         QCOMPARE(bookLine, "Kniha: " + QDir::toNativeSeparators(data.file("Ordovan.mdb")));
@@ -130,8 +131,8 @@ private slots:
         THlavni w(dir.path());
         QVERIFY(w.started());
         QCOMPARE(w.windowTitle(), QString("Ordovan - Pekárna"));
-        QCOMPARE(w.BookTable, QString("FOdeslane"));
-        QCOMPARE(w.La_TypProstredi->text(), QString("Odeslané faktury"));
+        QCOMPARE(w.ADODataSet1().table(), QString("FOdeslane"));
+        QCOMPARE(statusText(w, "La_TypProstredi"), QString("Odeslané faktury"));
         // UkladatFrm without a HlavniFrm section: top left corner, designed size.
         QCOMPARE(w.pos(), QPoint(0, 0));
         QCOMPARE(w.size(), THlavni::kDesignedSize);
@@ -144,8 +145,13 @@ private slots:
         MessageRecorder rec;
         THlavni w(dir.path());
         QVERIFY(w.started());
-        QCOMPARE(w.BookTable, QString("FDosle"));
-        QCOMPARE(w.INI.TypProstredi, 0);
+        QCOMPARE(w.ADODataSet1().table(), QString("FDosle"));
+        QCOMPARE(statusText(w, "La_TypProstredi"), QString("Došlé faktury"));
+        // The received book's all through: the editing window's captions and numbers.
+        const EditaceHost host = w.editaceHost();
+        QCOMPARE(host.bookTable, QString("FDosle"));
+        QCOMPARE(host.partnerCaption, QString("Dodavatel"));
+        QCOMPARE(host.prefix, QString("FD_"));
         QCOMPARE(dir.read("Ordovan.ini"), before);
     }
 
@@ -163,7 +169,7 @@ private slots:
             QVERIFY(rec.boxes.isEmpty());
             // Without our running total the sum is computed.
             QCOMPARE(w.ADOConnection1().bookTotal("FDosle"), 25000);
-            QCOMPARE(w.La_Pocitadlo->text(), QString("1 z 1"));
+            QCOMPARE(statusText(w, "La_Pocitadlo"), QString("1 z 1"));
         }
         const QStringList tables = tablesIn(dir.file("Ordovan.mdb"));
         QVERIFY(tables.contains("fdosle"));
