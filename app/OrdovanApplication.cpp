@@ -4,12 +4,22 @@
 #include "base/Dialogy.h"
 #include "dialogs/DesktopDialogs.h"
 
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QTranslator>
+
+// The pictures are compiled into a static library; this pulls them in.
+static void loadPictures() {
+    Q_INIT_RESOURCE(pictures);
+}
 
 OrdovanApplication::OrdovanApplication(int& argc, char** argv) : QApplication(argc, argv) {
     // The name is needed before the main window: it names the user's data folder.
     setApplicationName(QStringLiteral("Ordovan"));
+    // The desktop entry and the icon the desktop shows for the running program.
+    setDesktopFileName(QStringLiteral("ordovan"));
+    loadPictures();
+    setWindowIcon(QIcon(QStringLiteral(":/icons/ordovan.svg")));
     dialogy::installDesktopDialogs();
 }
 

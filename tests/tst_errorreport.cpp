@@ -32,6 +32,21 @@ private slots:
         QCOMPARE(rec.boxes[0].text, "Unable to write to " + dir.file("missing/Ordovan.ini"));
     }
 
+    // The application object also names the program and its desktop entry,
+    // and gives every window the program's picture as its icon.
+    void identity() {
+        QCOMPARE(QCoreApplication::applicationName(), QString("Ordovan"));
+        QCOMPARE(QGuiApplication::desktopFileName(), QString("ordovan"));
+        const QImage icon = QApplication::windowIcon().pixmap(64, 64).toImage();
+        QCOMPARE(icon.size(), QSize(64, 64));
+        QCOMPARE(qAlpha(icon.pixel(1, 1)), 0); // outside the book
+        const QRgb cover = icon.pixel(51, 30); // right of the invoice on the blue cover
+        QCOMPARE(qAlpha(cover), 255);
+        QVERIFY(qBlue(cover) > qRed(cover) + 60);
+        const QRgb sheet = icon.pixel(30, 38); // the invoice, between its rows
+        QVERIFY(qRed(sheet) > 240 && qGreen(sheet) > 240 && qBlue(sheet) > 240);
+    }
+
     void translationsLoaded() {
         // The standard dialogs speak Czech.
         QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QString("Zrušit"));
