@@ -3,6 +3,7 @@
 #include "dialogs/AboutDialog.h"
 #include "base/Dialogy.h"
 #include "support/MessageRecorder.h"
+#include "support/ModalDriver.h"
 #include "support/TestFolder.h"
 
 #include <QDialog>
@@ -141,15 +142,14 @@ private slots:
         QCOMPARE(ok->text(), QStringLiteral("Ok"));
         QCOMPARE(ok->geometry(), QRect(376, 196, 75, 25));
         int result = -1;
-        QTimer::singleShot(0, w.get(), [&] {
+        QVERIFY(modal::drive([&] { result = w->exec(); }, [&](QWidget* window) {
             if (how == 0)
                 QTest::mouseClick(ok, Qt::LeftButton);
             else if (how == 1)
-                QTest::keyClick(w.get(), Qt::Key_Escape);
+                QTest::keyClick(window, Qt::Key_Escape);
             else
-                w->close();
-        });
-        result = w->exec();
+                window->close();
+        }));
         QCOMPARE(result, int(QDialog::Rejected));
     }
 
@@ -172,16 +172,15 @@ private slots:
         QString row2;
         QString book;
         int boxesBefore = -1;
-        QTimer::singleShot(0, [&] {
-            if (auto* w = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+        QVERIFY(modal::drive(
+            [&] { ShowAboutWindow(folder.path(), "/home/jana/.local/share/Ordovan/Ordovan.mdb"); },
+            [&](QDialog* w) {
                 row1 = labelOf(w, "La_Hodnota1")->text();
                 row2 = labelOf(w, "La_Hodnota2")->text();
                 book = labelOf(w, "La_Kniha")->text();
                 boxesBefore = rec.boxes.size();
                 w->reject();
-            }
-        });
-        ShowAboutWindow(folder.path(), "/home/jana/.local/share/Ordovan/Ordovan.mdb");
+            }));
         QCOMPARE(row1, ExeVersionText() + QStringLiteral("     2016-06-19"));
         QTEST(row2, "row2");
         QCOMPARE(book, QStringLiteral("Kniha: /home/jana/.local/share/Ordovan/Ordovan.mdb"));

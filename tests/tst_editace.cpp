@@ -6,6 +6,7 @@
 #include "support/BookFile.h"
 #include "support/MainWindowParts.h"
 #include "support/MessageRecorder.h"
+#include "support/ModalDriver.h"
 #include "support/TestFolder.h"
 
 #include <QAction>
@@ -38,26 +39,6 @@ void prepareBook(const TestFolder& dir, const QList<BookRecord>& records, const 
         insertRecord(db, table, r);
     if (!ini.isEmpty())
         dir.write("Ordovan.ini", ini);
-}
-
-// Runs body on the next modal window once it is active. It polls without
-// waiting inside the event loop, so a window opened later (from a queued
-// handler) is found as well. A window that the body leaves open (a failed
-// check) is closed, so the test cannot hang.
-void onModal(std::function<void(QWidget*)> body, QPointer<QWidget> before = nullptr, int tries = 500) {
-    if (!before && tries == 500)
-        before = QApplication::activeModalWidget();
-    QTimer::singleShot(10, [body, before, tries] {
-        QPointer<QWidget> modal = QApplication::activeModalWidget();
-        if (!modal || modal == before || !modal->isActiveWindow()) {
-            if (tries > 0)
-                onModal(body, before, tries - 1);
-            return;
-        }
-        body(modal);
-        if (auto* d = qobject_cast<QDialog*>(modal.data()); d && d->isVisible())
-            d->done(QDialog::Rejected);
-    });
 }
 
 // The editing window on the main window's current record, shown without a
@@ -235,7 +216,7 @@ private slots:
         QString caption;
         QString cislo, celkem, datum1, datum2;
         DataSetState state = DataSetState::Inactive;
-        onModal([&](QWidget* modal) {
+        QVERIFY(modal::drive([&] { command(w, "Akce_Novy")->trigger(); }, [&](QWidget* modal) {
             auto* e = qobject_cast<TEditace*>(modal);
             QVERIFY(e);
             caption = e->windowTitle();
@@ -250,8 +231,7 @@ private slots:
             typeText(e->DB_Dodavatel_odberatel, "Čížek s.r.o.");
             typeInto(e->DB_Celkem, "1234,5");
             click(e->Tl_Ok);
-        });
-        command(w, "Akce_Novy")->trigger();
+        }));
         QCOMPARE(caption, QString("Nový záznam"));
         QCOMPARE(state, DataSetState::Insert);
         QVERIFY(cislo.isEmpty());
@@ -284,13 +264,15 @@ private slots:
             QVERIFY(w.ADODataSet1().state() == DataSetState::Browse);
             click(e->Tl_Storno);
         };
-        onModal(look);
-        command(w, "Akce_Edit")->trigger();
+        QVERIFY(modal::drive([&] { command(w, "Akce_Edit")->trigger(); }, look));
         grid(w)->setCurrentIndex(grid(w)->model()->index(1, 0));
-        onModal(look);
         const QRect cell = grid(w)->visualRect(grid(w)->model()->index(1, 0));
-        QTest::mouseClick(grid(w)->viewport(), Qt::LeftButton, {}, cell.center());
-        QTest::mouseDClick(grid(w)->viewport(), Qt::LeftButton, {}, cell.center());
+        QVERIFY(modal::drive(
+            [&] {
+                QTest::mouseClick(grid(w)->viewport(), Qt::LeftButton, {}, cell.center());
+                QTest::mouseDClick(grid(w)->viewport(), Qt::LeftButton, {}, cell.center());
+            },
+            look));
         QCOMPARE(seen, QStringList({"Oprava záznamu/F1", "Oprava záznamu/F2"}));
         QVERIFY(rec.boxes.isEmpty());
     }
@@ -499,25 +481,23 @@ private slots:
         Session s({record("F1")});
         TEditace& e = s.open(false);
         QDate shown;
-        onModal([&](QWidget* modal) {
+        QVERIFY(modal::drive([&] { click(e.DB_Datum3); }, [&](QWidget* modal) {
             auto* cal = modal->findChild<QCalendarWidget*>("MonthCalendar1");
             QVERIFY(cal);
             shown = cal->selectedDate();
             modal->findChild<QPushButton*>("Tl_Storno")->click();
-        });
-        click(e.DB_Datum3);
+        }));
         QTRY_VERIFY(shown.isValid());
         QCOMPARE(shown, QDate(1899, 12, 30));
         QCOMPARE(s.ds().state(), DataSetState::Browse);
         // A confirmed date lands in the column.
-        onModal([&](QWidget* modal) {
+        QVERIFY(modal::drive([&] { click(e.DB_Datum1); }, [&](QWidget* modal) {
             auto* cal = modal->findChild<QCalendarWidget*>("MonthCalendar1");
             cal->setSelectedDate(QDate(2024, 5, 1));
             auto* ok = modal->findChild<QPushButton*>("Tl_Ok");
             ok->setEnabled(true); // as the first click in the calendar does
             ok->click();
-        });
-        click(e.DB_Datum1);
+        }));
         QTRY_COMPARE(s.ds().value(Field::Datum1).toDate(), QDate(2024, 5, 1));
         QCOMPARE(s.ds().state(), DataSetState::Edit);
         QCOMPARE(e.DB_Datum1->text(), QString("1.5.2024"));
@@ -593,20 +573,18 @@ private slots:
         Session s({record("F1", "Alfa"), record("F2", "Beta")});
         TEditace& e = s.open(true);
         QString title;
-        onModal([&](QWidget* modal) {
+        QVERIFY(modal::drive([&] { click(e.Tl_Ciselnik1); }, [&](QWidget* modal) {
             auto* p = qobject_cast<TSeznamPolozek*>(modal);
             QVERIFY(p);
             title = p->TableName + "." + p->ColumnName;
             const QRect r = p->DBGrid1->visualRect(p->DBGrid1->model()->index(1, 0));
             QTest::mouseClick(p->DBGrid1->viewport(), Qt::LeftButton, {}, r.center());
             QTest::mouseDClick(p->DBGrid1->viewport(), Qt::LeftButton, {}, r.center());
-        });
-        click(e.Tl_Ciselnik1);
+        }));
         QCOMPARE(title, QString("FDosle.Dodavatel_odberatel"));
         QCOMPARE(e.DB_Dodavatel_odberatel->text(), QString("Beta"));
         // Storno in the picker changes nothing.
-        onModal([&](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Escape); });
-        click(e.Tl_Ciselnik2);
+        QVERIFY(modal::drive([&] { click(e.Tl_Ciselnik2); }, [&](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Escape); }));
         QVERIFY(e.DB_Specifikace->text().isEmpty());
         QCOMPARE(s.ds().state(), DataSetState::Insert);
     }

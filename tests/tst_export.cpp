@@ -10,6 +10,7 @@
 #include "support/BookFile.h"
 #include "support/MainWindowParts.h"
 #include "support/MessageRecorder.h"
+#include "support/ModalDriver.h"
 #include "support/TestFolder.h"
 
 #include <QAction>
@@ -533,18 +534,21 @@ private slots:
         QDir::setCurrent(folder.path());
         QString seenFilter;
         QString seenName;
-        QTimer::singleShot(0, [&] {
-            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            if (!dialog)
-                return;
-            seenFilter = dialog->selectedNameFilter();
-            if (auto* edit = dialog->findChild<QLineEdit*>(u"fileNameEdit"_qs))
-                seenName = edit->text();
-            dialog->selectNameFilter(u"Database CSV (*.csv)"_qs);
-            dialog->selectFile(folder.file(u"vystup"_qs));
-            QMetaObject::invokeMethod(dialog, "accept");
-        });
-        const auto choice = exportbook::showSaveDialog(nullptr, u"FakturyOdeslane_20250109"_qs, 2);
+        std::optional<exportbook::SaveChoice> choice;
+        QVERIFY(modal::drive(
+            [&] { choice = exportbook::showSaveDialog(nullptr, u"FakturyOdeslane_20250109"_qs, 2); },
+            [&](QWidget* window) {
+                auto* dialog = qobject_cast<QFileDialog*>(window);
+                QVERIFY(dialog);
+                auto* nameBox = dialog->findChild<QLineEdit*>(u"fileNameEdit"_qs);
+                QVERIFY(nameBox);
+                seenFilter = dialog->selectedNameFilter();
+                seenName = nameBox->text();
+                dialog->selectNameFilter(u"Database CSV (*.csv)"_qs);
+                // Typed into the name box, as the user does (it has the focus).
+                nameBox->setText(folder.file(u"vystup"_qs));
+                QMetaObject::invokeMethod(dialog, "accept");
+            }));
         QVERIFY(choice.has_value());
         QCOMPARE(seenFilter, u"Dokument XML (*.xml)"_qs);
         QCOMPARE(seenName, u"FakturyOdeslane_20250109"_qs);
@@ -558,17 +562,20 @@ private slots:
         TestFolder folder;
         MessageRecorder rec;
         bool stayedOpen = false;
-        QTimer::singleShot(0, [&] {
-            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            if (!dialog)
-                return;
-            dialog->selectFile(folder.file(u"neni/vystup.txt"_qs));
-            QMetaObject::invokeMethod(dialog, "accept");
-            stayedOpen = dialog->isVisible();
-            dialog->selectFile(folder.file(u"vystup.txt"_qs));
-            QMetaObject::invokeMethod(dialog, "accept");
-        });
-        const auto choice = exportbook::showSaveDialog(nullptr, u"FakturyDosle_20250109"_qs, 1);
+        std::optional<exportbook::SaveChoice> choice;
+        QVERIFY(modal::drive(
+            [&] { choice = exportbook::showSaveDialog(nullptr, u"FakturyDosle_20250109"_qs, 1); },
+            [&](QWidget* window) {
+                auto* dialog = qobject_cast<QFileDialog*>(window);
+                QVERIFY(dialog);
+                auto* nameBox = dialog->findChild<QLineEdit*>(u"fileNameEdit"_qs);
+                QVERIFY(nameBox);
+                nameBox->setText(folder.file(u"neni/vystup.txt"_qs));
+                QMetaObject::invokeMethod(dialog, "accept");
+                stayedOpen = dialog->isVisible();
+                nameBox->setText(folder.file(u"vystup.txt"_qs));
+                QMetaObject::invokeMethod(dialog, "accept");
+            }));
         QVERIFY(stayedOpen);
         QCOMPARE(rec.boxes.size(), 1);
         QVERIFY(rec.lastText().startsWith(u"Složka „"_qs + QDir::toNativeSeparators(folder.file(u"neni"_qs))));

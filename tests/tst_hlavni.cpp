@@ -5,6 +5,7 @@
 #include "support/BookFile.h"
 #include "support/MainWindowParts.h"
 #include "support/MessageRecorder.h"
+#include "support/ModalDriver.h"
 #include "support/TestFolder.h"
 
 #include <QAction>
@@ -51,14 +52,6 @@ QString enabledCommands(const THlavni& w) {
             on.append(a->objectName().mid(5));
     on.sort();
     return on.join(' ');
-}
-
-// Runs body on the next modal dialog once it shows.
-void onModal(std::function<void(QWidget*)> body) {
-    QTimer::singleShot(0, [body] {
-        QTRY_VERIFY(QApplication::activeModalWidget() != nullptr);
-        body(QApplication::activeModalWidget());
-    });
 }
 
 } // namespace
@@ -356,15 +349,14 @@ private slots:
         w.ADODataSet1().moveTo(10);
         QString prompt, caption;
         int shown = 0;
-        onModal([&](QWidget* dlg) {
+        QVERIFY(modal::drive([&] { command(w, "Akce_PrechodNaZaznam")->trigger(); }, [&](QWidget* dlg) {
             prompt = dlg->findChild<QLabel*>("La_Popiska")->text();
             caption = dlg->windowTitle();
             auto* spin = dlg->findChild<QSpinBox*>("UpDown_Cislo");
             shown = spin->value();
             spin->setValue(200);
             dlg->findChild<QPushButton*>("Tl_Ok")->click();
-        });
-        command(w, "Akce_PrechodNaZaznam")->trigger();
+        }));
         QCOMPARE(prompt, QString("Zadejte pořadí obrázku od 1 do 250"));
         QCOMPARE(caption, QString("Přejít na záznam ..."));
         QCOMPARE(shown, 10);
@@ -538,19 +530,17 @@ private slots:
         prepareBook(dir, numbered(3));
         MessageRecorder rec;
         THlavni w(dir.path());
-        onModal([](QWidget* dlg) { dlg->findChild<QPushButton*>("Tl_Storno")->click(); });
-        QTest::mouseClick(statusLabel(w, "La_TypProstredi"), Qt::LeftButton);
+        QVERIFY(modal::drive([&] { QTest::mouseClick(statusLabel(w, "La_TypProstredi"), Qt::LeftButton); }, [](QWidget* dlg) { dlg->findChild<QPushButton*>("Tl_Storno")->click(); }));
         QCOMPARE(w.ADODataSet1().table(), QString("FDosle"));
         QVERIFY(!QFile::exists(dir.file("Ordovan.ini")));
 
         QString caption;
-        onModal([&](QWidget* dlg) {
+        QVERIFY(modal::drive([&] { command(w, "Akce_ZmenaTabulkaDB")->trigger(); }, [&](QWidget* dlg) {
             caption = dlg->windowTitle();
             auto buttons = dlg->findChildren<QRadioButton*>();
             buttons[1]->click();
             dlg->findChild<QPushButton*>("Tl_Ok")->click();
-        });
-        command(w, "Akce_ZmenaTabulkaDB")->trigger();
+        }));
         QCOMPARE(caption, QString("Ordovan"));
         QCOMPARE(w.ADODataSet1().table(), QString("FOdeslane"));
         QCOMPARE(statusText(w, "La_TypProstredi"), QString("Odeslané faktury"));

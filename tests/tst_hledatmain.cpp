@@ -6,6 +6,7 @@
 #include "support/BookFile.h"
 #include "support/MainWindowParts.h"
 #include "support/MessageRecorder.h"
+#include "support/ModalDriver.h"
 #include "support/TestFolder.h"
 
 #include <QAction>
@@ -40,22 +41,13 @@ void prepareBooks(const TestFolder& dir, const QByteArray& ini = {}) {
         dir.write("Ordovan.ini", ini);
 }
 
-// Runs body on the next modal dialog once it shows.
-void onModal(std::function<void(QWidget*)> body) {
-    QTimer::singleShot(0, [body] {
-        QTRY_VERIFY(QApplication::activeModalWidget() != nullptr);
-        body(QApplication::activeModalWidget());
-    });
-}
-
 // Clicks the choices in turn, then Ok.
 void chooseBook(THlavni& w, QList<int> clicks) {
-    onModal([clicks](QWidget* dlg) {
+    QVERIFY(modal::drive([&] { command(w, "Akce_ZmenaTabulkaDB")->trigger(); }, [clicks](QWidget* dlg) {
         for (int index : clicks)
             dlg->findChildren<QRadioButton*>()[index]->click();
         dlg->findChild<QPushButton*>("Tl_Ok")->click();
-    });
-    command(w, "Akce_ZmenaTabulkaDB")->trigger();
+    }));
 }
 
 QString current(THlavni& w) {
@@ -81,7 +73,7 @@ private slots:
         // A column dragged elsewhere: the list follows the grid.
         grid(w)->horizontalHeader()->moveSection(1, 0);
         QStringList columns;
-        onModal([&](QWidget* dlg) {
+        QVERIFY(modal::drive([&] { command(w, "Akce_Hledat")->trigger(); }, [&](QWidget* dlg) {
             auto* cbPole = dlg->findChild<QComboBox*>("Cb_Pole");
             for (int i = 0; i < cbPole->count(); ++i)
                 columns.append(cbPole->itemText(i));
@@ -91,8 +83,7 @@ private slots:
             QTest::keyClick(text->lineEdit(), Qt::Key_Return);
             QCOMPARE(current(w), QString("D3")); // D1 was current and is skipped
             QTest::keyClick(text->lineEdit(), Qt::Key_Escape);
-        });
-        command(w, "Akce_Hledat")->trigger();
+        }));
         QCOMPARE(columns.size(), 9);
         QCOMPARE(columns[0], grid(w)->model()->headerData(1, Qt::Horizontal).toString());
         const THledParam param = *w.searchHost().param;
@@ -137,7 +128,7 @@ private slots:
         MessageRecorder rec;
         THlavni w(dir.path());
         w.ADODataSet1().moveTo(2);
-        onModal([&](QWidget* dlg) {
+        QVERIFY(modal::drive([&] { command(w, "Akce_Hledat")->trigger(); }, [&](QWidget* dlg) {
             auto* text = dlg->findChild<QComboBox*>("Cb_Retezec");
             QTest::keyClicks(text->lineEdit(), "alfa");
             dlg->findChild<QComboBox*>("Cb_Pole")->setCurrentIndex(1);
@@ -150,8 +141,7 @@ private slots:
             QTest::mouseClick(dlg->findChild<QPushButton*>("Tl_Zpet"), Qt::LeftButton);
             QCOMPARE(current(w), QString("D2"));
             dlg->findChild<QPushButton*>("Tl_Storno")->click();
-        });
-        command(w, "Akce_Hledat")->trigger();
+        }));
         QCOMPARE(statusText(w, "La_Pocitadlo"), QString("2 z 4"));
     }
 

@@ -2,6 +2,7 @@
 
 #include "base/Dialogy.h"
 #include "dialogs/DesktopDialogs.h"
+#include "support/ModalDriver.h"
 
 #include <QCalendarWidget>
 #include <QDialog>
@@ -18,14 +19,6 @@
 #include <QtTest>
 
 namespace {
-
-// Runs body on the dialog once it shows; the dialog's exec() runs meanwhile.
-void onModal(std::function<void(QDialog*)> body) {
-    QTimer::singleShot(0, [body] {
-        QTRY_VERIFY(qobject_cast<QDialog*>(QApplication::activeModalWidget()) != nullptr);
-        body(qobject_cast<QDialog*>(QApplication::activeModalWidget()));
-    });
-}
 
 QPushButton* ok(QDialog* d) {
     return d->findChild<QPushButton*>("Tl_Ok");
@@ -47,15 +40,14 @@ private slots:
         QString prompt, caption;
         bool okEnabled = false;
         QString edText;
-        onModal([&](QDialog* d) {
+        QVERIFY(modal::drive([&] { QVERIFY(!InputNumberDialog(value, 1, 250, "", "")); }, [&](QDialog* d) {
             prompt = d->findChild<QLabel*>("La_Popiska")->text();
             caption = d->windowTitle();
             okEnabled = ok(d)->isEnabled();
             edText = d->findChild<QLineEdit*>("Ed_Cislo")->selectedText();
             QCOMPARE(d->findChild<QWidget*>("Shape1")->height(), 41);
             d->reject();
-        });
-        QVERIFY(!InputNumberDialog(value, 1, 250, "", ""));
+        }));
         QCOMPARE(prompt, QString("Zadejte číslo v rozsahu od 1 do 250"));
         QCOMPARE(caption, QString("Ordovan"));
         QVERIFY(okEnabled);
@@ -93,7 +85,7 @@ private slots:
         QFETCH(bool, result);
         QFETCH(int, value);
         int v = start;
-        onModal([&](QDialog* d) {
+        QVERIFY(modal::drive([&] { QCOMPARE(InputNumberDialog(v, 1, max, "Přejít na záznam ...", "x"), result); }, [&](QDialog* d) {
             auto* edit = d->findChild<QLineEdit*>("Ed_Cislo");
             if (!typed.isEmpty())
                 QTest::keyClicks(edit, typed);
@@ -103,8 +95,7 @@ private slots:
                 QTest::keyClick(edit, Qt::Key_Return);
             else
                 storno(d)->click();
-        });
-        QCOMPARE(InputNumberDialog(v, 1, max, "Přejít na záznam ...", "x"), result);
+        }));
         QCOMPARE(v, value);
     }
 
@@ -119,7 +110,7 @@ private slots:
         QFETCH(QString, clipboard);
         int v = 10;
         QString afterShortcut, afterMenu;
-        onModal([&](QDialog* d) {
+        QVERIFY(modal::drive([&] { QVERIFY(!InputNumberDialog(v, 1, 250, "", "")); }, [&](QDialog* d) {
             QApplication::clipboard()->setText(clipboard);
             auto* edit = d->findChild<QLineEdit*>("Ed_Cislo");
             QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
@@ -128,8 +119,7 @@ private slots:
             edit->paste(); // what the edit menu's Paste does
             afterMenu = edit->text();
             QTest::keyClick(edit, Qt::Key_Return);
-        });
-        QVERIFY(!InputNumberDialog(v, 1, 250, "", ""));
+        }));
         QCOMPARE(afterShortcut, QString("10"));
         QCOMPARE(afterMenu, QString("10"));
         QCOMPARE(v, 10);
@@ -161,7 +151,7 @@ private slots:
         bool okAtStart = true;
         bool stillOpenAfterEnter = false;
         // Enter does nothing while Ok is disabled; a click in the calendar enables it.
-        onModal([&](QDialog* dlg) {
+        QVERIFY(modal::drive([&] { QVERIFY(PickDateDialog(d, "Datum")); }, [&](QDialog* dlg) {
             okAtStart = ok(dlg)->isEnabled();
             QTest::keyClick(dlg, Qt::Key_Return);
             stillOpenAfterEnter = dlg->isVisible();
@@ -170,8 +160,7 @@ private slots:
             QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->viewport()->rect().center());
             QVERIFY(ok(dlg)->isEnabled());
             ok(dlg)->click();
-        });
-        QVERIFY(PickDateDialog(d, "Datum"));
+        }));
         QVERIFY(!okAtStart);
         QVERIFY(stillOpenAfterEnter);
         QVERIFY(d != start);
@@ -179,17 +168,15 @@ private slots:
 
         // The same date confirmed: false, unchanged. Esc: false.
         const QDate before = d;
-        onModal([&](QDialog* dlg) {
+        QVERIFY(modal::drive([&] { QVERIFY(!PickDateDialog(d, "Datum")); }, [&](QDialog* dlg) {
             auto* cal = dlg->findChild<QCalendarWidget*>("MonthCalendar1");
             auto* view = cal->findChild<QTableView*>();
             QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->viewport()->rect().center());
             cal->setSelectedDate(before);
             ok(dlg)->click();
-        });
-        QVERIFY(!PickDateDialog(d, "Datum"));
+        }));
         QCOMPARE(d, before);
-        onModal([&](QDialog* dlg) { QTest::keyClick(dlg, Qt::Key_Escape); });
-        QVERIFY(!PickDateDialog(d, ""));
+        QVERIFY(modal::drive([&] { QVERIFY(!PickDateDialog(d, "")); }, [&](QDialog* dlg) { QTest::keyClick(dlg, Qt::Key_Escape); }));
         QCOMPARE(d, before);
     }
 
@@ -199,7 +186,7 @@ private slots:
         int clientHeight = 0;
         bool okAtStart = true;
         QString title;
-        onModal([&](QDialog* dlg) {
+        QVERIFY(modal::drive([&] { QVERIFY(ChoiceDialog(items, index, "", "Vyberte knihu faktur")); }, [&](QDialog* dlg) {
             clientHeight = dlg->height();
             okAtStart = ok(dlg)->isEnabled();
             auto* group = dlg->findChild<QGroupBox*>("RadioGroup1");
@@ -223,26 +210,23 @@ private slots:
             QTest::keyClick(dlg, Qt::Key_Return); // Ok is disabled: nothing happens
             dlg->findChildren<QRadioButton*>()[1]->click();
             ok(dlg)->click();
-        });
-        QVERIFY(ChoiceDialog(items, index, "", "Vyberte knihu faktur"));
+        }));
         QCOMPARE(index, 1);
         QVERIFY(clientHeight >= 115);
         QVERIFY(!okAtStart);
         QCOMPARE(title, QString("Vyberte knihu faktur"));
 
         // The other item, then back: false.
-        onModal([&](QDialog* dlg) {
+        QVERIFY(modal::drive([&] { QVERIFY(!ChoiceDialog(items, index, "", "x")); }, [&](QDialog* dlg) {
             dlg->findChildren<QRadioButton*>()[0]->click();
             dlg->findChildren<QRadioButton*>()[1]->click();
             ok(dlg)->click();
-        });
-        QVERIFY(!ChoiceDialog(items, index, "", "x"));
+        }));
         QCOMPARE(index, 1);
-        onModal([&](QDialog* dlg) {
+        QVERIFY(modal::drive([&] { QVERIFY(!ChoiceDialog(items, index, "", "x")); }, [&](QDialog* dlg) {
             dlg->findChildren<QRadioButton*>()[0]->click();
             storno(dlg)->click();
-        });
-        QVERIFY(!ChoiceDialog(items, index, "", "x"));
+        }));
         QCOMPARE(index, 1);
     }
 
@@ -266,18 +250,17 @@ private slots:
         QFETCH(int, answer);
         dialogy::installDesktopDialogs();
         QString defaultText;
-        QTimer::singleShot(0, [&] {
-            QTRY_VERIFY(qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr);
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        int answered = -1;
+        QVERIFY(modal::drive([&] { answered = AskBox("Pozor!", "Uložit změny?", 3); }, [&](QWidget* window) {
+            auto* box = qobject_cast<QMessageBox*>(window);
+            QVERIFY(box);
             defaultText = box->defaultButton()->text();
             // Alt and a letter is a shortcut: it reaches the active window only.
             box->activateWindow();
             QVERIFY(QTest::qWaitForWindowActive(box));
-            // A box the key did not close is closed after a while, so the test fails instead of hanging.
-            QTimer::singleShot(3000, box, [box] { box->done(-1); });
             QTest::keyClick(box, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
-        });
-        QCOMPARE(AskBox("Pozor!", "Uložit změny?", 3), answer);
+        }));
+        QCOMPARE(answered, answer);
         QCOMPARE(defaultText, QString("&Ne"));
     }
 

@@ -1,6 +1,7 @@
 #include "settings/Nastaveni_f.h"
 #include "settings/Settings.h"
 #include "support/MessageRecorder.h"
+#include "support/ModalDriver.h"
 #include "support/TestFolder.h"
 
 #include <QCheckBox>
@@ -289,16 +290,19 @@ private slots:
             TestFolder dir;
             TINI ini;
             ini.NazevSubjektu = "Ordovan s.r.o.";
-            QTimer::singleShot(0, [&] {
-                auto* w = qobject_cast<TNastaveni*>(QApplication::activeModalWidget());
-                QVERIFY(w);
-                QLineEdit* e = edit(*w, "Ed_NazevSubjektu");
-                e->selectAll();
-                QTest::keyClick(e, Qt::Key_Delete);
-                typeText(e, c.typed);
-                QTest::mouseClick(button(*w, c.ok ? "Tl_Ok" : "Tl_Storno"), Qt::LeftButton);
-            });
-            QCOMPARE(TNastaveni::execute(ini, settings::iniPath(dir.path()), nullptr), c.changed);
+            bool changed = !c.changed;
+            QVERIFY(modal::drive(
+                [&] { changed = TNastaveni::execute(ini, settings::iniPath(dir.path()), nullptr); },
+                [&](QWidget* window) {
+                    auto* w = qobject_cast<TNastaveni*>(window);
+                    QVERIFY(w);
+                    QLineEdit* e = edit(*w, "Ed_NazevSubjektu");
+                    e->selectAll();
+                    QTest::keyClick(e, Qt::Key_Delete);
+                    typeText(e, c.typed);
+                    QTest::mouseClick(button(*w, c.ok ? "Tl_Ok" : "Tl_Storno"), Qt::LeftButton);
+                }));
+            QCOMPARE(changed, c.changed);
             QCOMPARE(ini.NazevSubjektu, c.ok ? c.typed : QString("Ordovan s.r.o."));
         }
     }

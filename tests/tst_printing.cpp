@@ -10,6 +10,7 @@
 #include "settings/TINI.h"
 #include "support/MainWindowParts.h"
 #include "support/MessageRecorder.h"
+#include "support/ModalDriver.h"
 #include "support/SampleBook.h"
 #include "support/TestFolder.h"
 
@@ -52,27 +53,6 @@ private:
     TestFolder dir_;
     QString path_;
 };
-
-// Runs f on the next modal window once it is up (the module's preview or
-// message), and closes whatever is still open after a while so that a fault
-// cannot hang the suite.
-void onModal(std::function<void(QWidget*)> f) {
-    auto* timer = new QTimer;
-    auto* started = new QElapsedTimer;
-    started->start();
-    QObject::connect(timer, &QTimer::timeout, [=] {
-        QWidget* w = QApplication::activeModalWidget();
-        if (w && w->isVisible()) {
-            timer->stop();
-            f(w);
-        } else if (started->elapsed() < 30000) {
-            return;
-        }
-        timer->deleteLater();
-        delete started;
-    });
-    timer->start(20);
-}
 
 void closeDialog(QWidget* w) {
     if (auto* d = qobject_cast<QDialog*>(w))
@@ -283,15 +263,14 @@ private slots:
         MessageRecorder rec;
         QString seenTitle;
         int pages = 0;
-        onModal([&](QWidget* w) {
+        TINI ini;
+        ini.NazevSubjektu = "Pekárna Říha";
+        QVERIFY(modal::drive([&] { RunBookReport(folder.path(), ini, "Došlé faktury", db, tag); }, [&](QWidget* w) {
             seenTitle = w->windowTitle();
             if (auto* preview = w->findChild<QPrintPreviewWidget*>())
                 pages = preview->pageCount();
             closeDialog(w);
-        });
-        TINI ini;
-        ini.NazevSubjektu = "Pekárna Říha";
-        RunBookReport(folder.path(), ini, "Došlé faktury", db, tag);
+        }));
         QCOMPARE(seenTitle, title);
         QVERIFY2(pages >= 2, qPrintable(QString::number(pages)));
         QVERIFY(rec.boxes.isEmpty());
@@ -328,14 +307,13 @@ private slots:
         sample::fill(db, "FDosle", 3);
         QString text;
         QString caption;
-        onModal([&](QWidget* w) {
+        QVERIFY(modal::drive([&] { RunBookReport(folder.path(), TINI(), "Došlé faktury", db, 1); }, [&](QWidget* w) {
             if (auto* box = qobject_cast<QMessageBox*>(w)) {
                 text = box->text();
                 caption = box->windowTitle();
             }
             closeDialog(w);
-        });
-        RunBookReport(folder.path(), TINI(), "Došlé faktury", db, 1);
+        }));
         const QString expected = message.arg(folder.path() + "Ses/Sestava01.fr3");
         QVERIFY2(text.startsWith(expected), qPrintable(text));
         QCOMPARE(caption, QStringLiteral("Ordovan"));
@@ -359,11 +337,10 @@ private slots:
         QVERIFY(command(w, "Akce_Sestava01")->isEnabled());
 
         QString title;
-        onModal([&](QWidget* d) {
+        QVERIFY(modal::drive([&] { command(w, "Akce_Sestava01")->trigger(); }, [&](QWidget* d) {
             title = d->windowTitle();
             closeDialog(d);
-        });
-        command(w, "Akce_Sestava01")->trigger();
+        }));
         QCOMPARE(title, QStringLiteral("Náhled sestavy – Základní přehled"));
         QVERIFY(rec.boxes.isEmpty());
 
@@ -383,12 +360,11 @@ private slots:
                                       "\"https://ordovan.example.org/\""}));
 
         QString row2;
-        onModal([&](QWidget* d) {
+        QVERIFY(modal::drive([&] { command(w, "Akce_OProgramu")->trigger(); }, [&](QWidget* d) {
             if (auto* l = d->findChild<QLabel*>("La_Hodnota2"))
                 row2 = l->text();
             closeDialog(d);
-        });
-        command(w, "Akce_OProgramu")->trigger();
+        }));
         QCOMPARE(row2, QStringLiteral("PM01  ") + ExeVersionText());
         QCOMPARE(rec.boxes.size(), 1);
     }

@@ -3,6 +3,7 @@
 #include "db/RecordSet.h"
 #include "support/MainWindowParts.h"
 #include "support/MessageRecorder.h"
+#include "support/ModalDriver.h"
 #include "support/TestFolder.h"
 
 #include <QtTest>
@@ -71,14 +72,11 @@ private slots:
             QCOMPARE(w.iniPath(), data.file("Ordovan.ini"));
             QVERIFY(QFileInfo(data.file("Ordovan.mdb")).isFile());
             // The About window; without a print module it says so first.
-            QTimer::singleShot(0, [&] {
-                if (QWidget* about = QApplication::activeModalWidget()) {
-                    if (auto* line = about->findChild<QLabel*>("La_Kniha"))
-                        bookLine = line->toolTip();
-                    about->close();
-                }
-            });
-            command(w, "Akce_OProgramu")->trigger();
+            QVERIFY(modal::drive([&] { command(w, "Akce_OProgramu")->trigger(); }, [&](QWidget* about) {
+                if (auto* line = about->findChild<QLabel*>("La_Kniha"))
+                    bookLine = line->toolTip();
+                about->close();
+            }));
             w.close();
         }
         QCOMPARE(bookLine, "Kniha: " + QDir::toNativeSeparators(data.file("Ordovan.mdb")));
