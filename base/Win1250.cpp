@@ -1,5 +1,7 @@
 #include "base/Win1250.h"
 
+#include "base/Utf8.h"
+
 #include <QList>
 #include <array>
 
@@ -88,39 +90,12 @@ char* fromUtf8(char* out, const char* utf8, qsizetype length) {
     const auto* p = reinterpret_cast<const unsigned char*>(utf8);
     const auto* end = p + length;
     while (p < end) {
-        unsigned char c = *p;
-        if (c < 0x80) {
-            *out++ = char(c);
-            ++p;
+        if (*p < 0x80) {
+            *out++ = char(*p++);
             continue;
         }
-        char32_t cp = 0;
-        int extra = 0;
-        if ((c & 0xE0) == 0xC0) {
-            cp = c & 0x1F;
-            extra = 1;
-        } else if ((c & 0xF0) == 0xE0) {
-            cp = c & 0x0F;
-            extra = 2;
-        } else if ((c & 0xF8) == 0xF0) {
-            cp = c & 0x07;
-            extra = 3;
-        } else {
-            *out++ = '?';
-            ++p;
-            continue;
-        }
-        ++p;
-        bool ok = true;
-        for (int k = 0; k < extra; ++k) {
-            if (p >= end || (*p & 0xC0) != 0x80) {
-                ok = false;
-                break;
-            }
-            cp = (cp << 6) | (*p & 0x3F);
-            ++p;
-        }
-        *out++ = ok ? byteFor(cp) : '?';
+        const char32_t cp = utf8::next(p, end);
+        *out++ = cp == utf8::kBroken ? '?' : byteFor(cp);
     }
     return out;
 }

@@ -18,7 +18,7 @@ QByteArray encode(const QString& text);
 bool canEncode(const QString& text);
 
 // The fast path of the exports: appends raw UTF-8 converted to Windows-1250.
-// Characters the code page lacks and broken sequences become '?'.
+// Characters the code page lacks and broken bytes (base/Utf8.h) become '?'.
 void appendFromUtf8(QByteArray& out, const char* utf8, qsizetype length);
 
 // The same into a buffer that has room for length bytes (the result is never

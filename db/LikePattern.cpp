@@ -1,6 +1,7 @@
 #include "db/LikePattern.h"
 
 #include "db/Database.h"
+#include "base/Utf8.h"
 
 #include <QChar>
 #include <memory>
@@ -16,28 +17,15 @@ char32_t fold(char32_t cp) {
     return QChar::toCaseFolded(cp);
 }
 
-// Decodes UTF-8 into folded code points; a malformed byte stands for itself.
+// Decodes UTF-8 into folded code points; a broken byte (base/Utf8.h) is
+// U+FFFD, as in the value's QString.
 void foldUtf8(const unsigned char* s, int n, CodePoints& out) {
     out.clear();
     out.reserve(size_t(n));
-    int i = 0;
-    while (i < n) {
-        const unsigned char c = s[i];
-        char32_t cp = c;
-        int len = 1;
-        if (c >= 0xC0 && c < 0xE0 && i + 1 < n) {
-            cp = char32_t(c & 0x1F) << 6 | (s[i + 1] & 0x3F);
-            len = 2;
-        } else if (c >= 0xE0 && c < 0xF0 && i + 2 < n) {
-            cp = char32_t(c & 0x0F) << 12 | char32_t(s[i + 1] & 0x3F) << 6 | (s[i + 2] & 0x3F);
-            len = 3;
-        } else if (c >= 0xF0 && i + 3 < n) {
-            cp = char32_t(c & 0x07) << 18 | char32_t(s[i + 1] & 0x3F) << 12 | char32_t(s[i + 2] & 0x3F) << 6 |
-                 (s[i + 3] & 0x3F);
-            len = 4;
-        }
-        out.push_back(fold(cp));
-        i += len;
+    const unsigned char* end = s + n;
+    while (s < end) {
+        const char32_t cp = utf8::next(s, end);
+        out.push_back(cp == utf8::kBroken ? char32_t(QChar::ReplacementCharacter) : fold(cp));
     }
 }
 

@@ -3,6 +3,7 @@
 #include "db/Database.h"
 #include "base/Fields.h"
 #include "base/Formats.h"
+#include "base/Utf8.h"
 #include "base/Win1250.h"
 
 #include <QDir>
@@ -142,7 +143,7 @@ private:
 };
 
 // Text content for XML: "&", "<", ">" as entity references; the UTF-8 kept as
-// it is. Bytes that are not valid UTF-8 and characters XML 1.0 does not allow
+// it is. Broken bytes (base/Utf8.h) and characters XML 1.0 does not allow
 // (most control characters) become "?", so the document always stays readable.
 // Needs room for 5 bytes per byte of text; returns the end of what was written.
 char* xmlText(char* out, const char* text, qsizetype length) {
@@ -181,39 +182,16 @@ char* xmlText(char* out, const char* text, qsizetype length) {
             ++p;
             continue;
         }
-        int extra;
-        char32_t cp;
-        char32_t min;
-        if ((c & 0xE0) == 0xC0) {
-            extra = 1, cp = c & 0x1F, min = 0x80;
-        } else if ((c & 0xF0) == 0xE0) {
-            extra = 2, cp = c & 0x0F, min = 0x800;
-        } else if ((c & 0xF8) == 0xF0) {
-            extra = 3, cp = c & 0x07, min = 0x10000;
-        } else {
-            *out++ = '?';
-            ++p;
-            continue;
-        }
-        const auto* q = p + 1;
-        bool ok = true;
-        for (int k = 0; k < extra; ++k, ++q) {
-            if (q >= end || (*q & 0xC0) != 0x80) {
-                ok = false;
-                break;
-            }
-            cp = (cp << 6) | (*q & 0x3F);
-        }
-        ok = ok && cp >= min && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF) && cp != 0xFFFE &&
-             cp != 0xFFFF;
+        const auto* q = p;
+        const char32_t cp = utf8::next(q, end);
+        const bool ok = cp != utf8::kBroken && cp != 0xFFFE && cp != 0xFFFF;
         if (ok) {
             std::memcpy(out, p, size_t(q - p));
             out += q - p;
-            p = q;
         } else {
             *out++ = '?';
-            ++p;
         }
+        p = q;
     }
     return out;
 }

@@ -2,6 +2,7 @@
 
 #include "db/Database.h"
 #include "base/Formats.h"
+#include "base/Utf8.h"
 #include "db/RecordSet.h"
 
 #include <QGuiApplication>
@@ -91,7 +92,7 @@ void foldCase(const char* s, qsizetype n, std::string& out) {
         }
         // Anything else: the whole value the slow way.
         out.resize(start);
-        out += QString::fromUtf8(s, n).toLower().toStdString();
+        out += utf8::toString(s, n).toLower().toStdString();
         return;
     }
     out.resize(std::size_t(w - out.data()));
@@ -123,7 +124,7 @@ bool ColumnMatcher::matchesText(const char* utf8, qsizetype length) {
             return it->second;
         if (dateCache_.size() > 100000)
             dateCache_.clear();
-        const QByteArray form = dateForm(QString::fromUtf8(utf8, length)).toUtf8();
+        const QByteArray form = dateForm(utf8::toString(utf8, length)).toUtf8();
         buffer_.clear();
         foldCase(form.constData(), form.size(), buffer_);
         const bool result = matchesFolded(buffer_);

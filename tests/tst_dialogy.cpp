@@ -123,7 +123,8 @@ private slots:
         QByteArray fromUtf8;
         const QByteArray utf8 = czech.toUtf8() + "\xFF" + QString::fromUtf8("€").toUtf8().left(2);
         win1250::appendFromUtf8(fromUtf8, utf8.constData(), utf8.size());
-        QCOMPARE(fromUtf8, bytes + "??");
+        // One "?" for each broken byte, as QString::fromUtf8 gives one U+FFFD for each.
+        QCOMPARE(fromUtf8, bytes + "???");
     }
 };
 

@@ -1,7 +1,17 @@
-// The one UTF-8 decoder: valid, overlong, cut short and invalid bytes.
+// The one UTF-8 decoder: valid, overlong, cut short and invalid bytes, and
+// every reader of the book's raw UTF-8 (text export, XML export, search scan,
+// the picker's LIKE) reading a stored value the way the grid's QString does.
 
 #include "base/Utf8.h"
+#include "base/Win1250.h"
+#include "db/Database.h"
+#include "db/LikePattern.h"
+#include "export/Export1.h"
+#include "search/FindInColumn.h"
+#include "support/BookFile.h"
+#include "support/TestFolder.h"
 
+#include <QBuffer>
 #include <QtTest>
 
 namespace {
@@ -64,6 +74,40 @@ private slots:
         QCOMPARE(decoded(bytes), chars);
         // The toolkit reads broken bytes the same way, so the grid agrees.
         QCOMPARE(utf8::toString(bytes.constData(), bytes.size()), QString::fromUtf8(bytes));
+    }
+
+    // A value stored as raw bytes, read by each reader of the book's UTF-8:
+    // each gives what the value's QString gives, with its own stand-in for
+    // a broken byte.
+    void everyReaderAgrees_data() { table(); }
+    void everyReaderAgrees() {
+        QFETCH(QByteArray, bytes);
+        const QString text = QString::fromUtf8(bytes);
+
+        TestFolder folder;
+        Database db;
+        makeBookFile(db, folder.file(QStringLiteral("Ordovan.mdb")));
+        db.exec(QStringLiteral("INSERT INTO FDosle (Cislo, Celkem, Datum1, Datum2, Specifikace) "
+                               "VALUES ('1', 0, '2024-01-01', '2024-01-01', CAST(X'%1' AS TEXT))")
+                    .arg(QString::fromLatin1(bytes.toHex())));
+
+        QByteArray delimited;
+        QBuffer txt(&delimited);
+        txt.open(QIODevice::WriteOnly);
+        bookexport::writeDelimited(db, QStringLiteral("FDosle"), txt, {false, false, u'\t'});
+        QCOMPARE(delimited.split('\t').value(3), win1250::encode(text));
+
+        QByteArray document;
+        QBuffer xml(&document);
+        xml.open(QIODevice::WriteOnly);
+        bookexport::writeXml(db, QStringLiteral("FDosle"), xml, QStringLiteral("data"));
+        QString inXml = text;
+        if (!bytes.contains("\xEF\xBF\xBD")) // a real U+FFFD is kept as it is
+            inXml.replace(QChar::ReplacementCharacter, u'?');
+        QVERIFY2(document.contains("<Specifikace>" + inXml.toUtf8() + "</Specifikace>"), document.constData());
+
+        QCOMPARE(search::scanColumn(db, QStringLiteral("FDosle"), Field::Specifikace, text, true, 0), qint64(1));
+        QVERIFY(LikePattern(text).matches(bytes.constData(), int(bytes.size())));
     }
 };
 
