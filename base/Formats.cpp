@@ -1,6 +1,9 @@
 #include "base/Formats.h"
 
 #include <QLocale>
+#include <QTime>
+#include <charconv>
+#include <cstring>
 
 namespace formats {
 namespace {
@@ -31,7 +34,10 @@ QString twoDecimals(quint64 hundredths) {
 } // namespace
 
 QString amountDisplay(qint64 amount) {
-    const QLocale loc;
+    return amountDisplay(amount, QLocale());
+}
+
+QString amountDisplay(qint64 amount, const QLocale& loc) {
     const Cents c = toCents(amount);
     const bool zero = c.hundredths == 0;
     return QString((c.negative && !zero) ? QStringLiteral("-") : QString()) +
@@ -60,21 +66,6 @@ QString totalText(qint64 total, const QString& mena) {
     if (total == 0)
         return QStringLiteral("0,00 ") + mena;
     return amountHashFormat(total) + mena;
-}
-
-QString amountPlain(qint64 amount) {
-    const QLocale loc;
-    const bool negative = amount < 0;
-    const quint64 abs = negative ? quint64(0) - quint64(amount) : quint64(amount);
-    QString text = QString::number(abs / kAmountScale);
-    quint64 fraction = abs % kAmountScale;
-    if (fraction != 0) {
-        QString f = QStringLiteral("%1").arg(fraction, 4, 10, QLatin1Char('0'));
-        while (f.endsWith(u'0'))
-            f.chop(1);
-        text += loc.decimalPoint() + f;
-    }
-    return negative ? u'-' + text : text;
 }
 
 std::optional<qint64> parseAmount(const QString& input) {
@@ -147,6 +138,72 @@ QString dateToDb(const QDate& d) {
 
 QDate dateFromDb(const QString& s) {
     return QDate::fromString(s.left(10), Qt::ISODate);
+}
+
+QString amountPlain(qint64 amount) {
+    const QByteArray point = QLocale().decimalPoint().toUtf8();
+    char text[64];
+    char* end = writeAmountPlain(text, amount, point.constData(), point.size());
+    return QString::fromUtf8(text, end - text);
+}
+
+char* writeAmountPlain(char* out, qint64 amount, const char* decimalPoint, qsizetype decimalPointLength) {
+    const bool negative = amount < 0;
+    const quint64 abs = negative ? quint64(0) - quint64(amount) : quint64(amount);
+    if (negative)
+        *out++ = '-';
+    out = std::to_chars(out, out + 24, abs / quint64(kAmountScale)).ptr;
+    quint64 fraction = abs % quint64(kAmountScale);
+    if (fraction == 0)
+        return out;
+    char digits[4];
+    for (int i = 3; i >= 0; --i) {
+        digits[i] = char('0' + fraction % 10);
+        fraction /= 10;
+    }
+    int n = 4;
+    while (digits[n - 1] == '0')
+        --n;
+    std::memcpy(out, decimalPoint, size_t(decimalPointLength));
+    out += decimalPointLength;
+    std::memcpy(out, digits, size_t(n));
+    return out + n;
+}
+
+QString dateTimePlain(const QString& stored) {
+    const QDate date = dateFromDb(stored);
+    if (!date.isValid())
+        return stored;
+    QString text = dateShort(date);
+    if (stored.size() > 10) {
+        // Seconds when they are there, else minutes; what follows them (a time
+        // zone, fractions of a second) does not change the time of day shown.
+        const QString time = stored.mid(11);
+        QTime t = QTime::fromString(time.left(8), QStringLiteral("HH:mm:ss"));
+        if (!t.isValid())
+            t = QTime::fromString(time.left(5), QStringLiteral("HH:mm"));
+        if (t.isValid() && t != QTime(0, 0)) {
+            const QLocale loc;
+            // The long time form without the time zone, which a stored date does not carry.
+            QString fmt = loc.timeFormat(QLocale::LongFormat);
+            fmt.remove(u't');
+            text += u' ' + loc.toString(t, fmt.trimmed());
+        }
+    }
+    return text;
+}
+
+QString amountCopy(qint64 amount, const QString& mena) {
+    return amountHashFormat(amount) + mena;
+}
+
+QString dateCopy(const QDate& d) {
+    return dateShort(d);
+}
+
+QString dateReport(const QString& stored) {
+    const QDate date = dateFromDb(stored);
+    return date.isValid() ? dateDisplay(date) : stored;
 }
 
 } // namespace formats

@@ -1,11 +1,13 @@
 #pragma once
 // The one place that owns how amounts and dates look: in the grid, in the
-// editing boxes, in the total, in a copied record, and in the plain-text forms
-// that search and export use. "System" separators come from the default QLocale.
+// editing boxes, in the total, in a copied record, in the report, and in the
+// plain-text forms that search and export use. "System" separators come from
+// the default QLocale unless a locale is given.
 //
 // Amounts are exact: qint64 in ten-thousandths of the currency unit (1 CZK = 10000).
 
 #include <QDate>
+#include <QLocale>
 #include <QString>
 #include <optional>
 
@@ -14,7 +16,9 @@ namespace formats {
 constexpr qint64 kAmountScale = 10000;
 
 // "#,##0.00": grouped, at least one integer digit, two decimals (1 234,50).
+// The grid and the report.
 QString amountDisplay(qint64 amount);
+QString amountDisplay(qint64 amount, const QLocale& locale);
 // "0.00": no grouping, two decimals (1234,50).
 QString amountEdit(qint64 amount);
 // Reads an amount typed by the user (either separator form of the locale,
@@ -25,15 +29,47 @@ std::optional<qint64> parseAmount(const QString& text);
 QString amountHashFormat(qint64 amount);
 // The status-line total: "0,00 " + mena for zero, else amountHashFormat + mena.
 QString totalText(qint64 total, const QString& mena);
-// Shortest decimal form with the system's decimal separator: 1250, 1250,5.
-QString amountPlain(qint64 amount);
 
-// "d.m.yyyy": 5.3.2024.
+// "d.m.yyyy": 5.3.2024. The grid and the editing window.
 QString dateDisplay(const QDate& d);
 // The system's short date form with a four-digit year (Czech: 05.03.2024).
 QString dateShort(const QDate& d);
 // Stored form: ISO YYYY-MM-DD.
 QString dateToDb(const QDate& d);
 QDate dateFromDb(const QString& s);
+
+// ---- Plain forms: the text of a stored value that search and export use,
+// the same for both. Not the grid's display form.
+
+// The amount's shortest decimal form: no grouping, the system's decimal
+// separator, up to four decimals without trailing zeros: 1250, 1250,5, -0,0001.
+QString amountPlain(qint64 amount);
+// The same into out, with the decimal separator given as bytes (in the
+// encoding of the file being written), for the scan and the writers that
+// make no QString per value. out needs room for 28 bytes besides the
+// separator; returns the end of what was written.
+char* writeAmountPlain(char* out, qint64 amount, const char* decimalPoint, qsizetype decimalPointLength);
+
+// The stored text of a date column (YYYY-MM-DD, or with a time of day after
+// it when another program wrote one: "2024-03-05 14:30:15", a "T" for the
+// blank, a time zone or fractions after the seconds are allowed): the short
+// date form, then a blank and the time in the long time form without a time
+// zone, only when the time of day is not midnight (05.03.2024 14:30:15). The
+// time is the one written, whatever zone follows it. A text that is no date
+// is its own plain form, so the export keeps it and the search finds it.
+QString dateTimePlain(const QString& stored);
+
+// ---- The copied record's forms.
+
+// "#,###.00 " followed by the currency mark, also for zero (",00 CZK").
+QString amountCopy(qint64 amount, const QString& mena);
+// The short date form alone, without a time of day; empty when there is no date.
+QString dateCopy(const QDate& d);
+
+// ---- The report's forms.
+
+// A stored date column's text in the display form (5.3.2024), without a time
+// of day; a text that is no date is shown as it stands.
+QString dateReport(const QString& stored);
 
 } // namespace formats

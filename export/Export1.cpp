@@ -39,43 +39,23 @@ QString selectAll(const QString& table) {
     return QStringLiteral("SELECT %1 FROM \"%2\" ORDER BY Id").arg(cols.join(QStringLiteral(", ")), table);
 }
 
-// The plain text of an amount, as formats::amountPlain writes it, without a
-// QString per value.
+// The plain text of an amount (formats::writeAmountPlain) with the decimal
+// separator in the file's encoding.
 class AmountTexts {
 public:
     explicit AmountTexts(Encoding enc) : decimal_(encodeText(QLocale().decimalPoint(), enc).left(16)) {}
 
     // Needs room for 48 bytes.
     char* write(char* out, qint64 amount) const {
-        const bool negative = amount < 0;
-        const quint64 abs = negative ? quint64(0) - quint64(amount) : quint64(amount);
-        if (negative)
-            *out++ = '-';
-        out = std::to_chars(out, out + 24, abs / quint64(formats::kAmountScale)).ptr;
-        quint64 fraction = abs % quint64(formats::kAmountScale);
-        if (fraction == 0)
-            return out;
-        char digits[4];
-        for (int i = 3; i >= 0; --i) {
-            digits[i] = char('0' + fraction % 10);
-            fraction /= 10;
-        }
-        int n = 4;
-        while (digits[n - 1] == '0')
-            --n;
-        std::memcpy(out, decimal_.constData(), size_t(decimal_.size()));
-        out += decimal_.size();
-        std::memcpy(out, digits, size_t(n));
-        return out + n;
+        return formats::writeAmountPlain(out, amount, decimal_.constData(), decimal_.size());
     }
 
 private:
     QByteArray decimal_;
 };
 
-// The plain text of a stored date: the short date form with a four-digit year
-// (and the time when it is not midnight). A book holds few distinct dates, so
-// each one is formatted once and kept.
+// The plain text of a stored date (formats::dateTimePlain) in the file's
+// encoding. A book holds few distinct dates, so each one is formatted once and kept.
 class DateTexts {
 public:
     explicit DateTexts(Encoding enc) : enc_(enc) {}
@@ -94,7 +74,7 @@ public:
                 return *it;
             }
         }
-        other_ = format(QString::fromUtf8(p, n));
+        other_ = format(utf8::toString(p, n));
         return other_;
     }
 
@@ -115,27 +95,7 @@ private:
         return key;
     }
 
-    QByteArray format(const QString& stored) const {
-        const QDate date = formats::dateFromDb(stored);
-        if (!date.isValid()) {
-            // Not a date this program wrote: keep the stored text rather than lose it.
-            return encodeText(stored, enc_);
-        }
-        QString text = formats::dateShort(date);
-        if (stored.size() > 10) {
-            QTime time = QTime::fromString(stored.mid(11), Qt::ISODateWithMs);
-            if (!time.isValid())
-                time = QTime::fromString(stored.mid(11), Qt::ISODate);
-            if (time.isValid() && time != QTime(0, 0)) {
-                const QLocale loc;
-                // The long time form without the time zone, which a stored date does not carry.
-                QString fmt = loc.timeFormat(QLocale::LongFormat);
-                fmt.remove(u't');
-                text += u' ' + loc.toString(time, fmt.trimmed());
-            }
-        }
-        return encodeText(text, enc_);
-    }
+    QByteArray format(const QString& stored) const { return encodeText(formats::dateTimePlain(stored), enc_); }
 
     Encoding enc_;
     QHash<int, QByteArray> cache_;

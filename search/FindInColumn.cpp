@@ -45,26 +45,6 @@ const FoldTable& foldTable() {
     return table;
 }
 
-// Plain-text date form of the stored text; empty when it is no date.
-QString dateForm(const QString& stored) {
-    const QDate d = formats::dateFromDb(stored);
-    if (!d.isValid())
-        return QString();
-    QString text = formats::dateShort(d);
-    if (stored.size() > 10) {
-        QTime t = QTime::fromString(stored.mid(11).left(8), QStringLiteral("HH:mm:ss"));
-        if (!t.isValid())
-            t = QTime::fromString(stored.mid(11).left(5), QStringLiteral("HH:mm"));
-        if (t.isValid() && t != QTime(0, 0)) {
-            // The locale's long time form without a time zone.
-            QString fmt = QLocale().timeFormat(QLocale::LongFormat);
-            fmt.remove(u't');
-            text += u' ' + QLocale().toString(t, fmt.trimmed());
-        }
-    }
-    return text;
-}
-
 } // namespace
 
 void foldCase(const char* s, qsizetype n, std::string& out) {
@@ -124,7 +104,7 @@ bool ColumnMatcher::matchesText(const char* utf8, qsizetype length) {
             return it->second;
         if (dateCache_.size() > 100000)
             dateCache_.clear();
-        const QByteArray form = dateForm(utf8::toString(utf8, length)).toUtf8();
+        const QByteArray form = formats::dateTimePlain(utf8::toString(utf8, length)).toUtf8();
         buffer_.clear();
         foldCase(form.constData(), form.size(), buffer_);
         const bool result = matchesFolded(buffer_);
@@ -179,46 +159,12 @@ bool ColumnMatcher::matchesAscii(const char* s, qsizetype n) const {
 }
 
 bool ColumnMatcher::matchesAmount(qint64 amount) {
-    // The shortest decimal form, built without a QString per row.
-    char digits[32];
-    const bool negative = amount < 0;
-    quint64 abs = negative ? quint64(0) - quint64(amount) : quint64(amount);
-    quint64 whole = abs / quint64(formats::kAmountScale);
-    int fraction = int(abs % quint64(formats::kAmountScale));
-    int n = 0;
-    do {
-        digits[n++] = char('0' + whole % 10);
-        whole /= 10;
-    } while (whole);
-    buffer_.clear();
-    if (negative)
-        buffer_.push_back('-');
-    while (n)
-        buffer_.push_back(digits[--n]);
-    if (fraction) {
-        buffer_.append(decimalPoint_.constData(), std::size_t(decimalPoint_.size()));
-        char f[4];
-        for (int i = 3; i >= 0; --i) {
-            f[i] = char('0' + fraction % 10);
-            fraction /= 10;
-        }
-        int len = 4;
-        while (f[len - 1] == '0')
-            --len;
-        buffer_.append(f, std::size_t(len));
-    }
+    char text[64];
+    const char* end = formats::writeAmountPlain(text, amount, decimalPoint_.constData(), decimalPoint_.size());
     // Digits, sign and separator: a locale's separator may still be a letter-like character.
-    std::string folded;
-    foldCase(buffer_.data(), qsizetype(buffer_.size()), folded);
-    return matchesFolded(folded);
-}
-
-QString ColumnMatcher::plainAmount(qint64 amount) {
-    return formats::amountPlain(amount);
-}
-
-QString ColumnMatcher::plainDate(const QString& stored) {
-    return dateForm(stored);
+    buffer_.clear();
+    foldCase(text, end - text, buffer_);
+    return matchesFolded(buffer_);
 }
 
 namespace {

@@ -39,13 +39,10 @@ public:
 
     // A text column's value, or a date column's stored text (YYYY-MM-DD, a
     // time of day after it when another tool wrote one). Null: nullptr.
+    // Values are compared in their plain forms (base/Formats.h).
     bool matchesText(const char* utf8, qsizetype length);
     bool matchesAmount(qint64 amount);
     bool isAmount() const { return field_ == Field::Celkem; }
-
-    // The plain-text form of a stored value, as the matcher sees it before folding.
-    static QString plainAmount(qint64 amount);
-    static QString plainDate(const QString& stored);
 
 private:
     bool matchesFolded(const std::string& folded) const;
