@@ -186,9 +186,9 @@ QString THlavni::recordClipboardText() const {
         const QVariant v = rs.value(f);
         QString text;
         if (f == Field::Celkem)
-            text = formats::amountHashFormat(v.toLongLong()) + INI.Mena;
+            text = formats::amountCopy(v.toLongLong(), INI.Mena);
         else if (isDateField(f))
-            text = v.isValid() ? formats::dateShort(v.toDate()) : QString();
+            text = formats::dateCopy(v.toDate());
         else
             text = v.toString();
         // Each value goes with the title of the column that shows its field,

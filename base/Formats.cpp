@@ -201,9 +201,13 @@ QString dateCopy(const QDate& d) {
     return dateShort(d);
 }
 
+QString dateReport(const QDate& d) {
+    return d.isValid() ? d.toString(QStringLiteral("dd.MM.yyyy")) : QString();
+}
+
 QString dateReport(const QString& stored) {
     const QDate date = dateFromDb(stored);
-    return date.isValid() ? dateDisplay(date) : stored;
+    return date.isValid() ? dateReport(date) : stored;
 }
 
 } // namespace formats

@@ -68,8 +68,11 @@ QString dateCopy(const QDate& d);
 
 // ---- The report's forms.
 
-// A stored date column's text in the display form (5.3.2024), without a time
-// of day; a text that is no date is shown as it stands.
+// The amount: amountDisplay in the report's locale.
+// A date as dd.MM.yyyy (05.03.2024), so that a column of dates lines up.
+QString dateReport(const QDate& d);
+// A stored date column's text the same way, without a time of day; a text
+// that is no date is shown as it stands.
 QString dateReport(const QString& stored);
 
 } // namespace formats

@@ -1,5 +1,7 @@
 #include "printmodule/ReportRenderer.h"
 
+#include "base/Formats.h"
+
 #include <QFontMetricsF>
 #include <QPagedPaintDevice>
 #include <QPainter>
@@ -68,10 +70,6 @@ QString columnText(sqlite3_stmt* st, int i) {
         if (c.unicode() < 0x20)
             c = u' ';
     return s;
-}
-
-QString dateText(const QDate& d) {
-    return d.toString(QStringLiteral("dd.MM.yyyy"));
 }
 
 } // namespace
@@ -427,7 +425,7 @@ private:
         const double top = height_ - footerH_ + 3 * pt_;
         rule(top, 0.5);
         const double ty = top + 3 * pt_;
-        text(small_, *smallFm_, 0, ty, QStringLiteral("Vytištěno dne ") + dateText(r_.printedOn_),
+        text(small_, *smallFm_, 0, ty, QStringLiteral("Vytištěno dne ") + formats::dateReport(r_.printedOn_),
              width_ / 3);
         const QString name = r_.tpl_.name;
         use(small_);
@@ -566,13 +564,13 @@ ReportRenderer::Widest ReportRenderer::widestValues() const {
             negative = negative || v < 0;
         }
     }
+    // An amount holds at most 15 integer digits (about 922 trillion).
     int digits = 1;
-    for (double units = largest / 10000; units >= 10 && digits < 19; units /= 10)
+    for (double units = largest / 10000; units >= 10 && digits < 15; units /= 10)
         ++digits;
-    QString s = locale_.toString(QString(digits, u'8').toULongLong()) + locale_.decimalPoint() +
-                QStringLiteral("88");
+    const qint64 eights = QString(digits, u'8').toLongLong() * formats::kAmountScale + 8800;
     // Letters are mostly as wide as digits; one more stands in for the wider ones.
-    return {negative ? locale_.negativeSign() + s : s, QString(std::min(numberLength, 20) + 1, u'8')};
+    return {formatAmount(negative ? -eights : eights, locale_), QString(std::min(numberLength, 20) + 1, u'8')};
 }
 
 int ReportRenderer::render(QPagedPaintDevice& device) const {
@@ -602,26 +600,11 @@ int ReportRenderer::renderToPdf(const QString& path, int resolution) const {
 }
 
 QString ReportRenderer::formatAmount(qint64 v, const QLocale& locale) {
-    const bool negative = v < 0;
-    const quint64 a = negative ? 0 - quint64(v) : quint64(v);
-    const quint64 cents = (a + 50) / 100; // half away from zero
-    QString s = locale.toString(qulonglong(cents / 100)) + locale.decimalPoint() +
-                QString::number(cents % 100).rightJustified(2, u'0');
-    if (negative && cents != 0)
-        s.prepend(locale.negativeSign());
-    return s;
+    return formats::amountDisplay(v, locale);
 }
 
 QString ReportRenderer::formatDate(const QString& iso) {
-    if (iso.size() >= 10 && iso[4] == u'-' && iso[7] == u'-') {
-        bool y = false, m = false, d = false;
-        const int year = iso.left(4).toInt(&y);
-        const int month = iso.mid(5, 2).toInt(&m);
-        const int day = iso.mid(8, 2).toInt(&d);
-        if (y && m && d && QDate(year, month, day).isValid())
-            return dateText(QDate(year, month, day));
-    }
-    return iso;
+    return formats::dateReport(iso);
 }
 
 } // namespace pm01

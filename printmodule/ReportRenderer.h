@@ -49,9 +49,10 @@ public:
     // {Name} placeholders replaced by the data text's values.
     QString resolve(const QString& text) const;
 
-    // "#,##0.00" in the locale's separators, from ten-thousandths.
+    // The report's forms, from base/Formats.h: "#,##0.00" in the locale's
+    // separators, from ten-thousandths; a stored date ("YYYY-MM-DD", a time
+    // may follow) as dd.MM.yyyy, other text unchanged.
     static QString formatAmount(qint64 tenThousandths, const QLocale& locale);
-    // An ISO date ("YYYY-MM-DD", a time may follow) as dd.MM.yyyy; other text unchanged.
     static QString formatDate(const QString& iso);
 
 private:
