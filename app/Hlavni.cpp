@@ -61,26 +61,12 @@ QString THlavni::databasePath() const {
     return dataDir_ + QStringLiteral("Ordovan") + QStringLiteral(".mdb");
 }
 
-QString THlavni::bookTableFor(int typProstredi) {
-    switch (typProstredi) {
-    case 0:
-        return QStringLiteral("FDosle");
-    case 1:
-        return QStringLiteral("FOdeslane");
-    default:
-        return QString();
-    }
+const BookProfile& THlavni::currentBook() const {
+    return bookOrReceived(INI.TypProstredi);
 }
 
-QString THlavni::bookLabelFor(int typProstredi) {
-    switch (typProstredi) {
-    case 0:
-        return QStringLiteral("Došlé faktury");
-    case 1:
-        return QStringLiteral("Odeslané faktury");
-    default:
-        return QString();
-    }
+settings::BookSettings THlavni::currentBookSettings() const {
+    return settings::bookSettings(INI, currentBook());
 }
 
 void THlavni::fatal(const QString& caption, const QString& message) {
@@ -110,10 +96,10 @@ bool THlavni::startUp() {
                                                : QStringLiteral("Ordovan - ") + INI.NazevSubjektu);
     // A TypProstredi that names no book (only a hand-edited file has one)
     // falls back to the received book; the file is not rewritten.
-    if (bookTableFor(INI.TypProstredi).isEmpty())
+    if (!bookProfile(INI.TypProstredi))
         INI.TypProstredi = 0;
-    BookTable = bookTableFor(INI.TypProstredi);
-    La_TypProstredi->setText(bookLabelFor(INI.TypProstredi));
+    BookTable = currentBook().table;
+    La_TypProstredi->setText(currentBook().label);
 
     const QString dbPath = databasePath();
     if (!QFileInfo(dbPath).isFile()) {
@@ -130,7 +116,8 @@ bool THlavni::startUp() {
         fatal(QString(), QStringLiteral("Selhalo připojení k databázi. Aplikace bude ukončena."));
         return false;
     }
-    for (const QString& table : {QStringLiteral("FDosle"), QStringLiteral("FOdeslane")}) {
+    for (const BookProfile& book : bookProfiles()) {
+        const QString& table = book.table;
         if (!connection_.bookTableExists(table) && !connection_.createBookTable(table)) {
             fatal(
                 QStringLiteral("Upozornění"),
@@ -238,10 +225,8 @@ void THlavni::OpenBook() {
     RecordSet& rs = *records_;
     if (rs.isOpen())
         rs.close();
-    const bool issued = INI.TypProstredi == 1;
-    model_->setDateCaptions(issued ? INI.PopiskaD1_FO : INI.PopiskaD1_FD,
-                            issued ? INI.PopiskaD2_FO : INI.PopiskaD2_FD,
-                            issued ? INI.PopiskaD3_FO : INI.PopiskaD3_FD);
+    const QStringList captions = currentBookSettings().dateCaptions;
+    model_->setDateCaptions(captions[0], captions[1], captions[2]);
     rs.open(BookTable);
 
     // The columns come back in the designed order with the designed widths.
@@ -270,11 +255,7 @@ void THlavni::ShowTotal() {
 
 QString THlavni::NextInvoiceNumber() {
     // The table is the one the book selector names, as BookTable is.
-    return nextNumberAfter(connection_.highestNumber(bookTableFor(INI.TypProstredi)), QDate::currentDate());
-}
-
-QString THlavni::currentPrefix() const {
-    return INI.TypProstredi == 1 ? INI.Prefix_FO : INI.Prefix_FD;
+    return nextNumberAfter(connection_.highestNumber(currentBook().table), QDate::currentDate());
 }
 
 // ---- Events of the record set ----
@@ -295,10 +276,9 @@ void THlavni::ADODataSet1AfterInsert() {
     rs.setValue(Field::Celkem, qlonglong(0));
     rs.setValue(Field::Datum1, today);
     rs.setValue(Field::Datum2, today);
-    const bool autoNumber =
-        INI.TypProstredi == 0 ? INI.AutoCislo_FD : INI.TypProstredi == 1 && INI.AutoCislo_FO;
-    if (autoNumber)
-        rs.setValue(Field::Cislo, currentPrefix() + NextInvoiceNumber());
+    const settings::BookSettings book = currentBookSettings();
+    if (book.autoNumber)
+        rs.setValue(Field::Cislo, book.prefix + NextInvoiceNumber());
 }
 
 bool THlavni::ADODataSet1BeforePost() {

@@ -12,6 +12,7 @@
 #include "editing/Editace_f.h"
 #include "export/ExportBook.h"
 #include "search/Hledat_f.h"
+#include "settings/BookSettings.h"
 #include "settings/TINI.h"
 
 #include <QMainWindow>
@@ -100,10 +101,9 @@ private:
     void syncGridToRecord();
     void gridRowChosen(int row);
 
-    // Table name and book label for a TypProstredi value; empty for a value
-    // that names no book.
-    static QString bookTableFor(int typProstredi);
-    static QString bookLabelFor(int typProstredi);
+    // The profile and the settings of the book TypProstredi chooses.
+    const BookProfile& currentBook() const;
+    settings::BookSettings currentBookSettings() const;
 
     // (Re)opens BookTable in the record set and lays out the grid's columns.
     void OpenBook();
@@ -111,8 +111,6 @@ private:
     void ShowTotal();
     // The numeric part of the next invoice number of the current book.
     QString NextInvoiceNumber();
-    // The prefix of the current book's numbers.
-    QString currentPrefix() const;
     // The text the copy command puts on the clipboard.
     QString recordClipboardText() const;
 

@@ -243,16 +243,18 @@ void THlavni::Akce_KonecProgramuExecute() {
 
 void THlavni::Akce_ZmenaTabulkaDBExecute() {
     int index = INI.TypProstredi;
-    if (!ChoiceDialog({QStringLiteral("Kniha došlých faktur"), QStringLiteral("Kniha odeslaných faktur")},
-                      index, QString(), QStringLiteral("Vyberte knihu faktur")) ||
+    QStringList items;
+    for (const BookProfile& book : bookProfiles())
+        items.append(book.choiceItem);
+    if (!ChoiceDialog(items, index, QString(), QStringLiteral("Vyberte knihu faktur")) ||
         index == INI.TypProstredi)
         return;
     INI.TypProstredi = index;
     settings::writeTypProstredi(iniPath(), INI.TypProstredi);
-    BookTable = bookTableFor(INI.TypProstredi);
+    BookTable = currentBook().table;
     OpenBook();
     ShowTotal();
-    La_TypProstredi->setText(bookLabelFor(INI.TypProstredi));
+    La_TypProstredi->setText(currentBook().label);
 }
 
 // ---- Commands of the other rooms ----

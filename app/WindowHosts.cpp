@@ -14,13 +14,13 @@ EditaceHost THlavni::editaceHost() {
     EditaceHost host;
     host.ADODataSet1 = records_.get();
     host.ADOConnection1 = &connection_;
-    const bool issued = INI.TypProstredi == 1;
-    host.bookTable = issued ? QStringLiteral("FOdeslane") : QStringLiteral("FDosle");
-    host.partnerCaption = issued ? QStringLiteral("Odběratel") : QStringLiteral("Dodavatel");
-    host.prefix = currentPrefix();
+    const BookProfile& book = currentBook();
+    const settings::BookSettings bookSettings = currentBookSettings();
+    host.bookTable = book.table;
+    host.partnerCaption = book.partyLabel;
+    host.prefix = bookSettings.prefix;
     host.currency = INI.Mena;
-    host.dateCaptions = issued ? QStringList{INI.PopiskaD1_FO, INI.PopiskaD2_FO, INI.PopiskaD3_FO}
-                               : QStringList{INI.PopiskaD1_FD, INI.PopiskaD2_FD, INI.PopiskaD3_FD};
+    host.dateCaptions = bookSettings.dateCaptions;
     host.placeRemembered = INI.UkladatFrm;
     host.place = editacePlace_;
     // Remembered for the next opening in this run, whatever UkladatFrm says.

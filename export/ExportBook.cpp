@@ -1,5 +1,6 @@
 #include "export/ExportBook.h"
 
+#include "base/BookProfile.h"
 #include "base/Dialogy.h"
 #include "export/ExportProgress.h"
 
@@ -46,8 +47,7 @@ QString filterText() {
 }
 
 QString proposedName(int typProstredi, const QString& todayStamp) {
-    return (typProstredi == 1 ? QStringLiteral("FakturyOdeslane_") : QStringLiteral("FakturyDosle_")) +
-           todayStamp;
+    return bookOrReceived(typProstredi).exportName(todayStamp);
 }
 
 QString correctedFileName(const QString& name, int filterIndex) {

@@ -22,7 +22,7 @@ const QList<FileType>& fileTypes();
 // "Textový dokument (*.txt)|*.txt|Dokument XML (*.xml)|*.xml|Database CSV (*.csv)|*.csv".
 QString filterText();
 
-// The name the dialog proposes: "FakturyDosle_" or "FakturyOdeslane_" and the date stamp.
+// The name the dialog proposes: the book's export stem, "_" and the date stamp.
 QString proposedName(int typProstredi, const QString& todayStamp);
 
 // The chosen name with the extension of the chosen type: appended when the

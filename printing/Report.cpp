@@ -4,7 +4,7 @@
 #include "base/Dialogy.h"
 #include "base/Win1250.h"
 #include "printmodule/PM01.h"
-#include "settings/TINI.h"
+#include "settings/BookSettings.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -39,7 +39,7 @@ QString reportTemplateFile(int tag) {
 }
 
 QString ReportDataText(const TINI& ini, const QString& heading) {
-    const bool issued = ini.TypProstredi == 1;
+    const QStringList captions = settings::bookSettings(ini, bookOrReceived(ini.TypProstredi)).dateCaptions;
     const QString pairs[16][2] = {
         {QStringLiteral("NazevSubjektu"), ini.NazevSubjektu},
         {QStringLiteral("OdpovednaOsoba"), ini.OdpovednaOsoba},
@@ -54,9 +54,9 @@ QString ReportDataText(const TINI& ini, const QString& heading) {
         {QStringLiteral("Mena"), ini.Mena},
         {QStringLiteral("Nadpis"), heading},
         {QStringLiteral("TypProstredi"), QString::number(ini.TypProstredi)},
-        {QStringLiteral("Datum1"), issued ? ini.PopiskaD1_FO : ini.PopiskaD1_FD},
-        {QStringLiteral("Datum2"), issued ? ini.PopiskaD2_FO : ini.PopiskaD2_FD},
-        {QStringLiteral("Datum3"), issued ? ini.PopiskaD3_FO : ini.PopiskaD3_FD},
+        {QStringLiteral("Datum1"), captions[0]},
+        {QStringLiteral("Datum2"), captions[1]},
+        {QStringLiteral("Datum3"), captions[2]},
     };
     QStringList items;
     items.reserve(32);

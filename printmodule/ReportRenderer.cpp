@@ -1,5 +1,6 @@
 #include "printmodule/ReportRenderer.h"
 
+#include "base/BookProfile.h"
 #include "base/Formats.h"
 
 #include <QFontMetricsF>
@@ -489,14 +490,8 @@ ReportRenderer::ReportRenderer(sqlite3* db, ReportTemplate tpl, ReportData data,
       locale_(std::move(locale)) {}
 
 QString ReportRenderer::tableName() const {
-    switch (data_.book()) {
-    case 0:
-        return QStringLiteral("FDosle");
-    case 1:
-        return QStringLiteral("FOdeslane");
-    default:
-        return QString();
-    }
+    const BookProfile* book = bookProfile(data_.book());
+    return book ? book->table : QString();
 }
 
 void ReportRenderer::check() const {
@@ -529,7 +524,7 @@ QString ReportRenderer::resolve(const QString& text) const {
         out += QStringView(text).mid(last, m.capturedStart() - last);
         const QString name = m.captured(1).trimmed();
         if (name == u"Partner")
-            out += data_.book() == 1 ? QStringLiteral("Odběratel") : QStringLiteral("Dodavatel");
+            out += bookOrReceived(data_.book()).partyLabel;
         else if (name == u"Nazev")
             out += tpl_.name;
         else
