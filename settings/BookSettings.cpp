@@ -1,26 +1,27 @@
 #include "settings/BookSettings.h"
 
+#include "settings/SettingsFields.h"
+
 namespace settings {
 namespace {
 
-// The members of the settings record that belong to each book, in the order
-// of the selector values.
-struct BookMembers {
-    QString TINI::*captions[3];
-    bool TINI::*autoNumber;
-    QString TINI::*prefix;
-};
-
-const BookMembers kMembers[] = {
-    {{&TINI::PopiskaD1_FD, &TINI::PopiskaD2_FD, &TINI::PopiskaD3_FD}, &TINI::AutoCislo_FD, &TINI::Prefix_FD},
-    {{&TINI::PopiskaD1_FO, &TINI::PopiskaD2_FO, &TINI::PopiskaD3_FO}, &TINI::AutoCislo_FO, &TINI::Prefix_FO},
-};
+// A book's field of the settings record: its key is the book's key suffix
+// after the common part (PopiskaD1 and _FD make PopiskaD1_FD).
+const SettingsField& bookField(const QString& common, const BookProfile& book) {
+    const SettingsField* field = settingsField(common + book.keySuffix);
+    Q_ASSERT(field);
+    return *field;
+}
 
 } // namespace
 
 BookSettings bookSettings(const TINI& ini, const BookProfile& book) {
-    const BookMembers& m = kMembers[book.typProstredi];
-    return {{ini.*m.captions[0], ini.*m.captions[1], ini.*m.captions[2]}, ini.*m.autoNumber, ini.*m.prefix};
+    BookSettings s;
+    for (const char* caption : {"PopiskaD1", "PopiskaD2", "PopiskaD3"})
+        s.dateCaptions.append(ini.*bookField(QLatin1String(caption), book).text);
+    s.autoNumber = ini.*bookField(QStringLiteral("AutoCislo"), book).boolean;
+    s.prefix = ini.*bookField(QStringLiteral("Prefix"), book).text;
+    return s;
 }
 
 } // namespace settings

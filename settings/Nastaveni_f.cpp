@@ -4,6 +4,7 @@
 #include "base/Dialogy.h"
 #include "base/Win1250.h"
 #include "settings/Settings.h"
+#include "settings/SettingsFields.h"
 #include "ui_Nastaveni_f.h"
 
 #include <QApplication>
@@ -66,19 +67,14 @@ TNastaveni::TNastaveni(TINI& ini, QString iniPath, QWidget* owner)
     fillControls();
     ui->PageControl1->setCurrentIndex(0);
 
-    const QList<QPair<QLineEdit*, int>> limited = {
-        {ui->Ed_PSC, kPscLength},          {ui->Ed_IC, kIcLength},
-        {ui->Ed_DIC, kDicLength},          {ui->Ed_Mena, kMenaLength},
-        {ui->Ed_Prefix_FD, kPrefixLength}, {ui->Ed_Prefix_FO, kPrefixLength},
-    };
-    for (const auto& [edit, limit] : limited)
-        settings::applyInputLimit(edit, limit);
+    for (const settings::SettingsField& f : settings::settingsFields())
+        if (f.inWindow && f.text && f.maxLength > 0)
+            settings::applyInputLimit(editOf(f), f.maxLength);
     for (QLineEdit* edit : findChildren<QLineEdit*>()) {
         settings::refuseForeignCharacters(edit);
         connect(edit, &QLineEdit::textChanged, this, &TNastaveni::enableOk);
     }
-    for (QCheckBox* box :
-         {ui->ChBox_AutoCislo_FD, ui->ChBox_AutoCislo_FO, ui->ChBox_UkladatFrm, ui->ChBox_UkladatTabulkuDB})
+    for (QCheckBox* box : findChildren<QCheckBox*>())
         connect(box, &QCheckBox::clicked, this, &TNastaveni::enableOk);
     connect(ui->Tl_Ok, &QPushButton::clicked, this, &TNastaveni::Tl_OkClick);
     connect(ui->Tl_Storno, &QPushButton::clicked, this, &TNastaveni::Tl_StornoClick);
@@ -99,56 +95,42 @@ bool TNastaveni::execute(TINI& ini, const QString& iniPath, QWidget* owner) {
     return ini.NazevSubjektu != before;
 }
 
+// Each field the window shows has a control named by its key: an edit box
+// Ed_<key> for a text, a check box ChBox_<key> for a boolean.
+QLineEdit* TNastaveni::editOf(const settings::SettingsField& field) const {
+    auto* edit = findChild<QLineEdit*>(QStringLiteral("Ed_") + field.key);
+    Q_ASSERT_X(edit, "TNastaveni", qPrintable(field.key));
+    return edit;
+}
+
+QCheckBox* TNastaveni::checkBoxOf(const settings::SettingsField& field) const {
+    auto* box = findChild<QCheckBox*>(QStringLiteral("ChBox_") + field.key);
+    Q_ASSERT_X(box, "TNastaveni", qPrintable(field.key));
+    return box;
+}
+
 void TNastaveni::fillControls() {
-    ui->Ed_NazevSubjektu->setText(ini_.NazevSubjektu);
-    ui->Ed_OdpovednaOsoba->setText(ini_.OdpovednaOsoba);
-    ui->Ed_Ulice->setText(ini_.Ulice);
-    ui->Ed_PSC->setText(ini_.PSC);
-    ui->Ed_Mesto->setText(ini_.Mesto);
-    ui->Ed_IC->setText(ini_.IC);
-    ui->Ed_DIC->setText(ini_.DIC);
-    ui->Ed_Tel->setText(ini_.Tel);
-    ui->Ed_Email->setText(ini_.Email);
-    ui->Ed_WWW->setText(ini_.WWW);
-    ui->Ed_Mena->setText(ini_.Mena);
-    ui->Ed_PopiskaD1_FD->setText(ini_.PopiskaD1_FD);
-    ui->Ed_PopiskaD2_FD->setText(ini_.PopiskaD2_FD);
-    ui->Ed_PopiskaD3_FD->setText(ini_.PopiskaD3_FD);
-    ui->Ed_PopiskaD1_FO->setText(ini_.PopiskaD1_FO);
-    ui->Ed_PopiskaD2_FO->setText(ini_.PopiskaD2_FO);
-    ui->Ed_PopiskaD3_FO->setText(ini_.PopiskaD3_FO);
-    ui->ChBox_AutoCislo_FD->setChecked(ini_.AutoCislo_FD);
-    ui->Ed_Prefix_FD->setText(ini_.Prefix_FD);
-    ui->ChBox_AutoCislo_FO->setChecked(ini_.AutoCislo_FO);
-    ui->Ed_Prefix_FO->setText(ini_.Prefix_FO);
-    ui->ChBox_UkladatFrm->setChecked(ini_.UkladatFrm);
-    ui->ChBox_UkladatTabulkuDB->setChecked(ini_.UkladatTabulkuDB);
+    for (const settings::SettingsField& f : settings::settingsFields()) {
+        if (!f.inWindow)
+            continue;
+        if (f.text)
+            editOf(f)->setText(ini_.*f.text);
+        else if (f.boolean)
+            checkBoxOf(f)->setChecked(ini_.*f.boolean);
+    }
 }
 
 void TNastaveni::copyControls() {
-    ini_.NazevSubjektu = ui->Ed_NazevSubjektu->text();
-    ini_.OdpovednaOsoba = ui->Ed_OdpovednaOsoba->text();
-    ini_.Ulice = ui->Ed_Ulice->text();
-    ini_.PSC = ui->Ed_PSC->text();
-    ini_.Mesto = ui->Ed_Mesto->text();
-    ini_.IC = ui->Ed_IC->text();
-    ini_.DIC = ui->Ed_DIC->text();
-    ini_.Tel = ui->Ed_Tel->text();
-    ini_.Email = ui->Ed_Email->text();
-    ini_.WWW = ui->Ed_WWW->text();
-    ini_.Mena = ui->Ed_Mena->text();
-    ini_.PopiskaD1_FD = ui->Ed_PopiskaD1_FD->text();
-    ini_.PopiskaD2_FD = ui->Ed_PopiskaD2_FD->text();
-    ini_.PopiskaD3_FD = ui->Ed_PopiskaD3_FD->text();
-    ini_.PopiskaD1_FO = ui->Ed_PopiskaD1_FO->text();
-    ini_.PopiskaD2_FO = ui->Ed_PopiskaD2_FO->text();
-    ini_.PopiskaD3_FO = ui->Ed_PopiskaD3_FO->text();
-    ini_.AutoCislo_FD = ui->ChBox_AutoCislo_FD->isChecked();
-    ini_.Prefix_FD = settings::trimControls(ui->Ed_Prefix_FD->text());
-    ini_.AutoCislo_FO = ui->ChBox_AutoCislo_FO->isChecked();
-    ini_.Prefix_FO = settings::trimControls(ui->Ed_Prefix_FO->text());
-    ini_.UkladatFrm = ui->ChBox_UkladatFrm->isChecked();
-    ini_.UkladatTabulkuDB = ui->ChBox_UkladatTabulkuDB->isChecked();
+    for (const settings::SettingsField& f : settings::settingsFields()) {
+        if (!f.inWindow)
+            continue;
+        if (f.text) {
+            const QString text = editOf(f)->text();
+            ini_.*f.text = f.trimmed ? settings::trimControls(text) : text;
+        } else if (f.boolean) {
+            ini_.*f.boolean = checkBoxOf(f)->isChecked();
+        }
+    }
 }
 
 void TNastaveni::enableOk() {

@@ -7,7 +7,11 @@
 #include <QDialog>
 #include <memory>
 
+class QCheckBox;
 class QLineEdit;
+namespace settings {
+struct SettingsField;
+}
 namespace Ui {
 class TNastaveni;
 }
@@ -26,14 +30,9 @@ public:
     void Tl_OkClick();
     void Tl_StornoClick();
 
-    // Longest typed or pasted input of the limited boxes.
-    static constexpr int kPscLength = 6;
-    static constexpr int kIcLength = 8;
-    static constexpr int kDicLength = 12;
-    static constexpr int kMenaLength = 3;
-    static constexpr int kPrefixLength = 5;
-
 private:
+    QLineEdit* editOf(const settings::SettingsField& field) const;
+    QCheckBox* checkBoxOf(const settings::SettingsField& field) const;
     void fillControls();
     void copyControls();
     void enableOk();

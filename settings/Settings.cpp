@@ -1,6 +1,7 @@
 #include "settings/Settings.h"
 
 #include "settings/IniFile.h"
+#include "settings/SettingsFields.h"
 
 #include "base/Win1250.h"
 
@@ -13,31 +14,14 @@ QString iniPath(const QString& programDir) {
 TINI readTINI(const QString& path) {
     const IniFile f(path);
     TINI t;
-    const QString& s = kNastaveni;
-    t.NazevSubjektu = f.readString(s, "NazevSubjektu", t.NazevSubjektu);
-    t.OdpovednaOsoba = f.readString(s, "OdpovednaOsoba", t.OdpovednaOsoba);
-    t.Ulice = f.readString(s, "Ulice", t.Ulice);
-    t.PSC = f.readString(s, "PSC", t.PSC);
-    t.Mesto = f.readString(s, "Mesto", t.Mesto);
-    t.IC = f.readString(s, "IC", t.IC);
-    t.DIC = f.readString(s, "DIC", t.DIC);
-    t.Tel = f.readString(s, "Tel", t.Tel);
-    t.Email = f.readString(s, "Email", t.Email);
-    t.WWW = f.readString(s, "WWW", t.WWW);
-    t.Mena = f.readString(s, "Mena", t.Mena);
-    t.TypProstredi = f.readInteger(s, "TypProstredi", t.TypProstredi);
-    t.PopiskaD1_FD = f.readString(s, "PopiskaD1_FD", t.PopiskaD1_FD);
-    t.PopiskaD2_FD = f.readString(s, "PopiskaD2_FD", t.PopiskaD2_FD);
-    t.PopiskaD3_FD = f.readString(s, "PopiskaD3_FD", t.PopiskaD3_FD);
-    t.PopiskaD1_FO = f.readString(s, "PopiskaD1_FO", t.PopiskaD1_FO);
-    t.PopiskaD2_FO = f.readString(s, "PopiskaD2_FO", t.PopiskaD2_FO);
-    t.PopiskaD3_FO = f.readString(s, "PopiskaD3_FO", t.PopiskaD3_FO);
-    t.AutoCislo_FD = f.readBool(s, "AutoCislo_FD", t.AutoCislo_FD);
-    t.Prefix_FD = f.readString(s, "Prefix_FD", t.Prefix_FD);
-    t.AutoCislo_FO = f.readBool(s, "AutoCislo_FO", t.AutoCislo_FO);
-    t.Prefix_FO = f.readString(s, "Prefix_FO", t.Prefix_FO);
-    t.UkladatFrm = f.readBool(kKonfig, "UkladatFrm", t.UkladatFrm);
-    t.UkladatTabulkuDB = f.readBool(kKonfig, "UkladatTabulkuDB", t.UkladatTabulkuDB);
+    for (const SettingsField& field : settingsFields()) {
+        if (field.text)
+            t.*field.text = f.readString(field.section, field.key, t.*field.text);
+        else if (field.integer)
+            t.*field.integer = f.readInteger(field.section, field.key, t.*field.integer);
+        else
+            t.*field.boolean = f.readBool(field.section, field.key, t.*field.boolean);
+    }
     return t;
 }
 
@@ -82,30 +66,17 @@ void writeTypProstredi(const QString& path, int typProstredi) {
 
 void writeTINI(const QString& path, const TINI& t) {
     IniFile f(path);
-    const QString& s = kNastaveni;
-    f.writeString(s, "NazevSubjektu", t.NazevSubjektu);
-    f.writeString(s, "OdpovednaOsoba", t.OdpovednaOsoba);
-    f.writeString(s, "Ulice", t.Ulice);
-    f.writeString(s, "PSC", t.PSC);
-    f.writeString(s, "Mesto", t.Mesto);
-    f.writeString(s, "IC", t.IC);
-    f.writeString(s, "DIC", t.DIC);
-    f.writeString(s, "Tel", t.Tel);
-    f.writeString(s, "Email", t.Email);
-    f.writeString(s, "WWW", t.WWW);
-    f.writeString(s, "Mena", t.Mena);
-    f.writeString(s, "PopiskaD1_FD", t.PopiskaD1_FD);
-    f.writeString(s, "PopiskaD2_FD", t.PopiskaD2_FD);
-    f.writeString(s, "PopiskaD3_FD", t.PopiskaD3_FD);
-    f.writeString(s, "PopiskaD1_FO", t.PopiskaD1_FO);
-    f.writeString(s, "PopiskaD2_FO", t.PopiskaD2_FO);
-    f.writeString(s, "PopiskaD3_FO", t.PopiskaD3_FO);
-    f.writeBool(s, "AutoCislo_FD", t.AutoCislo_FD);
-    f.writeString(s, "Prefix_FD", t.Prefix_FD);
-    f.writeBool(s, "AutoCislo_FO", t.AutoCislo_FO);
-    f.writeString(s, "Prefix_FO", t.Prefix_FO);
-    f.writeBool(kKonfig, "UkladatFrm", t.UkladatFrm);
-    f.writeBool(kKonfig, "UkladatTabulkuDB", t.UkladatTabulkuDB);
+    // Every field the settings window shows, in the list's order.
+    for (const SettingsField& field : settingsFields()) {
+        if (!field.inWindow)
+            continue;
+        if (field.text)
+            f.writeString(field.section, field.key, t.*field.text);
+        else if (field.integer)
+            f.writeInteger(field.section, field.key, t.*field.integer);
+        else
+            f.writeBool(field.section, field.key, t.*field.boolean);
+    }
     f.save();
 }
 

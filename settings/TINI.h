@@ -1,9 +1,13 @@
 #pragma once
 // The settings record: one instance, held by the main window for the whole run.
+// Its fields are listed once, with their keys in the settings file and their
+// defaults, in settings/SettingsFields.cpp; a new record holds the defaults.
 
 #include <QString>
 
 struct TINI {
+    TINI();
+
     QString NazevSubjektu;
     QString OdpovednaOsoba;
     QString Ulice;
@@ -14,18 +18,18 @@ struct TINI {
     QString Tel;
     QString Email;
     QString WWW;
-    QString Mena = QStringLiteral("CZK");
-    qint32 TypProstredi = 0;
-    QString PopiskaD1_FD = QStringLiteral("Datum vystavení");
-    QString PopiskaD2_FD = QStringLiteral("Datum splatnosti");
-    QString PopiskaD3_FD = QStringLiteral("Datum úhrady");
-    QString PopiskaD1_FO = QStringLiteral("Datum vystavení");
-    QString PopiskaD2_FO = QStringLiteral("Datum splatnosti");
-    QString PopiskaD3_FO = QStringLiteral("Datum úhrady");
-    bool AutoCislo_FD = false;
-    QString Prefix_FD = QStringLiteral("FD_");
-    bool AutoCislo_FO = false;
-    QString Prefix_FO = QStringLiteral("FO_");
-    bool UkladatFrm = false;
-    bool UkladatTabulkuDB = false;
+    QString Mena;
+    qint32 TypProstredi;
+    QString PopiskaD1_FD;
+    QString PopiskaD2_FD;
+    QString PopiskaD3_FD;
+    QString PopiskaD1_FO;
+    QString PopiskaD2_FO;
+    QString PopiskaD3_FO;
+    bool AutoCislo_FD;
+    QString Prefix_FD;
+    bool AutoCislo_FO;
+    QString Prefix_FO;
+    bool UkladatFrm;
+    bool UkladatTabulkuDB;
 };
