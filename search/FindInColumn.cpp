@@ -53,24 +53,23 @@ void foldCase(const char* s, qsizetype n, std::string& out) {
     // A lower-case form is at most half as long again as its letter.
     out.resize(start + std::size_t(n) + std::size_t(n) / 2 + 4);
     char* w = out.data() + start;
-    for (qsizetype i = 0; i < n;) {
-        const unsigned char b = static_cast<unsigned char>(s[i]);
-        if (b < 0x80) {
-            *w++ = t.ascii[b];
-            ++i;
+    const auto* p = reinterpret_cast<const unsigned char*>(s);
+    const auto* end = p + n;
+    while (p < end) {
+        if (*p < 0x80) {
+            *w++ = t.ascii[*p++];
             continue;
         }
-        if ((b & 0xE0) == 0xC0 && i + 1 < n && (static_cast<unsigned char>(s[i + 1]) & 0xC0) == 0x80) {
-            const char32_t cp = (char32_t(b & 0x1F) << 6) | (static_cast<unsigned char>(s[i + 1]) & 0x3F);
-            if (cp >= 0x80 && cp < kTableEnd && !t.wide[cp].empty()) {
-                const std::string& lower = t.wide[cp];
-                std::memcpy(w, lower.data(), lower.size());
-                w += lower.size();
-                i += 2;
-                continue;
-            }
+        const auto* after = p;
+        const char32_t cp = utf8::next(after, end);
+        if (cp != utf8::kBroken && cp < kTableEnd && !t.wide[cp].empty()) {
+            const std::string& lower = t.wide[cp];
+            std::memcpy(w, lower.data(), lower.size());
+            w += lower.size();
+            p = after;
+            continue;
         }
-        // Anything else: the whole value the slow way.
+        // Anything else (a broken byte too): the whole value the slow way.
         out.resize(start);
         out += utf8::toString(s, n).toLower().toStdString();
         return;
