@@ -3,7 +3,7 @@
 // SQLite through its C API; everything above this layer speaks in books,
 // records and fields, and user text reaches SQL only as a bound parameter.
 
-#include "base/AppError.h"
+#include "db/DbError.h"
 
 #include <QHash>
 #include <QString>
@@ -13,15 +13,6 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
-// A database error, carrying the engine's own message.
-class DbError : public AppError {
-public:
-    DbError(QString message, int code) : AppError(std::move(message)), code_(code) {}
-    int code() const noexcept { return code_; }
-
-private:
-    int code_;
-};
 
 // A prepared statement. Columns and parameters count from 0 here; SQLite's
 // parameter numbers (from 1) are handled inside.

@@ -213,6 +213,8 @@ private slots:
             rs.post();
         } catch (const DbError& e) {
             thrown = true;
+            // Czech first, the engine's own words on the line after.
+            QVERIFY(e.message().startsWith("Číslo faktury může mít nejvýše 20 znaků.\n"));
             QVERIFY(e.message().contains("CHECK", Qt::CaseInsensitive));
         }
         QVERIFY(thrown);
@@ -224,6 +226,32 @@ private slots:
         QCOMPARE(rs.recordCount(), 2);
         QCOMPARE(rs.valueAt(2, Field::Cislo), QVariant(QString("OK2")));
         QCOMPARE(rs.value(Field::Id), QVariant(qlonglong(2)));
+    }
+
+    // Another program holding the book: the store is refused in Czech, the
+    // record stays pending with its values and stores once the book is free.
+    void lockedBookRefusesInCzech() {
+        freshBook(1);
+        RecordSet rs(db);
+        rs.open("FDosle");
+        rs.append();
+        fillValid(rs, "ZAMCENO");
+        Database other;
+        other.open(dir.file(QStringLiteral("b%1.mdb").arg(fileNo)));
+        other.exec("BEGIN EXCLUSIVE");
+        QString message;
+        try {
+            rs.post();
+        } catch (const DbError& e) {
+            message = e.message();
+        }
+        QVERIFY2(message.startsWith("Knihu právě používá jiný program. Zkuste to prosím znovu.\n"),
+                 qPrintable(message));
+        QCOMPARE(rs.state(), DataSetState::Insert);
+        QCOMPARE(rs.value(Field::Cislo), QVariant(QString("ZAMCENO")));
+        other.exec("ROLLBACK");
+        QVERIFY(rs.post());
+        QCOMPARE(rs.valueAt(2, Field::Cislo), QVariant(QString("ZAMCENO")));
     }
 
     // Ids with gaps: keys are read in chunks; positions, bookmarks and pages
