@@ -12,6 +12,7 @@
 #include <QLocale>
 #include <QSaveFile>
 #include <QTime>
+#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <memory>
@@ -19,6 +20,38 @@
 
 namespace bookexport {
 namespace {
+
+// A write the device refused, with the reason alone; the file writers name the file.
+class WriteError : public ExportError {
+public:
+    explicit WriteError(const QString& reason)
+        : ExportError(QStringLiteral("Chyba při zápisu do souboru: %1").arg(reason)), reason_(reason) {}
+    const QString& reason() const { return reason_; }
+
+private:
+    QString reason_;
+};
+
+// What the system said of a failed write: in Czech where the cause is known
+// (a full disk above all), else the device's own words.
+QString writeFailure(const QIODevice& device, int error) {
+    switch (error) {
+    case ENOSPC:
+        return QStringLiteral("na disku není dost místa");
+#ifdef EDQUOT
+    case EDQUOT:
+        return QStringLiteral("byla překročena kvóta disku");
+#endif
+    case EFBIG:
+        return QStringLiteral("soubor je pro tento disk příliš velký");
+    case EROFS:
+        return QStringLiteral("disk je jen pro čtení");
+    case EIO:
+        return QStringLiteral("chyba disku");
+    default:
+        return device.errorString();
+    }
+}
 
 // Rows between two looks at the progress (and the window messages).
 constexpr int kProgressEvery = 4096;
@@ -191,8 +224,11 @@ public:
     void flush() {
         if (used_ == 0)
             return;
-        if (device_.write(data_.get(), used_) != used_)
-            throw ExportError(QStringLiteral("Chyba při zápisu do souboru: %1").arg(device_.errorString()));
+        errno = 0;
+        if (device_.write(data_.get(), used_) != used_) {
+            const int error = errno;
+            throw WriteError(writeFailure(device_, error));
+        }
         used_ = 0;
     }
 
@@ -234,16 +270,33 @@ template <typename Writer> Result toFile(const QString& fileName, Writer&& write
         throw ExportError(
             QStringLiteral("Soubor \"%1\" nelze vytvořit: na tomto místě je složka.").arg(shown));
     QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throw ExportError(QStringLiteral("Soubor \"%1\" nelze vytvořit: %2").arg(shown, file.errorString()));
+    errno = 0;
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        const int error = errno;
+        throw ExportError(
+            QStringLiteral("Soubor \"%1\" nelze vytvořit: %2").arg(shown, writeFailure(file, error)));
+    }
     // Leaving before commit() (cancel or exception) removes the temporary file.
-    const Result r = write(file);
+    auto failed = [&](const QString& reason) {
+        return ExportError(QStringLiteral("Soubor \"%1\" nelze zapsat: %2. Export nebyl dokončen; dřívější "
+                                          "soubor tohoto jména zůstal beze změny.")
+                               .arg(shown, reason));
+    };
+    Result r;
+    try {
+        r = write(file);
+    } catch (const WriteError& e) {
+        throw failed(e.reason());
+    }
     if (r == Result::Cancelled) {
         file.cancelWriting();
         return r;
     }
-    if (!file.commit())
-        throw ExportError(QStringLiteral("Soubor \"%1\" nelze zapsat: %2").arg(shown, file.errorString()));
+    errno = 0;
+    if (!file.commit()) {
+        const int error = errno;
+        throw failed(writeFailure(file, error));
+    }
     return r;
 }
 

@@ -17,6 +17,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFileDialog>
+#include <QProcess>
 #include <QLineEdit>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -357,6 +358,53 @@ private slots:
         }
         QVERIFY(!parent.findChild<QProgressDialog*>());
         QVERIFY(!QApplication::overrideCursor());
+    }
+
+    // A real full disk: the kernel's "no space" comes back in Czech, and the
+    // file writer names the file and keeps the earlier one whole.
+    void fullDiskIsSaidInCzech() {
+        TestFolder folder;
+        Book book(folder);
+        book.addPlain(50);
+        QFile full(u"/dev/full"_qs);
+        QVERIFY(full.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        try {
+            bookexport::writeDelimited(book.db, kTable, full, {});
+            QFAIL("a write to a full disk must not pass silently");
+        } catch (const ExportError& e) {
+            QCOMPARE(e.message(), u"Chyba při zápisu do souboru: na disku není dost místa"_qs);
+        }
+    }
+
+    void fullFileSystemKeepsEarlierFile() {
+        TestFolder folder;
+        Book book(folder);
+        book.addPlain(3000);
+        QTemporaryDir small;
+        if (QProcess::execute(u"mount"_qs, {u"-t"_qs, u"tmpfs"_qs, u"-o"_qs, u"size=64k"_qs, u"tmpfs"_qs,
+                                            small.path()}) != 0)
+            QSKIP("this machine does not let the test mount a small file system");
+        struct Unmount {
+            QString path;
+            ~Unmount() { QProcess::execute(u"umount"_qs, {path}); }
+        } unmount{small.path()};
+        const QString target = small.path() + u"/vystup.txt"_qs;
+        {
+            QFile earlier(target);
+            QVERIFY(earlier.open(QIODevice::WriteOnly));
+            earlier.write("dřívější export\n");
+        }
+        try {
+            bookexport::writeDelimitedFile(book.db, kTable, target, {});
+            QFAIL("an export to a full disk must not pass silently");
+        } catch (const ExportError& e) {
+            QVERIFY2(e.message().contains(u"na disku není dost místa"_qs), qPrintable(e.message()));
+            QVERIFY2(e.message().contains(QDir::toNativeSeparators(target)), qPrintable(e.message()));
+        }
+        QFile earlier(target);
+        QVERIFY(earlier.open(QIODevice::ReadOnly));
+        QCOMPARE(earlier.readAll(), QByteArray("dřívější export\n"));
+        QCOMPARE(QDir(small.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"vystup.txt"_qs});
     }
 
     void writeFailureCarriesItsText() {
