@@ -15,8 +15,10 @@
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <algorithm>
 
 THlavni::THlavni(const QString& programDir, QWidget* parent) : THlavni(programDir, programDir, parent) {}
 
@@ -229,13 +231,14 @@ void THlavni::OpenBook() {
     model_->setDateCaptions(captions[0], captions[1], captions[2]);
     rs.open(BookTable);
 
-    // The columns come back in the designed order with the designed widths.
+    // The columns come back in the designed order with the designed widths,
+    // in the font in use.
     QHeaderView* titles = DBGrid1->horizontalHeader();
     for (int c = 0; c < BookModel::kColumns; ++c) {
         const int visual = titles->visualIndex(c);
         if (visual != c)
             titles->moveSection(visual, c);
-        titles->resizeSection(c, BookModel::designedWidth(c));
+        titles->resizeSection(c, defaultColumnWidth(c));
     }
     if (INI.UkladatTabulkuDB) {
         QStringList names;
@@ -247,6 +250,40 @@ void THlavni::OpenBook() {
                 titles->resizeSection(c, widths[c]);
     }
     syncGridToRecord();
+}
+
+int THlavni::defaultColumnWidth(int column) const {
+    // The designed widths were made for a dialog font whose average character
+    // is 5 pixels wide: they grow with the font in use, and so with the
+    // screen's resolution. Columns of a fixed form and every title get at
+    // least the room of their usual widest value: a whole automatic number,
+    // an amount of millions, a date with two-digit day and month, ten digits.
+    const QFontMetrics fm = DBGrid1->fontMetrics();
+    int width = qRound(BookModel::designedWidth(column) * fm.averageCharWidth() / 5.0);
+    QString sample;
+    switch (BookModel::fieldOfColumn(column)) {
+    case Field::Cislo:
+        sample = currentBookSettings().prefix + QStringLiteral("2026000001");
+        break;
+    case Field::VariabilniSymbol:
+        sample = QStringLiteral("9999999999");
+        break;
+    case Field::Celkem:
+        sample = formats::amountDisplay(99999999900);
+        break;
+    case Field::Datum1:
+    case Field::Datum2:
+    case Field::Datum3:
+        sample = formats::dateDisplay(QDate(2026, 12, 31));
+        break;
+    default:
+        break;
+    }
+    if (!sample.isEmpty()) {
+        const int margin = 2 * (DBGrid1->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, DBGrid1) + 1);
+        width = std::max(width, fm.horizontalAdvance(sample) + margin + 4);
+    }
+    return std::max(width, DBGrid1->horizontalHeader()->sectionSizeHint(column));
 }
 
 void THlavni::ShowTotal() {

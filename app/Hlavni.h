@@ -107,6 +107,8 @@ private:
 
     // (Re)opens BookTable in the record set and lays out the grid's columns.
     void OpenBook();
+    // A column's width when none is remembered: the designed one in the font in use.
+    int defaultColumnWidth(int column) const;
     // Puts the total of the current book into La_Celkem.
     void ShowTotal();
     // The numeric part of the next invoice number of the current book.

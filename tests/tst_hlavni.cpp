@@ -19,6 +19,7 @@
 #include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
+#include <QFont>
 #include <QtTest>
 
 namespace {
@@ -370,9 +371,11 @@ private slots:
         TestFolder dir;
         prepareBook(dir, numbered(1), "[Konfig]\r\nUkladatFrm=1\r\nUkladatTabulkuDB=1\r\n");
         MessageRecorder rec;
+        int numberWidth = 0;
         {
             THlavni w(dir.path());
             QHeaderView* titles = grid(w)->horizontalHeader();
+            numberWidth = titles->sectionSize(0);
             titles->resizeSection(1, 222);
             titles->moveSection(titles->visualIndex(1), 8);
             w.move(33, 44);
@@ -386,14 +389,16 @@ private slots:
         // The grid's present order: the dragged column is written last.
         const qsizetype section = ini.indexOf("[TabulkaDB]");
         QVERIFY(section > 0);
-        QVERIFY(ini.indexOf("Cislo=70", section) < ini.indexOf("Poznamka=100", section));
-        QVERIFY(ini.indexOf("Poznamka=100", section) < ini.indexOf("Dodavatel_odberatel=222", section));
+        const QString cislo = QString("Cislo=%1").arg(numberWidth);
+        QVERIFY(ini.indexOf(cislo, section) > 0);
+        QVERIFY(ini.indexOf(cislo, section) < ini.indexOf("Poznamka=", section));
+        QVERIFY(ini.indexOf("Poznamka=", section) < ini.indexOf("Dodavatel_odberatel=222", section));
 
         THlavni again(dir.path());
         QHeaderView* titles = grid(again)->horizontalHeader();
         QCOMPARE(titles->visualIndex(1), 1);
         QCOMPARE(titles->sectionSize(1), 222);
-        QCOMPARE(titles->sectionSize(0), 70);
+        QCOMPARE(titles->sectionSize(0), numberWidth);
         QCOMPARE(again.pos(), QPoint(33, 44));
     }
 
@@ -405,9 +410,45 @@ private slots:
         MessageRecorder rec;
         THlavni w(dir.path());
         QHeaderView* titles = grid(w)->horizontalHeader();
-        const QList<int> expected{70, 130, 105, 70, 70, 70, 99, 70, 100};
+        TestFolder plain;
+        prepareBook(plain, {});
+        THlavni designed(plain.path());
+        QHeaderView* defaults = grid(designed)->horizontalHeader();
         for (int c = 0; c < 9; ++c)
-            QCOMPARE(titles->sectionSize(c), expected[c]);
+            QCOMPARE(titles->sectionSize(c), c == 6 ? 99 : defaults->sectionSize(c));
+    }
+
+    // The default widths follow the font in use, and show whole what the
+    // columns usually hold: an automatic number, an amount of millions, a
+    // date with two-digit day and month, a ten-digit variable symbol, and
+    // every title.
+    void defaultWidthsShowValuesWhole() {
+        TestFolder dir;
+        prepareBook(dir, {}, "[Konfig]\r\nAutoCislo_FD=1\r\nPrefix_FD=FD_\r\n");
+        MessageRecorder rec;
+        THlavni w(dir.path());
+        QTableView* view = grid(w);
+        QHeaderView* titles = view->horizontalHeader();
+        const QFontMetrics fm = view->fontMetrics();
+        const QStringList samples{"FD_2026000001", "", "", "9999999999", "9 999 999,99",
+                                  "31.12.2026", "31.12.2026", "31.12.2026", ""};
+        for (int c = 0; c < 9; ++c) {
+            QVERIFY2(titles->sectionSize(c) >= titles->sectionSizeHint(c), qPrintable(QString::number(c)));
+            QVERIFY2(titles->sectionSize(c) > fm.horizontalAdvance(samples[c]) + 6, qPrintable(samples[c]));
+        }
+        // A font twice as large gives a text column about twice the width.
+        const int specifikace = titles->sectionSize(2);
+        const QFont normal = QApplication::font();
+        QFont big = normal;
+        big.setPointSizeF(normal.pointSizeF() * 2);
+        QApplication::setFont(big);
+        int larger = 0;
+        {
+            THlavni w2(dir.path());
+            larger = grid(w2)->horizontalHeader()->sectionSize(2);
+        }
+        QApplication::setFont(normal);
+        QVERIFY2(larger > specifikace * 3 / 2, qPrintable(QString("%1 -> %2").arg(specifikace).arg(larger)));
     }
 
     void closingWritesNothingWithoutTheOptions() {
