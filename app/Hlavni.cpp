@@ -13,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QStyle>
@@ -152,6 +153,7 @@ void THlavni::buildLayout() {
     DBGrid1->setShowGrid(true);
     DBGrid1->setWordWrap(false);
     DBGrid1->setTabKeyNavigation(false);
+    DBGrid1->installEventFilter(this); // Ctrl+C belongs to the copy-record command
     QHeaderView* titles = DBGrid1->horizontalHeader();
     titles->setSectionsMovable(true);
     titles->setSectionResizeMode(QHeaderView::Interactive);
@@ -213,6 +215,21 @@ void THlavni::buildLayout() {
 }
 
 bool THlavni::eventFilter(QObject* watched, QEvent* event) {
+    // Ctrl+C in the grid is the copy-record command, never the view's own copy
+    // of one cell: the override is refused so the window's shortcut takes it,
+    // and a key press that reaches the grid all the same runs the command.
+    if (watched == DBGrid1 && (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->matches(QKeySequence::Copy)) {
+            if (event->type() == QEvent::ShortcutOverride) {
+                event->ignore();
+                return true;
+            }
+            if (Akce_KopirovatZaznam->isEnabled())
+                Akce_KopirovatZaznam->trigger();
+            return true;
+        }
+    }
     if (watched == La_TypProstredi && event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         Akce_ZmenaTabulkaDB->trigger();

@@ -295,6 +295,23 @@ private slots:
         QCOMPARE(lines[7], QString("Datum úhrady: 24.12.2024"));
     }
 
+    // Ctrl+C that reaches the grid itself (no window shortcut matched it)
+    // still copies the whole record, not the view's current cell.
+    void ctrlCInTheGridCopiesTheRecord() {
+        TestFolder dir;
+        prepareBook(dir, numbered(2));
+        MessageRecorder rec;
+        THlavni w(dir.path());
+        QGuiApplication::clipboard()->clear();
+        QTableView* view = grid(w);
+        view->setCurrentIndex(view->model()->index(0, 1));
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier, QStringLiteral("\x03"));
+        QApplication::sendEvent(view, &press);
+        const QStringList lines = QGuiApplication::clipboard()->text().split("\r\n");
+        QCOMPARE(lines.size(), 9);
+        QVERIFY(lines[0].startsWith("Číslo: "));
+    }
+
     void deleteAsksFirst() {
         TestFolder dir;
         prepareBook(dir, numbered(1));
