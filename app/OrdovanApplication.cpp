@@ -34,10 +34,29 @@ bool OrdovanApplication::notify(QObject* receiver, QEvent* event) {
     return false;
 }
 
+namespace {
+
+// Key names in menus as a Czech desktop shows them: "Ins" and "Del", which
+// Qt's Czech translation writes out as "Insert" and "Delete".
+class KeyNames : public QTranslator {
+public:
+    using QTranslator::QTranslator;
+    bool isEmpty() const override { return false; }
+    QString translate(const char* context, const char* sourceText, const char*, int) const override {
+        if (qstrcmp(context, "QShortcut") == 0 && (qstrcmp(sourceText, "Ins") == 0 || qstrcmp(sourceText, "Del") == 0))
+            return QString::fromLatin1(sourceText);
+        return QString();
+    }
+};
+
+} // namespace
+
 void OrdovanApplication::loadTranslations() {
     auto* translator = new QTranslator(this);
     if (translator->load(QStringLiteral("qtbase_cs"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         installTranslator(translator);
     else
         delete translator;
+    // Installed last, so asked first.
+    installTranslator(new KeyNames(this));
 }

@@ -51,6 +51,21 @@ private slots:
         // The standard dialogs speak Czech.
         QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QString("Zrušit"));
     }
+
+    // Menus show the record commands' keys as a Czech desktop does.
+    void shortcutTexts_data() {
+        QTest::addColumn<QKeySequence>("keys");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("new") << QKeySequence(Qt::Key_Insert) << "Ins";
+        QTest::newRow("edit") << QKeySequence(Qt::SHIFT | Qt::Key_Insert) << "Shift+Ins";
+        QTest::newRow("delete") << QKeySequence(Qt::SHIFT | Qt::Key_Delete) << "Shift+Del";
+        QTest::newRow("others stay translated") << QKeySequence(Qt::CTRL | Qt::Key_G) << "Ctrl+G";
+    }
+    void shortcutTexts() {
+        QFETCH(QKeySequence, keys);
+        QFETCH(QString, text);
+        QCOMPARE(keys.toString(QKeySequence::NativeText), text);
+    }
 };
 
 int main(int argc, char** argv) {
