@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <algorithm>
 #include <QTimer>
 
 namespace {
@@ -245,6 +246,39 @@ void TEditace::setLabels() {
     for (int i = 0; i < 3; ++i)
         dates[i]->setText(host_.dateCaptions.value(i));
     La_Poznamka->setText(QStringLiteral("Poznámka"));
+    fitLabels();
+}
+
+void TEditace::fitLabels() {
+    // The labels take the width of the longest caption: everything right of
+    // them moves over, and the window grows by as much, as far as the screen allows.
+    const QList<QLabel*> labels{La_Cislo,  La_Dodavatel_odberatel, La_Specifikace, La_VariabilniSymbol, La_Celkem,
+                                La_Datum1, La_Datum2,              La_Datum3,      La_Poznamka};
+    int needed = kLabelWidth;
+    for (QLabel* label : labels)
+        needed = std::max(needed, label->fontMetrics().horizontalAdvance(label->text()) + 2);
+    int shift = needed - kLabelWidth;
+    if (const QScreen* screen = this->screen()) {
+        const int room = screen->availableGeometry().width() - (frameGeometry().width() - width());
+        shift = std::min(shift, std::max(0, room - kClientSize.width()));
+    }
+    const int by = shift - labelShift_;
+    if (by == 0)
+        return;
+    // The bottom row is laid out from the right edge.
+    const QList<QPushButton*> bottomRow{Tl_Novy, Tl_Zpet, Tl_Vpred, Tl_Reset, Tl_Ok, Tl_Storno};
+    labelShift_ = shift;
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (labels.contains(qobject_cast<QLabel*>(child)))
+            child->resize(child->width() + by, child->height());
+        else if (qobject_cast<QFrame*>(child) && child->x() < kBoxLeft)
+            child->resize(child->width() + by, child->height()); // the bevel across the window
+        else if (child->x() >= kBoxLeft || bottomRow.contains(qobject_cast<QPushButton*>(child)))
+            child->move(child->x() + by, child->y());
+    }
+    setFixedSize(kClientSize.width() + shift, kClientSize.height());
+    if (!host_.placeRemembered)
+        move(x() - by / 2, y());
 }
 
 void TEditace::showEvent(QShowEvent* event) {

@@ -115,6 +115,7 @@ private:
     void buildLayout();
     void place();
     void setLabels();
+    void fitLabels();
     void makeEditable();
     bool pending() const;
     // Puts typed text into the fields; false (with the refusal shown) when a
@@ -131,4 +132,5 @@ private:
     QList<DBEdit*> boxes_;
     bool refusing_ = false;
     bool shown_ = false;
+    int labelShift_ = 0; // how far the labels' room grew for the longest caption
 };

@@ -1,4 +1,5 @@
 #include "app/Hlavni.h"
+#include "base/Win1250.h"
 #include "db/RecordSet.h"
 #include "editing/DBEdit.h"
 #include "editing/Editace_f.h"
@@ -399,6 +400,22 @@ private slots:
         } else {
             QCOMPARE(s.ds().state(), DataSetState::Browse);
         }
+    }
+
+    // A long date caption is shown whole: the labels take the longest
+    // caption's width and the window grows by as much.
+    void longCaptionsShownWhole() {
+        Session s({record("F1")},
+                  win1250::encode("[Nastaveni]\r\nPopiskaD1_FD=Datum uskutečnění zdanitelného plnění\r\n"));
+        TEditace& e = s.open(false);
+        QCOMPARE(e.La_Datum1->text(), QString("Datum uskutečnění zdanitelného plnění"));
+        QVERIFY(e.La_Datum1->width() >= e.La_Datum1->fontMetrics().horizontalAdvance(e.La_Datum1->text()));
+        QVERIFY(e.La_Datum1->geometry().right() < e.DB_Datum1->geometry().left());
+        QVERIFY(e.width() > 585);
+        // Everything still inside the window, the bottom row at its right edge.
+        for (QWidget* child : e.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            QVERIFY2(child->geometry().right() < e.width(), qPrintable(child->objectName()));
+        QCOMPARE(e.Tl_Storno->geometry().right(), e.width() - 8 - 1);
     }
 
     void closingWithoutChangesAsksNothing() {
