@@ -549,10 +549,11 @@ void TEditace::reject() {
 // ---- closing ----
 
 bool TEditace::FormCloseQuery() {
-    if (!commitEditors())
-        return false;
+    // Nothing pending: only what a box still holds is checked. Something
+    // pending: the question comes first, whatever a box holds, so that No
+    // can drop a change the boxes would refuse.
     if (!pending())
-        return true;
+        return commitEditors();
     const int answer = AskBox(
         QStringLiteral("Pozor!"),
         QStringLiteral(
@@ -560,7 +561,7 @@ bool TEditace::FormCloseQuery() {
         3);
     switch (answer) {
     case dialogy::Yes:
-        return store();
+        return commitEditors() && store();
     case dialogy::No:
         host_.ADODataSet1->cancel();
         return true;

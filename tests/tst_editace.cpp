@@ -402,6 +402,35 @@ private slots:
         }
     }
 
+    // Closed by its frame while the amount box holds no number: the question
+    // comes (not the amount's refusal), No drops the change without a word,
+    // Yes refuses the amount and keeps the window open.
+    void closeQuestionWithAnAmountThatIsNoNumber_data() {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("closed");
+        QTest::addColumn<int>("boxes");
+        QTest::newRow("no drops") << int(dialogy::No) << true << 1;
+        QTest::newRow("yes refuses") << int(dialogy::Yes) << false << 2;
+    }
+    void closeQuestionWithAnAmountThatIsNoNumber() {
+        QFETCH(int, answer);
+        QFETCH(bool, closed);
+        QFETCH(int, boxes);
+        Session s({record("F1")});
+        TEditace& e = s.open(false);
+        typeInto(e.DB_Celkem, "12x");
+        s.rec.answers = {dialogy::Button(answer)};
+        e.close();
+        QCOMPARE(s.rec.boxes.size(), boxes);
+        QCOMPARE(s.rec.boxes[0].text, kCloseQuestion);
+        QCOMPARE(e.isVisible(), !closed);
+        QCOMPARE(s.storedText("Celkem", "F1"), QString("10000"));
+        if (closed)
+            QCOMPARE(s.ds().state(), DataSetState::Browse);
+        else
+            QVERIFY(s.rec.lastText().contains("není číslo"));
+    }
+
     // A long date caption is shown whole: the labels take the longest
     // caption's width and the window grows by as much.
     void longCaptionsShownWhole() {
