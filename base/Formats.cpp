@@ -1,6 +1,7 @@
 #include "base/Formats.h"
 
 #include <QLocale>
+#include <QStringList>
 #include <QTime>
 #include <charconv>
 #include <cstring>
@@ -208,6 +209,35 @@ QString dateReport(const QDate& d) {
 QString dateReport(const QString& stored) {
     const QDate date = dateFromDb(stored);
     return date.isValid() ? dateReport(date) : stored;
+}
+
+std::optional<QDate> parseTypedDate(const QString& text, const QDate& today) {
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return std::nullopt;
+    QStringList parts = t.split(u'.');
+    // "15.3." ends in an empty part; "15." and "15" are the same.
+    if (parts.size() > 1 && parts.back().isEmpty())
+        parts.removeLast();
+    if (parts.size() > 3)
+        return std::nullopt;
+    int numbers[3] = {0, today.month(), today.year()};
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const QString& p = parts[i];
+        const qsizetype maxDigits = i == 2 ? 4 : 2;
+        if (p.isEmpty() || p.size() > maxDigits)
+            return std::nullopt;
+        for (QChar c : p)
+            if (c < u'0' || c > u'9')
+                return std::nullopt;
+        numbers[i] = p.toInt();
+    }
+    if (parts.size() == 3 && parts[2].size() != 4)
+        return std::nullopt;
+    const QDate d(numbers[2], numbers[1], numbers[0]);
+    if (!d.isValid())
+        return std::nullopt;
+    return d;
 }
 
 } // namespace formats

@@ -34,6 +34,10 @@ QString totalText(qint64 total, const QString& mena);
 QString dateDisplay(const QDate& d);
 // The system's short date form with a four-digit year (Czech: 05.03.2024).
 QString dateShort(const QDate& d);
+// A date typed by the user: "d.m.yyyy", "d.m." (or "d.m") in today's year,
+// "d" in today's month and year; blanks around it are ignored. nullopt for
+// any other text and for a day that does not exist (31.2.2026).
+std::optional<QDate> parseTypedDate(const QString& text, const QDate& today);
 // Stored form: ISO YYYY-MM-DD.
 QString dateToDb(const QDate& d);
 QDate dateFromDb(const QString& s);

@@ -72,6 +72,15 @@ bool DBEdit::commit() {
                 return false;
             value = qlonglong(*amount);
         }
+    } else if (isDateField(field_)) {
+        // A typed date; an emptied box is no date (the checks before storing
+        // ask for the required ones).
+        if (!t.trimmed().isEmpty()) {
+            const std::optional<QDate> date = formats::parseTypedDate(t, QDate::currentDate());
+            if (!date)
+                return false;
+            value = *date;
+        }
     } else if (!t.isEmpty()) {
         value = t;
     }

@@ -108,9 +108,12 @@ void TEditace::buildLayout() {
         boxes_.append(box);
         ++i;
     }
+    // A date is typed (15.3.2026, 15.3., 15) or set by the buttons and the
+    // calendar, which a click on the box opens.
     for (DBEdit* date : {DB_Datum1, DB_Datum2, DB_Datum3}) {
-        date->setReadOnly(true);
         date->setCursor(Qt::PointingHandCursor);
+        date->setToolTip(QStringLiteral("Datum napište (např. 31.12.2026, 31.12. nebo 31) nebo klepnutím "
+                                        "vyberte v kalendáři"));
     }
 
     auto button = [this](const QString& name, const QString& caption, int tag, const QString& hint,
@@ -347,8 +350,13 @@ void TEditace::boxLeft(DBEdit* box) {
 
 void TEditace::refuse(DBEdit* box) {
     refusing_ = true;
-    InfoBox(QStringLiteral("Částka „") + box->text() +
-            QStringLiteral("“ není číslo. Zadejte ji číslicemi, například 1234,50."));
+    if (box == DB_Celkem)
+        InfoBox(QStringLiteral("Částka „") + box->text() +
+                QStringLiteral("“ není číslo. Zadejte ji číslicemi, například 1234,50."));
+    else
+        InfoBox(QStringLiteral("„") + box->text().trimmed() +
+                QStringLiteral("“ není platné datum. Zadejte den, měsíc a rok, například 31.12.2026; "
+                               "31.12. znamená letošní rok a samotné 31 tento měsíc."));
     box->setFocus(Qt::OtherFocusReason);
     refusing_ = false;
 }

@@ -91,6 +91,14 @@ void typeText(QWidget* w, const QString& text) {
     }
 }
 
+// A date box opens the calendar when clicked: it is reached by the keyboard.
+void typeDate(DBEdit* box, const QString& text) {
+    box->setFocus(Qt::TabFocusReason);
+    box->selectAll();
+    QTest::keyClick(box, Qt::Key_Delete);
+    typeText(box, text);
+}
+
 void typeInto(DBEdit* box, const QString& text) {
     click(box);
     box->selectAll();
@@ -155,8 +163,9 @@ private slots:
         QCOMPARE(e.DB_VariabilniSymbol->maxLength(), 10);
         QCOMPARE(e.DB_Poznamka->maxLength(), 100);
         QCOMPARE(e.DB_Celkem->maxLength(), 32767);
+        // The date boxes take typed dates too (typedDates).
         for (DBEdit* d : {e.DB_Datum1, e.DB_Datum2, e.DB_Datum3})
-            QVERIFY(d->isReadOnly());
+            QVERIFY(!d->isReadOnly());
         // Every label stands left of its box, right-aligned against it.
         for (QLabel* l : e.findChildren<QLabel*>()) {
             QVERIFY(l->alignment() & Qt::AlignRight);
@@ -445,6 +454,34 @@ private slots:
         for (QWidget* child : e.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
             QVERIFY2(child->geometry().right() < e.width(), qPrintable(child->objectName()));
         QCOMPARE(e.Tl_Storno->geometry().right(), e.width() - 8 - 1);
+    }
+
+    // A date can be typed: in full, without the year, or the day alone; an
+    // impossible date is refused when the box is left; Datum3 can be emptied.
+    void typedDates() {
+        Session s({record("F1")});
+        TEditace& e = s.open(false);
+        const QDate today = QDate::currentDate();
+        typeDate(e.DB_Datum1, "15.3.");
+        QTest::keyClick(e.DB_Datum1, Qt::Key_Tab);
+        QCOMPARE(s.ds().value(Field::Datum1).toDate(), QDate(today.year(), 3, 15));
+        QCOMPARE(e.DB_Datum1->text(), QString("15.3.%1").arg(today.year()));
+        typeDate(e.DB_Datum2, "31.2.2026");
+        QTest::keyClick(e.DB_Datum2, Qt::Key_Tab);
+        QTRY_COMPARE(s.rec.boxes.size(), 1);
+        QVERIFY(s.rec.lastText().startsWith("„31.2.2026“ není platné datum."));
+        QTRY_COMPARE(QApplication::focusWidget(), e.DB_Datum2);
+        typeDate(e.DB_Datum2, "1.4.2026");
+        typeDate(e.DB_Datum3, "20.3.2026");
+        QTest::keyClick(e.DB_Datum3, Qt::Key_Tab);
+        QCOMPARE(s.ds().value(Field::Datum3).toDate(), QDate(2026, 3, 20));
+        typeDate(e.DB_Datum3, "");
+        click(e.Tl_Ok);
+        QVERIFY(!e.isVisible());
+        QCOMPARE(s.storedText("Datum1", "F1"), QDate(today.year(), 3, 15).toString(Qt::ISODate));
+        QCOMPARE(s.storedText("Datum2", "F1"), QString("2026-04-01"));
+        QCOMPARE(s.storedText("Datum3", "F1"), QString(""));
+        QCOMPARE(s.rec.boxes.size(), 1);
     }
 
     void closingWithoutChangesAsksNothing() {

@@ -7,6 +7,34 @@ using namespace formats;
 class TestFormats : public QObject {
     Q_OBJECT
 private slots:
+    // Dates typed into the editing window, today being 15 June 2026.
+    void typedDates_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QDate>("date"); // invalid: refused
+        QTest::newRow("whole") << "5.3.2024" << QDate(2024, 3, 5);
+        QTest::newRow("two-digit day and month") << "31.12.2026" << QDate(2026, 12, 31);
+        QTest::newRow("blanks around") << " 7.1.2025 " << QDate(2025, 1, 7);
+        QTest::newRow("day and month: this year") << "15.3." << QDate(2026, 3, 15);
+        QTest::newRow("without the last dot") << "15.3" << QDate(2026, 3, 15);
+        QTest::newRow("day: this month") << "9" << QDate(2026, 6, 9);
+        QTest::newRow("day with a dot") << "9." << QDate(2026, 6, 9);
+        QTest::newRow("no such day") << "31.2.2026" << QDate();
+        QTest::newRow("day 31 of June") << "31" << QDate();
+        QTest::newRow("day zero") << "0.1.2024" << QDate();
+        QTest::newRow("month 13") << "1.13." << QDate();
+        QTest::newRow("two-digit year") << "1.1.24" << QDate();
+        QTest::newRow("letters") << "zítra" << QDate();
+        QTest::newRow("ISO form") << "2024-03-05" << QDate();
+        QTest::newRow("too many parts") << "1.1.2024.5" << QDate();
+        QTest::newRow("empty parts") << "1..2024" << QDate();
+    }
+    void typedDates() {
+        QFETCH(QString, typed);
+        QFETCH(QDate, date);
+        const std::optional<QDate> got = formats::parseTypedDate(typed, QDate(2026, 6, 15));
+        QCOMPARE(got.value_or(QDate()), date);
+    }
+
     void initTestCase() { QLocale::setDefault(QLocale(QLocale::Czech, QLocale::Czechia)); }
 
     void amounts_data() {
