@@ -69,7 +69,12 @@ QString totalText(qint64 total, const QString& mena) {
     return amountHashFormat(total) + mena;
 }
 
-std::optional<qint64> parseAmount(const QString& input) {
+namespace {
+
+// The amount of a typed text with no bound on its size; tooLarge is set when
+// it is a number beyond kMaxAmount.
+std::optional<qint64> readAmount(const QString& input, bool* tooLarge) {
+    *tooLarge = false;
     const QLocale loc;
     QString t = input.trimmed();
     // Grouping blanks (the Czech group separator is a no-break space) are allowed.
@@ -103,9 +108,15 @@ std::optional<qint64> parseAmount(const QString& input) {
     QString fracPart = sep < 0 ? QString() : t.mid(sep + 1);
     if (intPart.isEmpty() && fracPart.isEmpty())
         return std::nullopt;
-    // The engine's money type holds about 922 trillion; keep well inside 64 bits.
-    if (intPart.size() > 14)
+    // Leading zeros aside, more integer digits than the largest amount has
+    // cannot be a valid amount, however they round.
+    qsizetype digits = intPart.size();
+    for (qsizetype i = 0; i < intPart.size() - 1 && intPart[i] == u'0'; ++i)
+        --digits;
+    if (digits > 8) {
+        *tooLarge = true;
         return std::nullopt;
+    }
     quint64 value = intPart.isEmpty() ? 0 : intPart.toULongLong() * kAmountScale;
     bool roundUp = false;
     if (fracPart.size() > 4) {
@@ -115,7 +126,26 @@ std::optional<qint64> parseAmount(const QString& input) {
     while (fracPart.size() < 4)
         fracPart += u'0';
     value += fracPart.toULongLong() + (roundUp ? 1 : 0);
+    // The range is checked on the rounded value, so that what is accepted
+    // also reads back: 99999999,99995 rounds beyond the largest amount.
+    if (value > quint64(kMaxAmount)) {
+        *tooLarge = true;
+        return std::nullopt;
+    }
     return negative ? -qint64(value) : qint64(value);
+}
+
+} // namespace
+
+std::optional<qint64> parseAmount(const QString& input) {
+    bool tooLarge = false;
+    return readAmount(input, &tooLarge);
+}
+
+bool amountTooLarge(const QString& input) {
+    bool tooLarge = false;
+    readAmount(input, &tooLarge);
+    return tooLarge;
 }
 
 QString dateDisplay(const QDate& d) {

@@ -9,6 +9,7 @@
 #include <QDate>
 #include <QLocale>
 #include <QString>
+#include <limits>
 #include <optional>
 
 namespace formats {
@@ -21,10 +22,18 @@ QString amountDisplay(qint64 amount);
 QString amountDisplay(qint64 amount, const QLocale& locale);
 // "0.00": no grouping, two decimals (1234,50).
 QString amountEdit(qint64 amount);
+// The largest amount a record may hold, either sign: 99 999 999,99. With at
+// most kMaxRecords records a book's total stays well inside 64 bits.
+constexpr qint64 kMaxAmount = 9999999999 * 100;
+constexpr qint64 kMaxRecords = 9000000;
+static_assert(kMaxRecords <= std::numeric_limits<qint64>::max() / kMaxAmount);
 // Reads an amount typed by the user (either separator form of the locale,
 // grouping blanks allowed); nullopt when it is not a number. More than four
 // decimals are rounded half away from zero.
+// An amount beyond kMaxAmount (after the rounding) is refused too.
 std::optional<qint64> parseAmount(const QString& text);
+// Whether the text is a number that parseAmount refuses only for its size.
+bool amountTooLarge(const QString& text);
 // "#,###.00 ": no integer digit when the integer part is 0 (",50 "), ends in a blank.
 QString amountHashFormat(qint64 amount);
 // The status-line total: "0,00 " + mena for zero, else amountHashFormat + mena.

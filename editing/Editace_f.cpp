@@ -3,6 +3,7 @@
 #include "db/Database.h"
 #include "db/RecordSet.h"
 #include "base/Dialogy.h"
+#include "base/Formats.h"
 #include "dialogs/InputDialogs.h"
 #include "editing/DBEdit.h"
 #include "editing/SeznamPolozek_f.h"
@@ -350,7 +351,11 @@ void TEditace::boxLeft(DBEdit* box) {
 
 void TEditace::refuse(DBEdit* box) {
     refusing_ = true;
-    if (box == DB_Celkem)
+    if (box == DB_Celkem && formats::amountTooLarge(box->text()))
+        InfoBox(QStringLiteral("Částka „") + box->text().trimmed() +
+                QStringLiteral("“ je příliš velká. Největší částka jednoho záznamu je ") +
+                formats::amountDisplay(formats::kMaxAmount) + QStringLiteral("."));
+    else if (box == DB_Celkem)
         InfoBox(QStringLiteral("Částka „") + box->text() +
                 QStringLiteral("“ není číslo. Zadejte ji číslicemi, například 1234,50."));
     else

@@ -629,6 +629,18 @@ private slots:
         QCOMPARE(s.rec.boxes.size(), 2);
     }
 
+    // An amount beyond the largest a record holds is refused as too large, naming the largest.
+    void amountTooLarge() {
+        Session s({record("F1")});
+        TEditace& e = s.open(false);
+        typeInto(e.DB_Celkem, "123456789012345");
+        QTest::keyClick(e.DB_Celkem, Qt::Key_Tab);
+        QTRY_COMPARE(s.rec.boxes.size(), 1);
+        QCOMPARE(s.rec.lastText(), QString("Částka „123456789012345“ je příliš velká. Největší částka jednoho "
+                                           "záznamu je 99\u00A0999\u00A0999,99."));
+        QCOMPARE(s.ds().value(Field::Celkem).toLongLong(), 10000);
+    }
+
     void keys() {
         Session s({record("F1")});
         TEditace& e = s.open(false);

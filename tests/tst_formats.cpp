@@ -111,7 +111,25 @@ private slots:
         QTest::newRow("empty") << "" << qint64(-1);
         QTest::newRow("lone separator") << "," << qint64(-1);
         QTest::newRow("too large") << "123456789012345678" << qint64(-1);
+        // The largest amount, and what rounds beyond it.
+        QTest::newRow("largest") << "99 999 999,99" << qint64(999999999900);
+        QTest::newRow("largest negative") << "-99999999,99" << qint64(-999999999900);
+        QTest::newRow("rounds beyond the largest") << "99999999,99995" << qint64(-1);
+        QTest::newRow("fifteen digits") << "123456789012345" << qint64(-1);
+        QTest::newRow("leading zeros") << "000000000012,5" << qint64(125000);
     }
+    // An accepted amount prints and reads back as itself; a refused one is
+    // told apart as too large only when it is a number.
+    void largeAmounts() {
+        const std::optional<qint64> largest = parseAmount(amountEdit(kMaxAmount));
+        QCOMPARE(largest.value_or(0), kMaxAmount);
+        QCOMPARE(parseAmount(amountDisplay(-kMaxAmount)).value_or(0), -kMaxAmount);
+        QVERIFY(amountTooLarge("123456789012345"));
+        QVERIFY(amountTooLarge("99999999,99995"));
+        QVERIFY(!amountTooLarge("99999999,99"));
+        QVERIFY(!amountTooLarge("12x"));
+    }
+
     void parse() {
         QFETCH(QString, text);
         QFETCH(qint64, expected);
