@@ -11,6 +11,7 @@
 #include <QTextLayout>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <sqlite3.h>
 
@@ -160,13 +161,20 @@ public:
         startPage();
         qint64 rows = 0;
         qint64 total = 0;
+        bool totalOverflow = false;
         std::array<QString, kColumnCount> cells;
         QList<QStringList> lines(t.columns.size());
         const double bottom = height_ - footerH_;
         while (q.step()) {
             sqlite3_stmt* st = q.handle();
             const qint64 amount = sqlite3_column_int64(st, int(Column::Celkem));
-            total += amount;
+            // A book written by another program may hold amounts whose sum
+            // leaves 64 bits: the total is then not printed at all, never wrong.
+            if ((amount > 0 && total > std::numeric_limits<qint64>::max() - amount) ||
+                (amount < 0 && total < std::numeric_limits<qint64>::min() - amount))
+                totalOverflow = true;
+            else
+                total += amount;
             int rowLines = 1;
             for (qsizetype c = 0; c < t.columns.size(); ++c) {
                 const Column f = t.columns[c].field;
@@ -204,7 +212,7 @@ public:
                 p_->drawText(QPointF(pad_, y_ + rowPad_ + bodyFm_->ascent()),
                              QStringLiteral("Kniha neobsahuje žádné faktury."));
             }
-            drawTotal(y_ + emptyH, rows, total);
+            drawTotal(y_ + emptyH, rows, totalOverflow ? std::nullopt : std::optional<qint64>(total));
         }
         endPage();
         return page_ + 1;
@@ -444,7 +452,7 @@ private:
         startPage();
     }
 
-    void drawTotal(double top, qint64 rows, qint64 total) {
+    void drawTotal(double top, qint64 rows, std::optional<qint64> total) {
         const ReportTemplate& t = r_.tpl_;
         double y = top + 2 * pt_;
         rule(y, 1.0);
@@ -453,7 +461,8 @@ private:
             qsizetype tc = 0;
             while (t.columns[tc].field != t.totalColumn)
                 ++tc;
-            const QString amount = formatAmount(total, r_.locale_);
+            const QString amount = total ? formatAmount(*total, r_.locale_)
+                                         : QStringLiteral("součet přesahuje rozsah programu");
             use(bold_);
             const double aw = boldFm_->horizontalAdvance(amount);
             const double right = colX_[tc] + colW_[tc] - pad_;

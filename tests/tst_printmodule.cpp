@@ -349,6 +349,23 @@ private slots:
             QVERIFY2(text.contains(s), qPrintable(s + "  not in:  " + text));
     }
 
+    // Amounts another program stored whose sum leaves 64 bits: no total is
+    // printed rather than a wrong one.
+    void totalThatWouldOverflow() {
+        TestFolder dir;
+        Database db;
+        sample::create(db, dir.file("Ordovan.mdb"));
+        db.exec("INSERT INTO FDosle (Cislo, Celkem, Datum1, Datum2) VALUES "
+                "('A', 9000000000000000000, '2026-01-01', '2026-01-02'),"
+                "('B', 9000000000000000000, '2026-01-01', '2026-01-02')");
+        const ReportRenderer r(db.handle(), ReportTemplate::load(sesDir() + "Sestava01.fr3"),
+                               ReportData::parse(kData), kPrinted);
+        r.renderToPdf(dir.file("out.pdf"));
+        const QString text = pdfText(dir.file("out.pdf"));
+        QVERIFY2(text.contains("Celkem za knihu (Kč) součet přesahuje rozsah programu"), qPrintable(text));
+        QVERIFY2(!text.contains(QRegularExpression("-\\d")), qPrintable(text)); // no negative total
+    }
+
     // A ten-digit variable symbol takes one line: the rows are as tall as with a short one.
     void longVariableSymbolKeepsRowHeight() {
         int pages[2] = {0, 0};
