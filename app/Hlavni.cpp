@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -347,6 +348,12 @@ bool THlavni::ADODataSet1BeforePost() {
     }
     if (!rs.value(Field::Datum1).isValid() || !rs.value(Field::Datum2).isValid()) {
         InfoBox(QStringLiteral("Musí být zadáno datum!"));
+        return false;
+    }
+    // A record beyond the limit could carry the total out of its range.
+    if (rs.state() == DataSetState::Insert && connection_.bookCount(BookTable) >= formats::kMaxRecords) {
+        InfoBox(QStringLiteral("Kniha je plná: může obsahovat nejvýše %1 záznamů.")
+                    .arg(QLocale().toString(formats::kMaxRecords)));
         return false;
     }
     return true;

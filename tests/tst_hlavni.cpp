@@ -312,6 +312,25 @@ private slots:
         QVERIFY(lines[0].startsWith("Číslo: "));
     }
 
+    // A full book refuses a new record (the running count says it is full).
+    void fullBookRefusesNewRecord() {
+        TestFolder dir;
+        prepareBook(dir, numbered(1));
+        {
+            Database db;
+            db.open(dir.file("Ordovan.mdb"));
+            db.exec("UPDATE SouhrnKnih SET Pocet = 9000000 WHERE TableName = 'FDosle'");
+        }
+        MessageRecorder rec;
+        THlavni w(dir.path());
+        RecordSet& rs = w.ADODataSet1();
+        QVERIFY(rs.append());
+        rs.setValue(Field::Cislo, QString("X"));
+        QVERIFY(!rs.post());
+        QCOMPARE(rec.lastText(), QString("Kniha je plná: může obsahovat nejvýše 9\u00A0000\u00A0000 záznamů."));
+        QCOMPARE(rs.state(), DataSetState::Insert);
+    }
+
     void deleteAsksFirst() {
         TestFolder dir;
         prepareBook(dir, numbered(1));
