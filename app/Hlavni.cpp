@@ -275,7 +275,7 @@ int THlavni::defaultColumnWidth(int column) const {
     // is 5 pixels wide: they grow with the font in use, and so with the
     // screen's resolution. Columns of a fixed form and every title get at
     // least the room of their usual widest value: a whole automatic number,
-    // an amount of millions, a date with two-digit day and month, ten digits.
+    // the largest amount, a date with two-digit day and month, ten digits.
     const QFontMetrics fm = DBGrid1->fontMetrics();
     int width = qRound(BookModel::designedWidth(column) * fm.averageCharWidth() / 5.0);
     QString sample;
@@ -287,7 +287,7 @@ int THlavni::defaultColumnWidth(int column) const {
         sample = QStringLiteral("9999999999");
         break;
     case Field::Celkem:
-        sample = formats::amountDisplay(99999999900);
+        sample = formats::amountDisplay(formats::kMaxAmount);
         break;
     case Field::Datum1:
     case Field::Datum2:

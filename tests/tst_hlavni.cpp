@@ -455,7 +455,7 @@ private slots:
     }
 
     // The default widths follow the font in use, and show whole what the
-    // columns usually hold: an automatic number, an amount of millions, a
+    // columns usually hold: an automatic number, the largest amount, a
     // date with two-digit day and month, a ten-digit variable symbol, and
     // every title.
     void defaultWidthsShowValuesWhole() {
@@ -466,7 +466,7 @@ private slots:
         QTableView* view = grid(w);
         QHeaderView* titles = view->horizontalHeader();
         const QFontMetrics fm = view->fontMetrics();
-        const QStringList samples{"FD_2026000001", "", "", "9999999999", "9 999 999,99",
+        const QStringList samples{"FD_2026000001", "", "", "9999999999", "99 999 999,99",
                                   "31.12.2026", "31.12.2026", "31.12.2026", ""};
         for (int c = 0; c < 9; ++c) {
             QVERIFY2(titles->sectionSize(c) >= titles->sectionSizeHint(c), qPrintable(QString::number(c)));
