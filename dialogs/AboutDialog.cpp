@@ -164,13 +164,21 @@ void AboutDialog(bool appendTitle, const QColor& captionColor, const QString& ve
 
 void addBookLine(QDialog* window, const QString& bookPath) {
     const QString text = QStringLiteral("Kniha: ") + QDir::toNativeSeparators(bookPath);
+    QString shown = text;
+#ifndef Q_OS_WIN
+    // The user's data folder is deep in the home folder; written from ~ the
+    // usual path fits the line whole.
+    const QString home = QDir::homePath() + u'/';
+    if (home.size() > 1 && bookPath.startsWith(home))
+        shown = QStringLiteral("Kniha: ~/") + bookPath.mid(home.size());
+#endif
     auto* line = new QLabel(window);
     line->setObjectName(QStringLiteral("La_Kniha"));
     line->setTextFormat(Qt::PlainText);
     // From the rows' left edge to just before Tl_Ok, level with its text.
     constexpr int left = 56;
     constexpr int width = 376 - 8 - left;
-    line->setText(line->fontMetrics().elidedText(text, Qt::ElideMiddle, width));
+    line->setText(line->fontMetrics().elidedText(shown, Qt::ElideMiddle, width));
     line->setToolTip(text);
     line->setGeometry(left, 196, width, 25);
     line->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);

@@ -44,8 +44,9 @@ void AboutDialog(bool appendTitle, const QColor& captionColor, const QString& ve
                  QWidget* parent = nullptr);
 
 // Adds the line that tells where the book is ("Kniha: " and its path), left
-// of Tl_Ok; a path too long for the line loses its middle, and the whole
-// path is the line's tool tip.
+// of Tl_Ok. A path in the home folder is written from ~ (not on Windows), a
+// path still too long for the line loses its middle; the whole path is the
+// line's tool tip.
 void addBookLine(QDialog* window, const QString& bookPath);
 
 // The "O programu" command: gathers the program's and the print module's

@@ -202,6 +202,14 @@ private slots:
         QVERIFY(line->text().contains(QChar(0x2026)));
         QVERIFY(line->fontMetrics().horizontalAdvance(line->text()) <= line->width());
         QVERIFY(line->geometry().right() < w->findChild<QPushButton*>("Tl_Ok")->geometry().left());
+
+        // The user's data folder is written from ~ and fits whole.
+        auto other = makeWindow();
+        const QString data = QDir::homePath() + "/.local/share/Ordovan/Ordovan.mdb";
+        addBookLine(other.get(), data);
+        line = labelOf(other.get(), "La_Kniha");
+        QCOMPARE(line->text(), QStringLiteral("Kniha: ~/.local/share/Ordovan/Ordovan.mdb"));
+        QCOMPARE(line->toolTip(), "Kniha: " + data);
     }
 
     void helpCommands() {
