@@ -21,7 +21,7 @@ for tool in apt-get dpkg-query dpkg-shlibdeps cpack Xvfb xdotool sqlite3 setpriv
 done
 
 exec 9>/var/lock/ordovan-package-test
-flock -w 600 9 || fail "another run of this test held the machine for 10 minutes"
+flock -w 180 9 || fail "another run of this test held the machine for 3 minutes"
 if dpkg-query -W -f='${Status}' ordovan 2>/dev/null | grep -q installed; then
     skip "an ordovan package is already installed here; it is not this test's to remove"
 fi
