@@ -3,10 +3,12 @@
 # installed with apt-get, started once by a user of its own with a home of
 # its own, and removed again.
 #
-# It changes the machine (a package, a user), so it runs only where it can
-# and may: as root, with apt-get, and with no ordovan package installed that
-# someone else put there. Elsewhere it reports itself skipped. Runs on one
-# machine wait for each other.
+# It changes the machine (a package, a user), so it runs only where it may
+# and can: in CI (CI=true, which .ci/run has; a developer sets it to run the
+# test by hand), as root, with apt-get, and with no ordovan package installed
+# that someone else put there. Elsewhere it reports itself skipped, so a
+# developer's suite never installs anything. Runs on one machine wait for
+# each other.
 #
 # Usage: package.sh <build folder>
 set -u
@@ -15,6 +17,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/session.sh"
 unset XDG_DATA_HOME
 
+[ "${CI:-}" = true ] || skip "changes the machine: runs in CI, or with CI=true"
 [ "$(id -u)" -eq 0 ] || skip "installing a package needs root"
 for tool in apt-get dpkg-query dpkg-shlibdeps cpack Xvfb xdotool sqlite3 setpriv useradd userdel flock; do
     command -v $tool >/dev/null || skip "$tool is missing (tools/setup.sh installs it)"
