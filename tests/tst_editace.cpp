@@ -32,16 +32,6 @@ BookRecord record(const QString& cislo, const QString& dodavatel = QString()) {
     return r;
 }
 
-void prepareBook(const TestFolder& dir, const QList<BookRecord>& records, const QByteArray& ini = {},
-                 const QString& table = "FDosle") {
-    Database db;
-    makeBookFile(db, dir.file("Ordovan.mdb"));
-    for (const BookRecord& r : records)
-        insertRecord(db, table, r);
-    if (!ini.isEmpty())
-        dir.write("Ordovan.ini", ini);
-}
-
 // The editing window on the main window's current record, shown without a
 // modal loop so that the test can drive it.
 struct Session {
@@ -52,7 +42,10 @@ struct Session {
 
     explicit Session(const QList<BookRecord>& records = {}, const QByteArray& ini = {},
                      const QString& table = "FDosle") {
-        prepareBook(dir, records, ini, table);
+        if (table == "FOdeslane")
+            prepareProgramFolder(dir, {}, ini, records);
+        else
+            prepareProgramFolder(dir, records, ini);
         w = std::make_unique<THlavni>(dir.path());
     }
     RecordSet& ds() { return w->ADODataSet1(); }
@@ -220,7 +213,7 @@ private slots:
     // The new-record command: the window opens on the appended record, Ok stores it.
     void newRecordStoredWithOk() {
         TestFolder dir;
-        prepareBook(dir, {record("F1")});
+        prepareProgramFolder(dir, {record("F1")});
         MessageRecorder rec;
         THlavni w(dir.path());
         QString caption;
@@ -261,7 +254,7 @@ private slots:
     // The edit-record command and a double click on the grid open the window on the current record.
     void editCommandAndDoubleClick() {
         TestFolder dir;
-        prepareBook(dir, {record("F1"), record("F2")});
+        prepareProgramFolder(dir, {record("F1"), record("F2")});
         MessageRecorder rec;
         THlavni w(dir.path());
         w.show();

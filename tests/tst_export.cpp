@@ -53,12 +53,7 @@ struct Row {
 class Book {
 public:
     explicit Book(const TestFolder& folder) {
-        const QString path = folder.file(QStringLiteral("Ordovan.mdb"));
-        if (!Database::writeEmptyDatabase(path))
-            qFatal("no database");
-        db.open(path);
-        if (!db.createBookTable(QStringLiteral("FDosle")))
-            qFatal("no table");
+        makeBookFile(db, folder.file(QStringLiteral("Ordovan.mdb")));
     }
     void add(const Row& r) {
         Statement& st = db.cached(QStringLiteral(
@@ -539,15 +534,7 @@ private slots:
     // current book and today, and the grid left on its record.
     void mainWindowCommand() {
         TestFolder folder;
-        {
-            Database db;
-            makeBookFile(db, folder.file(u"Ordovan.mdb"_qs));
-            for (int i = 1; i <= 3; ++i) {
-                BookRecord r;
-                r.cislo = QStringLiteral("F%1").arg(i);
-                insertRecord(db, u"FDosle"_qs, r);
-            }
-        }
+        prepareProgramFolder(folder, numberedRecords(3));
         THlavni w(folder.path());
         QVERIFY(w.started());
         QVERIFY(w.ADODataSet1().moveTo(2));

@@ -2,6 +2,7 @@
 #include "db/Database.h"
 #include "base/Formats.h"
 #include "db/RecordSet.h"
+#include "support/BookFile.h"
 #include "support/TestFolder.h"
 
 #include <QtTest>
@@ -30,7 +31,6 @@ const Row kRows[] = {
 };
 
 void fillBook(Database& db, const QString& table) {
-    QVERIFY(db.createBookTable(table));
     for (const Row& r : kRows) {
         Statement st(db.handle(),
                      "INSERT INTO " + table +
@@ -57,9 +57,7 @@ class TestFindInColumn : public QObject {
 private slots:
     void initTestCase() {
         QLocale::setDefault(QLocale(QLocale::Czech, QLocale::Czechia));
-        const QString path = dir_.file("Ordovan.mdb");
-        QVERIFY(Database::writeEmptyDatabase(path));
-        db_.open(path);
+        makeBookFile(db_, dir_.file("Ordovan.mdb"));
         fillBook(db_, "FDosle");
     }
 
@@ -151,7 +149,6 @@ private slots:
     }
 
     void emptyBook() {
-        QVERIFY(db_.createBookTable("FOdeslane"));
         RecordSet rs(db_);
         rs.open("FOdeslane");
         QVERIFY(!FindInColumn(rs, "Cislo", "x", false));
@@ -162,8 +159,7 @@ private slots:
     void errorRestoresControlsAndCursor() {
         TestFolder dir;
         Database db;
-        QVERIFY(Database::writeEmptyDatabase(dir.file("x.mdb")));
-        db.open(dir.file("x.mdb"));
+        makeBookFile(db, dir.file("x.mdb"));
         fillBook(db, "FDosle");
         RecordSet rs(db);
         rs.open("FDosle");

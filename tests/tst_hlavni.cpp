@@ -24,27 +24,6 @@
 
 namespace {
 
-// A program folder whose database holds the given records in FDosle.
-void prepareBook(const TestFolder& dir, const QList<BookRecord>& records, const QByteArray& ini = {}) {
-    Database db;
-    makeBookFile(db, dir.file("Ordovan.mdb"));
-    for (const BookRecord& r : records)
-        insertRecord(db, "FDosle", r);
-    if (!ini.isEmpty())
-        dir.write("Ordovan.ini", ini);
-}
-
-QList<BookRecord> numbered(int n) {
-    QList<BookRecord> list;
-    for (int i = 1; i <= n; ++i) {
-        BookRecord r;
-        r.cislo = QStringLiteral("F%1").arg(i);
-        r.celkem = qint64(i) * 10000;
-        list.append(r);
-    }
-    return list;
-}
-
 // The enabled commands, by their names without the prefix, in a fixed order.
 QString enabledCommands(const THlavni& w) {
     QStringList on;
@@ -91,7 +70,7 @@ private slots:
         QFETCH(QString, counter);
         QFETCH(QString, enabled);
         TestFolder dir;
-        prepareBook(dir, numbered(records));
+        prepareProgramFolder(dir, numberedRecords(records));
         MessageRecorder rec;
         THlavni w(dir.path());
         QVERIFY(w.started());
@@ -110,7 +89,7 @@ private slots:
     // Counter, state label and commands across append, post, cancel and delete.
     void counterAndStateFollowTheRecordSet() {
         TestFolder dir;
-        prepareBook(dir, numbered(2));
+        prepareProgramFolder(dir, numberedRecords(2));
         MessageRecorder rec;
         THlavni w(dir.path());
         RecordSet& rs = w.ADODataSet1();
@@ -160,7 +139,7 @@ private slots:
         QFETCH(QByteArray, ini);
         QFETCH(QString, expected);
         TestFolder dir;
-        prepareBook(dir, numbered(3), ini);
+        prepareProgramFolder(dir, numberedRecords(3), ini);
         MessageRecorder rec;
         THlavni w(dir.path());
         RecordSet& rs = w.ADODataSet1();
@@ -196,7 +175,7 @@ private slots:
         QFETCH(QVariant, value);
         QFETCH(QString, message);
         TestFolder dir;
-        prepareBook(dir, numbered(2));
+        prepareProgramFolder(dir, numberedRecords(2));
         MessageRecorder rec;
         THlavni w(dir.path());
         RecordSet& rs = w.ADODataSet1();
@@ -251,7 +230,7 @@ private slots:
             r.celkem = a;
             records.append(r);
         }
-        prepareBook(dir, records, "[Nastaveni]\r\nMena=" + win1250::encode(mena) + "\r\n");
+        prepareProgramFolder(dir, records, "[Nastaveni]\r\nMena=" + win1250::encode(mena) + "\r\n");
         MessageRecorder rec;
         THlavni w(dir.path());
         QCOMPARE(statusText(w, "La_Celkem"), text);
@@ -271,7 +250,7 @@ private slots:
         BookRecord zero;
         zero.cislo = "Z";
         zero.datum3 = QDate(2024, 12, 24);
-        prepareBook(dir, {r, zero});
+        prepareProgramFolder(dir, {r, zero});
         MessageRecorder rec;
         THlavni w(dir.path());
         QHeaderView* titles = grid(w)->horizontalHeader();
@@ -299,7 +278,7 @@ private slots:
     // still copies the whole record, not the view's current cell.
     void ctrlCInTheGridCopiesTheRecord() {
         TestFolder dir;
-        prepareBook(dir, numbered(2));
+        prepareProgramFolder(dir, numberedRecords(2));
         MessageRecorder rec;
         THlavni w(dir.path());
         QGuiApplication::clipboard()->clear();
@@ -315,7 +294,7 @@ private slots:
     // A full book refuses a new record (the running count says it is full).
     void fullBookRefusesNewRecord() {
         TestFolder dir;
-        prepareBook(dir, numbered(1));
+        prepareProgramFolder(dir, numberedRecords(1));
         {
             Database db;
             db.open(dir.file("Ordovan.mdb"));
@@ -333,7 +312,7 @@ private slots:
 
     void deleteAsksFirst() {
         TestFolder dir;
-        prepareBook(dir, numbered(1));
+        prepareProgramFolder(dir, numberedRecords(1));
         MessageRecorder rec;
         THlavni w(dir.path());
         rec.answers = {dialogy::No};
@@ -356,7 +335,7 @@ private slots:
 
     void moves() {
         TestFolder dir;
-        prepareBook(dir, numbered(5));
+        prepareProgramFolder(dir, numberedRecords(5));
         MessageRecorder rec;
         THlavni w(dir.path());
         command(w, "Akce_NaKonec")->trigger();
@@ -376,11 +355,7 @@ private slots:
 
     void goToRecord() {
         TestFolder dir;
-        {
-            Database db;
-            makeBookFile(db, dir.file("Ordovan.mdb"));
-            insertNumbered(db, "FDosle", 250);
-        }
+        prepareProgramFolder(dir, numberedRecords(250));
         MessageRecorder rec;
         THlavni w(dir.path());
         w.ADODataSet1().moveTo(10);
@@ -405,7 +380,7 @@ private slots:
     // the next start brings the designed order back with those widths.
     void closingRemembersWidths() {
         TestFolder dir;
-        prepareBook(dir, numbered(1), "[Konfig]\r\nUkladatFrm=1\r\nUkladatTabulkuDB=1\r\n");
+        prepareProgramFolder(dir, numberedRecords(1), "[Konfig]\r\nUkladatFrm=1\r\nUkladatTabulkuDB=1\r\n");
         MessageRecorder rec;
         int numberWidth = 0;
         {
@@ -440,14 +415,14 @@ private slots:
 
     void widthsOfZeroOrMissingKeepTheDesign() {
         TestFolder dir;
-        prepareBook(
+        prepareProgramFolder(
             dir, {},
             "[Konfig]\r\nUkladatTabulkuDB=1\r\n[TabulkaDB]\r\nCislo=0\r\nSpecifikace=x\r\nDatum2=99\r\n");
         MessageRecorder rec;
         THlavni w(dir.path());
         QHeaderView* titles = grid(w)->horizontalHeader();
         TestFolder plain;
-        prepareBook(plain, {});
+        prepareProgramFolder(plain, {});
         THlavni designed(plain.path());
         QHeaderView* defaults = grid(designed)->horizontalHeader();
         for (int c = 0; c < 9; ++c)
@@ -460,7 +435,7 @@ private slots:
     // every title.
     void defaultWidthsShowValuesWhole() {
         TestFolder dir;
-        prepareBook(dir, {}, "[Konfig]\r\nAutoCislo_FD=1\r\nPrefix_FD=FD_\r\n");
+        prepareProgramFolder(dir, {}, "[Konfig]\r\nAutoCislo_FD=1\r\nPrefix_FD=FD_\r\n");
         MessageRecorder rec;
         THlavni w(dir.path());
         QTableView* view = grid(w);
@@ -489,7 +464,7 @@ private slots:
 
     void closingWritesNothingWithoutTheOptions() {
         TestFolder dir;
-        prepareBook(dir, numbered(1));
+        prepareProgramFolder(dir, numberedRecords(1));
         MessageRecorder rec;
         {
             THlavni w(dir.path());
@@ -500,8 +475,8 @@ private slots:
 
     void maximisedWindowKeepsItsStoredGeometry() {
         TestFolder dir;
-        prepareBook(
-            dir, numbered(1),
+        prepareProgramFolder(
+            dir, numberedRecords(1),
             "[Konfig]\r\nUkladatFrm=1\r\n[HlavniFrm]\r\nZleva=5\r\nZhora=6\r\nSirka=850\r\nVyska=600\r\n");
         MessageRecorder rec;
         {
@@ -604,7 +579,7 @@ private slots:
     // The book switch through the choice dialog and the book label.
     void bookSwitch() {
         TestFolder dir;
-        prepareBook(dir, numbered(3));
+        prepareProgramFolder(dir, numberedRecords(3));
         MessageRecorder rec;
         THlavni w(dir.path());
         QVERIFY(modal::drive([&] { QTest::mouseClick(statusLabel(w, "La_TypProstredi"), Qt::LeftButton); }, [](QWidget* dlg) { dlg->findChild<QPushButton*>("Tl_Storno")->click(); }));

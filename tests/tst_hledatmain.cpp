@@ -30,15 +30,9 @@ BookRecord record(const QString& cislo, const QString& dodavatel) {
 
 // Received book: four records; issued book: three. "Alfa" stands in both.
 void prepareBooks(const TestFolder& dir, const QByteArray& ini = {}) {
-    Database db;
-    makeBookFile(db, dir.file("Ordovan.mdb"));
-    for (const BookRecord& r :
-         {record("D1", "Alfa"), record("D2", "Beta"), record("D3", "alfa s.r.o."), record("D4", "Gama")})
-        insertRecord(db, "FDosle", r);
-    for (const BookRecord& r : {record("O1", "Delta"), record("O2", "Epsilon"), record("O3", "ALFA")})
-        insertRecord(db, "FOdeslane", r);
-    if (!ini.isEmpty())
-        dir.write("Ordovan.ini", ini);
+    prepareProgramFolder(
+        dir, {record("D1", "Alfa"), record("D2", "Beta"), record("D3", "alfa s.r.o."), record("D4", "Gama")}, ini,
+        {record("O1", "Delta"), record("O2", "Epsilon"), record("O3", "ALFA")});
 }
 
 // Clicks the choices in turn, then Ok.

@@ -49,16 +49,10 @@ private slots:
         QFETCH(QString, prefix);
         QFETCH(QString, next);
         TestFolder dir;
-        {
-            Database db;
-            makeBookFile(db, dir.file("Ordovan.mdb"));
-            for (const QString& n : numbers) {
-                BookRecord r;
-                r.cislo = n;
-                insertRecord(db, "FDosle", r);
-            }
-        }
-        dir.write("Ordovan.ini", "[Nastaveni]\r\nAutoCislo_FD=1\r\nPrefix_FD=" + prefix.toLatin1() + "\r\n");
+        QList<BookRecord> records;
+        for (const QString& n : numbers)
+            records.append(recordNumbered(n));
+        prepareProgramFolder(dir, records, "[Nastaveni]\r\nAutoCislo_FD=1\r\nPrefix_FD=" + prefix.toLatin1() + "\r\n");
         MessageRecorder rec;
         THlavni w(dir.path());
         // The number button's number.
@@ -73,16 +67,8 @@ private slots:
     // and the issued book uses its own prefix and table.
     void numberButton() {
         TestFolder dir;
-        {
-            Database db;
-            makeBookFile(db, dir.file("Ordovan.mdb"));
-            BookRecord r;
-            r.cislo = "FO_41";
-            insertRecord(db, "FOdeslane", r);
-            r.cislo = "FD_900";
-            insertRecord(db, "FDosle", r);
-        }
-        dir.write("Ordovan.ini", "[Nastaveni]\r\nTypProstredi=1\r\n");
+        prepareProgramFolder(dir, {recordNumbered("FD_900")}, "[Nastaveni]\r\nTypProstredi=1\r\n",
+                             {recordNumbered("FO_41")});
         MessageRecorder rec;
         THlavni w(dir.path());
         TEditace e(w.editaceHost(), &w);

@@ -1,6 +1,7 @@
 #include "db/Database.h"
 #include "editing/DistinctValuesModel.h"
 #include "editing/SeznamPolozek_f.h"
+#include "support/BookFile.h"
 #include "support/MessageRecorder.h"
 #include "support/TestFolder.h"
 
@@ -18,11 +19,7 @@ struct Book {
     TestFolder dir;
     Database db;
     Book() {
-        const QString path = dir.file("Ordovan.mdb");
-        Database::writeEmptyDatabase(path);
-        db.open(path);
-        db.createBookTable("FDosle");
-        db.createBookTable("FOdeslane");
+        makeBookFile(db, dir.file("Ordovan.mdb"));
     }
     // Adds records with these suppliers (a null QString stores no value).
     void suppliers(const QStringList& values, const QString& table = "FDosle") {

@@ -1,9 +1,12 @@
 #pragma once
-// A database file with both book tables, filled with simple records.
+// A database file with both book tables, filled with simple records, and the
+// program folder the main window starts in.
 
 #include "db/Database.h"
+#include "support/TestFolder.h"
 
 #include <QDate>
+#include <QList>
 #include <QString>
 
 struct BookRecord {
@@ -17,6 +20,13 @@ struct BookRecord {
     QString vs;
     QString poznamka;
 };
+
+// A record with that number and the defaults above.
+inline BookRecord recordNumbered(const QString& cislo) {
+    BookRecord r;
+    r.cislo = cislo;
+    return r;
+}
 
 // Creates path with FDosle and FOdeslane (when missing) and returns an open connection.
 inline void makeBookFile(Database& db, const QString& path) {
@@ -56,15 +66,40 @@ inline void insertRecord(Database& db, const QString& table, const BookRecord& r
     st.run();
 }
 
-// n records numbered "<prefix>1" .. "<prefix>n", amount i units each, in one transaction.
-inline void insertNumbered(Database& db, const QString& table, int n,
-                           const QString& prefix = QStringLiteral("F")) {
+// In one transaction.
+inline void insertRecords(Database& db, const QString& table, const QList<BookRecord>& records) {
     db.exec(QStringLiteral("BEGIN"));
+    for (const BookRecord& r : records)
+        insertRecord(db, table, r);
+    db.exec(QStringLiteral("COMMIT"));
+}
+
+// n records numbered "<prefix>1" .. "<prefix>n", amount i units each.
+inline QList<BookRecord> numberedRecords(int n, const QString& prefix = QStringLiteral("F")) {
+    QList<BookRecord> list;
     for (int i = 1; i <= n; ++i) {
         BookRecord r;
         r.cislo = prefix + QString::number(i);
         r.celkem = qint64(i) * 10000;
-        insertRecord(db, table, r);
+        list.append(r);
     }
-    db.exec(QStringLiteral("COMMIT"));
+    return list;
+}
+
+inline void insertNumbered(Database& db, const QString& table, int n,
+                           const QString& prefix = QStringLiteral("F")) {
+    insertRecords(db, table, numberedRecords(n, prefix));
+}
+
+// A program folder: Ordovan.mdb with the received book (FDosle) holding
+// `received` and the issued book (FOdeslane) holding `issued`, and
+// Ordovan.ini with `ini` when given (bytes as the file holds them, Windows-1250).
+inline void prepareProgramFolder(const TestFolder& dir, const QList<BookRecord>& received,
+                                 const QByteArray& ini = {}, const QList<BookRecord>& issued = {}) {
+    Database db;
+    makeBookFile(db, dir.file(QStringLiteral("Ordovan.mdb")));
+    insertRecords(db, QStringLiteral("FDosle"), received);
+    insertRecords(db, QStringLiteral("FOdeslane"), issued);
+    if (!ini.isEmpty())
+        dir.write(QStringLiteral("Ordovan.ini"), ini);
 }

@@ -3,6 +3,7 @@
 // records and the same total. Used by the report tests and the benchmark.
 
 #include "db/Database.h"
+#include "support/BookFile.h"
 
 #include <QDate>
 #include <QString>
@@ -74,10 +75,7 @@ inline BookSummary fill(Database& db, const QString& table, int count, const QSt
 
 // A database file with both book tables.
 inline void create(Database& db, const QString& path) {
-    Database::writeEmptyDatabase(path);
-    db.open(path);
-    db.createBookTable(QStringLiteral("FDosle"));
-    db.createBookTable(QStringLiteral("FOdeslane"));
+    makeBookFile(db, path);
 }
 
 } // namespace sample
