@@ -118,6 +118,16 @@ private slots:
         command(w, "Akce_Smazat")->trigger();
         QCOMPARE(statusText(w, "La_Pocitadlo"), QString("2 z 2"));
         QCOMPARE(grid(w)->currentIndex().row(), 1);
+        // The last one deleted, a new one appended in its place at the end.
+        rs.append();
+        rs.setValue(Field::Cislo, "N4");
+        rs.setValue(Field::Celkem, qlonglong(30000));
+        QVERIFY(rs.post());
+        QCOMPARE(statusText(w, "La_Pocitadlo"), QString("3 z 3"));
+        QCOMPARE(statusText(w, "La_Celkem"), QString("10,50 CZK"));
+        QCOMPARE(grid(w)->model()->rowCount(), 3);
+        QCOMPARE(grid(w)->currentIndex().row(), 2);
+        QCOMPARE(grid(w)->model()->index(2, 0).data().toString(), QString("N4"));
     }
 
     // The after-insertion defaults, with and without automatic numbering.

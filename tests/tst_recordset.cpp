@@ -314,6 +314,58 @@ private slots:
         QCOMPARE(cislo(rs), QString("NEW"));
     }
 
+    // The last record deleted, then a new one appended: it gets a fresh Id (an
+    // Id is never used twice), stands last, and positions, bookmarks, the
+    // counter's events and the file agree. Gapless, with gaps, and emptied.
+    void deleteLastThenAppend_data() {
+        QTest::addColumn<int>("records");
+        QTest::addColumn<bool>("gaps");
+        QTest::newRow("gapless") << 5 << false;
+        QTest::newRow("with gaps") << 10 << true;
+        QTest::newRow("the only record") << 1 << false;
+    }
+    void deleteLastThenAppend() {
+        QFETCH(int, records);
+        QFETCH(bool, gaps);
+        freshBook(records);
+        if (gaps)
+            db.exec("DELETE FROM FDosle WHERE Id % 2 = 0 AND Id < 9"); // 1 3 5 7 9 10 stay
+        RecordSet rs(db);
+        rs.open("FDosle");
+        const int n = rs.recordCount();
+        QVERIFY(rs.last());
+        const qint64 lastId = rs.bookmark();
+        const qint64 lastBut = n > 1 ? rs.valueAt(n - 1, Field::Id).toLongLong() : 0;
+        rs.remove();
+        QCOMPARE(rs.recordCount(), n - 1);
+        QCOMPARE(rs.recNo(), n - 1);
+        QCOMPARE(rs.bookmark(), lastBut);
+
+        EventLog log(rs);
+        QVERIFY(rs.append());
+        fillValid(rs, "NEW");
+        QVERIFY(rs.post());
+        QCOMPARE(log.take().last(), QString("data:%1/%1").arg(n));
+        QCOMPARE(rs.recordCount(), n);
+        QCOMPARE(rs.recNo(), n);
+        QCOMPARE(rs.bookmark(), lastId + 1);
+        QCOMPARE(rs.recNoOf(lastId + 1), n);
+        QCOMPARE(rs.recNoOf(lastId), 0);
+        QCOMPARE(rs.valueAt(n, Field::Cislo), QVariant(QString("NEW")));
+        if (n > 1)
+            QCOMPARE(rs.valueAt(n - 1, Field::Id).toLongLong(), lastBut);
+        // Moving away and back, and opening again, finds the same book.
+        QVERIFY(rs.first());
+        QVERIFY(rs.last());
+        QCOMPARE(cislo(rs), QString("NEW"));
+        QCOMPARE(db.bookCount("FDosle"), n);
+        rs.open("FDosle");
+        QCOMPARE(rs.recordCount(), n);
+        QVERIFY(rs.last());
+        QCOMPARE(rs.bookmark(), lastId + 1);
+        QCOMPARE(cislo(rs), QString("NEW"));
+    }
+
     void disabledControlsSendOneUpdateAtTheEnd() {
         freshBook(50);
         RecordSet rs(db);
