@@ -238,8 +238,12 @@ RecordSet::RecordSet(Database& db, QObject* parent) : QObject(parent), db_(db), 
         d_->loadKeys(int(d_->v.size()) + kKeyChunk);
         if (d_->complete())
             d_->keyLoader.stop();
-        if (d_->count != before) // another tool changed the book since it was counted
+        if (d_->count != before) {
+            // Another program changed the book since it was counted: the grid
+            // and the counter learn the true count.
             emit rowsReset();
+            emitDataChanged();
+        }
     });
 }
 

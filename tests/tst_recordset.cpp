@@ -1,7 +1,11 @@
 #include "db/RecordSet.h"
+#include "db/BookModel.h"
 #include "support/BookFile.h"
 #include "support/TestFolder.h"
 
+#include <QElapsedTimer>
+#include <QSet>
+#include <QThread>
 #include <QtTest>
 
 namespace {
@@ -40,10 +44,13 @@ class TestRecordSet : public QObject {
     Database db;
     int fileNo = 0;
 
+    QString bookPath() const { return dir.file(QStringLiteral("b%1.mdb").arg(fileNo)); }
+
     // A fresh file per test.
     void freshBook(int records = 0) {
         db.close();
-        makeBookFile(db, dir.file(QStringLiteral("b%1.mdb").arg(++fileNo)));
+        ++fileNo;
+        makeBookFile(db, bookPath());
         if (records)
             insertNumbered(db, "FDosle", records);
     }
@@ -285,6 +292,91 @@ private slots:
         QCOMPARE(rs.recordCount(), n - 1);
         QCOMPARE(rs.value(Field::Id), QVariant(qlonglong(16)));
         QCOMPARE(rs.valueAt(9, Field::Id), QVariant(qlonglong(13)));
+    }
+
+    // A book with gaps reads its keys while the program is idle. Another
+    // program adds and deletes records between those steps: when the reading
+    // ends, the set holds every record of the file in Id order (and a record
+    // the other program deleted after it was read, until the book is opened
+    // again), the counter's last event and the grid agree with it, and the
+    // current record stays where it was.
+    void idleKeysWhileAnotherProgramWrites() {
+        freshBook(60000);
+        db.exec("DELETE FROM FDosle WHERE Id % 3 = 0");
+        Database other;
+        other.open(bookPath());
+        RecordSet rs(db);
+        BookModel grid(rs);
+        rs.open("FDosle");
+        QVERIFY(!rs.keysComplete());
+        QVERIFY(rs.moveTo(50));
+        const qint64 current = rs.bookmark();
+        EventLog log(rs);
+
+        // Each time one record among the keys read at opening goes, and one
+        // far ahead of the reading (it reads some 8000 keys a step).
+        QList<qint64> behind{10, 100, 101, 103};
+        QList<qint64> ahead{59998, 50000, 45001, 59999};
+        QSet<qint64> deleted;
+        QList<qint64> added;
+        // The idle reading starts a second after opening. Waiting that long
+        // outside the event loop, each pass below holds one of its steps.
+        QThread::msleep(1200);
+        QElapsedTimer clock;
+        clock.start();
+        while (!rs.keysComplete() && clock.elapsed() < 30000) {
+            QCoreApplication::processEvents();
+            if (rs.keysComplete())
+                break;
+            // Two added for one deleted ahead, so that the count changes.
+            for (int i = 0; i < 2; ++i) {
+                other.exec(QString("INSERT INTO FDosle (Cislo, Celkem, Datum1, Datum2) "
+                                   "VALUES ('CIZI%1', 100, '2024-01-01', '2024-01-01')")
+                               .arg(added.size() + 1));
+                Statement last(other.handle(), "SELECT max(Id) FROM FDosle");
+                QVERIFY(last.step());
+                added.append(last.int64(0));
+            }
+            if (!behind.isEmpty()) {
+                for (qint64 id : {behind.takeFirst(), ahead.takeFirst()}) {
+                    other.exec(QString("DELETE FROM FDosle WHERE Id = %1").arg(id));
+                    deleted.insert(id);
+                }
+            }
+        }
+        QVERIFY(rs.keysComplete());
+        QVERIFY2(added.size() >= 6, "the reading took fewer steps than the test needs");
+
+        // What the file holds now.
+        QList<qint64> inFile;
+        Statement ids(db.handle(), "SELECT Id FROM FDosle ORDER BY Id");
+        while (ids.step())
+            inFile.append(ids.int64(0));
+        // What the set holds: every Id it knows, in the order of its positions.
+        QList<qint64> inSet;
+        for (qint64 id = 1; id <= inFile.last(); ++id)
+            if (rs.recNoOf(id) > 0) {
+                QCOMPARE(rs.recNoOf(id), inSet.size() + 1);
+                inSet.append(id);
+            }
+        QCOMPARE(rs.recordCount(), inSet.size());
+        for (qint64 id : inFile)
+            QVERIFY2(rs.recNoOf(id) > 0, qPrintable(QString::number(id)));
+        for (qint64 id : inSet)
+            QVERIFY2(inFile.contains(id) || deleted.contains(id), qPrintable(QString::number(id)));
+        for (qint64 id : added)
+            QCOMPARE(rs.valueAt(rs.recNoOf(id), Field::Id).toLongLong(), id);
+        // The first ones deleted ahead of the reading were never read.
+        QVERIFY(!inSet.contains(59998) && !inSet.contains(50000));
+
+        QCOMPARE(rs.bookmark(), current);
+        QCOMPARE(grid.rowCount(), rs.recordCount());
+        const QStringList events = log.take();
+        QVERIFY(!events.isEmpty());
+        QCOMPARE(events.last(), QString("data:%1/%2").arg(rs.recNo()).arg(rs.recordCount()));
+        QVERIFY(rs.last());
+        QCOMPARE(rs.bookmark(), inSet.last());
+        QCOMPARE(cislo(rs), QString("CIZI%1").arg(added.size()));
     }
 
     // A gapless book holds no keys; appending and deleting at its ends keep it so,
