@@ -2,6 +2,7 @@
 #include "base/Win1250.h"
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
+#include "support/SettingsSample.h"
 #include "support/TestFolder.h"
 
 #include <QtTest>
@@ -226,6 +227,27 @@ private slots:
         const QByteArray bytes = dir.read("Ordovan.ini");
         QVERIFY(bytes.indexOf("OdpovednaOsoba=") < bytes.indexOf("Prefix_FO="));
         QVERIFY(bytes.indexOf("PopiskaD3_FO=") < bytes.indexOf("AutoCislo_FD="));
+    }
+
+    // Every field through the file, with two sets of values of its own: each
+    // is written under its own key and section and read back the same.
+    void everyFieldRoundTripsThroughTheFile() {
+        for (int set : {0, 1}) {
+            TestFolder dir;
+            const QString path = dir.file("Ordovan.ini");
+            const TINI written = settingsample::record(set);
+            settings::writeTypProstredi(path, written.TypProstredi);
+            settings::writeTINI(path, written);
+            const TINI read = settings::readTINI(path);
+            QCOMPARE(read.TypProstredi, written.TypProstredi);
+            IniFile file(path);
+            QCOMPARE(file.readInteger("Nastaveni", "TypProstredi", -1), written.TypProstredi);
+            for (const settingsample::Field& f : settingsample::fields()) {
+                const QString expected = settingsample::valueOf(f, set);
+                QVERIFY2(settingsample::valueIn(read, f) == expected, f.key);
+                QVERIFY2(file.readString(f.section, f.key, "<chybí>") == expected, f.key);
+            }
+        }
     }
 
     void history() {

@@ -2,6 +2,7 @@
 #include "settings/Settings.h"
 #include "support/MessageRecorder.h"
 #include "support/ModalDriver.h"
+#include "support/SettingsSample.h"
 #include "support/TestFolder.h"
 
 #include <QCheckBox>
@@ -81,6 +82,65 @@ private slots:
         QVERIFY(w.findChild<QCheckBox*>("ChBox_AutoCislo_FO")->isChecked());
         QVERIFY(!w.findChild<QCheckBox*>("ChBox_UkladatFrm")->isChecked());
         QVERIFY(w.findChild<QCheckBox*>("ChBox_UkladatTabulkuDB")->isChecked());
+    }
+
+    // Every field through the window: it shows the record's values, and what
+    // the user types and clicks over them reaches the record and the file,
+    // field by field; the next window shows the new values.
+    void everyFieldRoundTripsThroughTheWindow() {
+        TestFolder dir;
+        const QString path = settings::iniPath(dir.path());
+        TINI ini = settingsample::record(0);
+        QTabWidget* tabs = nullptr;
+        // The page that holds a control comes to the front, as the user brings it.
+        auto bringPage = [&tabs](QWidget* control) {
+            for (QWidget* w = control; w; w = w->parentWidget())
+                if (tabs->indexOf(w) >= 0)
+                    tabs->setCurrentWidget(w);
+        };
+        {
+            TNastaveni w(ini, path);
+            w.show();
+            tabs = w.findChild<QTabWidget*>("PageControl1");
+            for (const settingsample::Field& f : settingsample::fields()) {
+                const QString name = QString(f.text ? "Ed_" : "ChBox_") + f.key;
+                if (f.text) {
+                    QLineEdit* box = w.findChild<QLineEdit*>(name);
+                    QVERIFY2(box, qPrintable(name));
+                    QCOMPARE(box->text(), f.values[0]);
+                    bringPage(box);
+                    box->setFocus();
+                    box->selectAll();
+                    typeText(box, f.values[1]);
+                    QCOMPARE(box->text(), f.values[1]);
+                } else {
+                    auto* check = w.findChild<QCheckBox*>(name);
+                    QVERIFY2(check, qPrintable(name));
+                    QCOMPARE(check->isChecked(), f.flags[0]);
+                    bringPage(check);
+                    QTest::mouseClick(check, Qt::LeftButton);
+                    QCOMPARE(check->isChecked(), f.flags[1]);
+                }
+            }
+            QTest::mouseClick(button(w, "Tl_Ok"), Qt::LeftButton);
+            QCOMPARE(w.result(), int(QDialog::Accepted));
+        }
+        const TINI read = settings::readTINI(path);
+        for (const settingsample::Field& f : settingsample::fields()) {
+            QVERIFY2(settingsample::valueIn(ini, f) == settingsample::valueOf(f, 1), f.key);
+            QVERIFY2(settingsample::valueIn(read, f) == settingsample::valueOf(f, 1), f.key);
+        }
+        // The book is not the window's to change.
+        QCOMPARE(ini.TypProstredi, 1);
+        QCOMPARE(read.TypProstredi, 0);
+
+        TNastaveni again(ini, path);
+        for (const settingsample::Field& f : settingsample::fields()) {
+            if (f.text)
+                QCOMPARE(again.findChild<QLineEdit*>(QString("Ed_") + f.key)->text(), f.values[1]);
+            else
+                QCOMPARE(again.findChild<QCheckBox*>(QString("ChBox_") + f.key)->isChecked(), f.flags[1]);
+        }
     }
 
     // Typing and deleting again leaves Ok enabled; Ok then writes every key, in order, unchanged.
