@@ -96,7 +96,6 @@ void THlavni::buildCommands() {
         a->setShortcutContext(Qt::WindowShortcut);
         if (c.picture >= 0)
             a->setIcon(ImageList1(c.picture));
-        a->setProperty("imageIndex", c.picture);
         connect(a, &QAction::triggered, this, c.execute);
         this->*c.action = a;
         addAction(a);

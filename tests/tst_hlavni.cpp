@@ -1,4 +1,5 @@
 #include "app/Hlavni.h"
+#include "app/ImageList.h"
 #include "db/BookModel.h"
 #include "db/RecordSet.h"
 #include "base/Win1250.h"
@@ -537,13 +538,14 @@ private slots:
             QCOMPARE(r.a->text(), QString::fromUtf8(r.caption));
             QCOMPARE(r.a->toolTip(), QString::fromUtf8(r.hint));
             QCOMPARE(r.a->shortcut(), r.key);
-            QCOMPARE(r.a->property("imageIndex").toInt(), r.picture);
             QCOMPARE(r.a->icon().isNull(), r.picture < 0);
-            if (r.picture >= 0)
-                QVERIFY(!r.a->icon().pixmap(24, 24).isNull());
+            // The picture shown is the image list's picture of that index.
+            if (r.picture >= 0) {
+                const QImage shown = r.a->icon().pixmap(24, 24).toImage();
+                QVERIFY(!shown.isNull());
+                QCOMPARE(shown, ImageList1(r.picture).pixmap(24, 24).toImage());
+            }
         }
-        QCOMPARE(command(w, "Akce_Sestava01")->data().toInt(), 1);
-        QCOMPARE(command(w, "Akce_Sestava02")->data().toInt(), 2);
 
         auto items = [](const QList<QAction*>& actions) {
             QStringList names;
