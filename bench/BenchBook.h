@@ -27,9 +27,10 @@ inline void makeBenchBook(const QString& path, int records, const QStringList& p
                             QStringLiteral("Nákup materiálu pro výrobu"), QStringLiteral("Doprava zboží")};
     QRandomGenerator rnd(42);
     db.exec(QStringLiteral("BEGIN"));
-    Statement& st = db.cached(QStringLiteral("INSERT INTO FDosle (Cislo, Dodavatel_odberatel, Specifikace, "
-                                             "VariabilniSymbol, Celkem, Datum1, Datum2, Datum3, Poznamka) "
-                                             "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    CachedStatement lease = db.cached(QStringLiteral("INSERT INTO FDosle (Cislo, Dodavatel_odberatel, "
+                                                     "Specifikace, VariabilniSymbol, Celkem, Datum1, Datum2, "
+                                                     "Datum3, Poznamka) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    Statement& st = *lease;
     const QDate start(2010, 1, 1);
     for (int i = 0; i < records; ++i) {
         const QDate d1 = start.addDays(i / 200);

@@ -1,57 +1,55 @@
 #pragma once
-// The one connection to the database file, and the statements sent through it.
-// SQLite through its C API; everything above this layer speaks in books,
-// records and fields, and user text reaches SQL only as a bound parameter.
+// The program's connection to its database: the one door every statement on
+// a book goes through. It owns the engine behind it (the file engine today)
+// and speaks in books, records and fields; user text reaches an engine only
+// as a bound value.
+//
+// Long reads (the search scan, the export) let the event loop run between
+// their rows. While one is under way it holds the connection: the record set
+// and every other user may still read, but no record is written, no book is
+// reopened and the idle key reading waits, so the long read never sees the
+// book change under it.
 
 #include "db/DbError.h"
+#include "db/Engine.h"
+#include "db/Statement.h"
 
-#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <utility>
 
+class Database;
+class SqliteEngine;
 struct sqlite3;
-struct sqlite3_stmt;
 
-
-// A prepared statement. Columns and parameters count from 0 here; SQLite's
-// parameter numbers (from 1) are handled inside.
-class Statement {
+// The hold of a long read on its connection, for as long as it lives.
+class ConnectionHold {
 public:
-    Statement() = default;
-    Statement(sqlite3* db, const QString& sql);
-    ~Statement();
-    Statement(Statement&& other) noexcept;
-    Statement& operator=(Statement&& other) noexcept;
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-
-    Statement& bind(int index, const QString& text);
-    Statement& bind(int index, qint64 value);
-    Statement& bindNull(int index);
-
-    // Steps once: true while a row is there, false when done. Throws DbError.
-    bool step();
-    // Runs to the end (for statements that return no rows).
-    void run();
-    void reset();
-
-    bool isNull(int column) const;
-    qint64 int64(int column) const;
-    QString text(int column) const;
-    // The column's UTF-8 bytes as the engine holds them; valid until the next step.
-    const char* rawText(int column, int* length) const;
-
-    sqlite3_stmt* handle() const { return stmt_; }
+    explicit ConnectionHold(Database& db);
+    ConnectionHold(ConnectionHold&& other) noexcept : db_(std::exchange(other.db_, nullptr)) {}
+    ConnectionHold& operator=(ConnectionHold&&) = delete;
+    ~ConnectionHold();
 
 private:
-    sqlite3* db_ = nullptr;
-    sqlite3_stmt* stmt_ = nullptr;
+    Database* db_;
+};
+
+// A long read's cursor together with its hold on the connection.
+template <typename Cursor> class HeldCursor {
+public:
+    HeldCursor(Database& db, std::unique_ptr<Cursor> cursor) : hold_(db), cursor_(std::move(cursor)) {}
+    Cursor* operator->() const { return cursor_.get(); }
+    Cursor& operator*() const { return *cursor_; }
+
+private:
+    ConnectionHold hold_; // released once the cursor has ended its read
+    std::unique_ptr<Cursor> cursor_;
 };
 
 class Database {
 public:
-    Database() = default;
+    Database();
     ~Database();
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
@@ -65,13 +63,12 @@ public:
     // exactly as it was.
     void open(const QString& path);
     void close();
-    bool isOpen() const { return db_ != nullptr; }
-    sqlite3* handle() const { return db_; }
+    bool isOpen() const { return engine_ != nullptr; }
 
-    void exec(const QString& sql);
-    // A statement prepared once and kept for the life of the connection, reset for reuse.
-    Statement& cached(const QString& sql);
+    // Every call below throws DbError: the engine's failures, a connection
+    // that is not open, and a write while a long read holds the connection.
 
+    // ---- Schema ----
     // Names of the user tables (the engine's own tables left out).
     QStringList userTables();
     bool bookTableExists(const QString& name);
@@ -79,22 +76,52 @@ public:
     // by triggers. False when any of it fails (nothing is left half made).
     bool createBookTable(const QString& name);
 
+    // ---- Totals ----
     // The sum of Celkem in ten-thousandths: from the running total when the
-    // table has one, else by SUM.
+    // table has one, else by summing.
     qint64 bookTotal(const QString& table);
-    // The number of records: from the running count when the table has one, else by COUNT.
+    // The number of records: from the running count when the table has one, else by counting.
     qint64 bookCount(const QString& table);
     // The highest Cislo in the engine's text order; empty when the book is empty.
     QString highestNumber(const QString& table);
 
-    QString lastError() const;
+    // ---- Keys and rows, for the record set (see Engine) ----
+    IdRange idRange(const QString& table);
+    int readKeys(const QString& table, qint64 after, int limit, std::vector<qint64>& keys);
+    void readRows(const QString& table, qint64 first, qint64 last,
+                  const std::function<bool(const RowView&)>& row);
+    qint64 insertRecord(const QString& table, const RecordValues& values);
+    void updateRecord(const QString& table, qint64 id, const RecordValues& values);
+    void deleteRecord(const QString& table, qint64 id);
+
+    // ---- Long reads: each holds the connection while its cursor lives ----
+    HeldCursor<BookCursor> readBook(const QString& table);
+    HeldCursor<ScanCursor> scanColumn(const QString& table, Field field, qint64 after,
+                                      ColumnPredicate& predicate);
+    bool isHeld() const { return holds_ > 0; }
+    // Throws DbError while a long read holds the connection.
+    void refuseWhileHeld() const;
+
+    // The value picker's lists (see Engine). The picker's count runs in
+    // slices from the event loop and does not hold the connection.
+    std::unique_ptr<ValueCursor> distinctValues(const QString& table, const QString& column);
+    QStringList valuePage(const QString& table, const QString& column, const QString& first,
+                          const QString& last, const QString& likePattern, int limit);
+
+    // Statement text in the engine's own language, for fixtures and tools.
+    void exec(const QString& statements);
+
+    // The file engine's own door: its connection, which the print module is
+    // handed and reads itself (null while closed), and its shared statements.
+    sqlite3* handle() const;
+    CachedStatement cached(const QString& sql);
 
 private:
-    sqlite3* db_ = nullptr;
-    QHash<QString, std::shared_ptr<Statement>> cache_;
-    QHash<QString, bool> hasRunningTotal_;
-    bool hasRunningTotal(const QString& table);
-};
+    friend class ConnectionHold;
+    Engine& engine() const;
+    SqliteEngine& fileEngine() const;
 
-// The statement that creates a book table (and its index and triggers).
-QString bookTableDefinition(const QString& name);
+    std::unique_ptr<Engine> engine_;
+    SqliteEngine* file_ = nullptr;
+    int holds_ = 0;
+};

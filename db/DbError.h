@@ -6,6 +6,12 @@
 
 class DbError : public AppError {
 public:
+    // Codes of the program's own refusals, below the engine's; their message
+    // is already the program's own Czech text.
+    static constexpr int kNotOpen = -1;
+    static constexpr int kBusy = -2;
+    static constexpr int kStatementInUse = -3;
+
     DbError(const QString& engineMessage, int code);
     int code() const noexcept { return code_; }
     const QString& engineMessage() const noexcept { return engine_; }

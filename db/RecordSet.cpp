@@ -7,12 +7,11 @@
 #include <algorithm>
 #include <array>
 #include <limits>
-#include <sqlite3.h>
 #include <vector>
 
 namespace {
 
-using Row = std::array<QVariant, kFieldCount>;
+using Row = RecordValues;
 
 // Keys read per idle step: a few milliseconds of work, so the window stays responsive.
 constexpr int kKeyChunk = 8192;
@@ -20,34 +19,22 @@ constexpr int kKeyChunk = 8192;
 // on a busy machine; a move that needs keys not yet read reads them at once.
 constexpr int kKeyLoaderDelayMs = 1000;
 
-QString columnList() {
-    QStringList names;
-    for (int i = 0; i < kFieldCount; ++i)
-        names.append(fieldName(static_cast<Field>(i)));
-    return names.join(QStringLiteral(", "));
-}
-
-// A time of day, when another tool wrote one, is ignored.
-QDate dateFromColumn(const Statement& st, int column) {
-    return st.isNull(column) ? QDate() : formats::dateFromDb(st.text(column));
-}
-
-Row readRow(const Statement& st) {
+Row readRow(const RowView& view) {
     Row r;
     for (int i = 0; i < kFieldCount; ++i) {
         const Field f = static_cast<Field>(i);
-        if (st.isNull(i))
+        const CellView& c = view[size_t(i)];
+        if (c.null)
             continue;
         if (f == Field::Id || f == Field::Celkem) {
-            r[i] = QVariant(qlonglong(st.int64(i)));
+            r[size_t(i)] = QVariant(qlonglong(c.number));
         } else if (isDateField(f)) {
-            const QDate d = dateFromColumn(st, i);
+            // A time of day, when another tool wrote one, is ignored.
+            const QDate d = formats::dateFromDb(QString::fromUtf8(c.text, c.size));
             if (d.isValid())
-                r[i] = d;
-        } else {
-            const QString s = st.text(i);
-            if (!s.isEmpty())
-                r[i] = s;
+                r[size_t(i)] = d;
+        } else if (c.size > 0) {
+            r[size_t(i)] = QString::fromUtf8(c.text, c.size);
         }
     }
     return r;
@@ -68,18 +55,6 @@ QVariant normalized(Field f, const QVariant& v) {
     }
     const QString s = v.toString();
     return s.isEmpty() ? QVariant() : QVariant(s);
-}
-
-void bindValue(Statement& st, int index, Field f, const QVariant& v) {
-    if (!v.isValid()) {
-        st.bindNull(index);
-    } else if (f == Field::Celkem || f == Field::Id) {
-        st.bind(index, qint64(v.toLongLong()));
-    } else if (isDateField(f)) {
-        st.bind(index, formats::dateToDb(v.toDate()));
-    } else {
-        st.bind(index, v.toString());
-    }
 }
 
 } // namespace
@@ -130,19 +105,10 @@ struct RecordSet::Impl {
     void loadKeys(int n) {
         if (dense)
             return;
-        Statement& st =
-            db.cached(QStringLiteral("SELECT Id FROM %1 WHERE Id > ? ORDER BY Id LIMIT ?").arg(table));
         while (int(v.size()) < n) {
-            st.reset();
-            st.bind(0, v.empty() ? std::numeric_limits<qint64>::min() : v.back());
+            const qint64 after = v.empty() ? std::numeric_limits<qint64>::min() : v.back();
             const int limit = std::max(kKeyChunk, n - int(v.size()));
-            st.bind(1, qint64(limit));
-            int got = 0;
-            while (st.step()) {
-                v.push_back(st.int64(0));
-                ++got;
-            }
-            st.reset();
+            const int got = db.readKeys(table, after, limit, v);
             if (got < limit) {
                 // The book ended: what was read is the book.
                 count = int(v.size());
@@ -203,27 +169,22 @@ struct RecordSet::Impl {
         const qint64 firstKey = key(from);
         const qint64 lastKey = key(to);
         page.rows.resize(size_t(to - from + 1));
-        Statement& st = db.cached(QStringLiteral("SELECT %1 FROM %2 WHERE Id >= ? AND Id <= ? ORDER BY Id")
-                                      .arg(columnList(), table));
-        st.bind(0, firstKey);
-        st.bind(1, lastKey);
         int p = from;
         try {
-            while (st.step()) {
-                const qint64 id = st.int64(0);
+            db.readRows(table, firstKey, lastKey, [&](const RowView& view) {
+                const qint64 id = view[size_t(Field::Id)].number;
                 while (p <= to && key(p) < id)
                     ++p; // a key gone from the table meanwhile stays an empty row
                 if (p > to)
-                    break;
+                    return false;
                 if (key(p) == id)
-                    page.rows[size_t(p - from)] = readRow(st);
-            }
+                    page.rows[size_t(p - from)] = readRow(view);
+                return true;
+            });
         } catch (...) {
-            st.reset();
             page.index = -1;
             throw;
         }
-        st.reset();
     }
 };
 
@@ -279,12 +240,9 @@ void RecordSet::open(const QString& table) {
 
     const qint64 n = db_.bookCount(table);
     if (n > 0) {
-        Statement& lo = db_.cached(QStringLiteral("SELECT Id FROM %1 ORDER BY Id LIMIT 1").arg(table));
-        const qint64 first = lo.step() ? lo.int64(0) : 0;
-        lo.reset();
-        Statement& hi = db_.cached(QStringLiteral("SELECT Id FROM %1 ORDER BY Id DESC LIMIT 1").arg(table));
-        const qint64 lastId = hi.step() ? hi.int64(0) : 0;
-        hi.reset();
+        const IdRange ids = db_.idRange(table);
+        const qint64 first = ids.first;
+        const qint64 lastId = ids.last;
         d.count = int(n);
         if (lastId - first + 1 == n) {
             d.base = first;
@@ -462,19 +420,10 @@ bool RecordSet::post() {
     if (beforePost && !beforePost(*this))
         return false;
     Impl& d = *d_;
-    QStringList cols;
-    for (int i = 1; i < kFieldCount; ++i)
-        cols.append(fieldName(static_cast<Field>(i)));
     if (state_ == DataSetState::Insert) {
         // Appending needs every key in place: the new Id goes after the last.
         d.loadKeys(d.count);
-        Statement& st = db_.cached(QStringLiteral("INSERT INTO %1 (%2) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)")
-                                       .arg(table_, cols.join(QStringLiteral(", "))));
-        for (int i = 1; i < kFieldCount; ++i)
-            bindValue(st, i - 1, static_cast<Field>(i), d.buffer[size_t(i)]);
-        st.run();
-        st.reset();
-        const qint64 id = sqlite3_last_insert_rowid(db_.handle());
+        const qint64 id = db_.insertRecord(table_, d.buffer);
         d.buffer[size_t(Field::Id)] = qlonglong(id);
         if (d.dense && (d.count == 0 || id == d.base + d.count)) {
             if (d.count == 0)
@@ -486,16 +435,7 @@ bool RecordSet::post() {
         ++d.count;
         d.pos = d.count;
     } else {
-        QStringList sets;
-        for (const QString& c : cols)
-            sets.append(c + QStringLiteral(" = ?"));
-        Statement& st = db_.cached(
-            QStringLiteral("UPDATE %1 SET %2 WHERE Id = ?").arg(table_, sets.join(QStringLiteral(", "))));
-        for (int i = 1; i < kFieldCount; ++i)
-            bindValue(st, i - 1, static_cast<Field>(i), d.buffer[size_t(i)]);
-        st.bind(kFieldCount - 1, d.key(d.pos));
-        st.run();
-        st.reset();
+        db_.updateRecord(table_, d.key(d.pos), d.buffer);
     }
     d.dropPages();
     modified_ = false;
@@ -537,10 +477,7 @@ void RecordSet::remove() {
     const int removed = d.pos;
     // Every key in place before anything changes, so nothing can fail half-way.
     d.loadKeys(d.count);
-    Statement& st = db_.cached(QStringLiteral("DELETE FROM %1 WHERE Id = ?").arg(table_));
-    st.bind(0, d.key(removed));
-    st.run();
-    st.reset();
+    db_.deleteRecord(table_, d.key(removed));
     emit rowAboutToBeRemoved(removed);
     if (d.dense && removed == d.count) {
         // The last of a gapless run: still gapless.

@@ -56,9 +56,10 @@ public:
         makeBookFile(db, folder.file(QStringLiteral("Ordovan.mdb")));
     }
     void add(const Row& r) {
-        Statement& st = db.cached(QStringLiteral(
+        CachedStatement lease = db.cached(QStringLiteral(
             "INSERT INTO FDosle (Cislo, Dodavatel_odberatel, Specifikace, VariabilniSymbol, Celkem, "
             "Datum1, Datum2, Datum3, Poznamka) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+        Statement& st = *lease;
         const QVariant texts[] = {r.cislo, r.dodavatel, r.specifikace, r.vs};
         for (int i = 0; i < 4; ++i)
             texts[i].isNull() ? st.bindNull(i) : st.bind(i, texts[i].toString());

@@ -474,6 +474,29 @@ private slots:
         QCOMPARE(log.take(), QStringList({"state:Edit", "data:21/50"}));
     }
 
+    // A shared statement still being stepped is not handed out again: the
+    // second use is refused and the first goes on from where it was.
+    void nestedUseOfASharedStatementIsRefused() {
+        freshBook(3);
+        const QString sql = QStringLiteral("SELECT Id FROM FDosle ORDER BY Id");
+        {
+            CachedStatement first = db.cached(sql);
+            QVERIFY(first->step());
+            QCOMPARE(first->int64(0), 1);
+            try {
+                db.cached(sql);
+                QFAIL("a statement in use was handed out again");
+            } catch (const DbError& e) {
+                QCOMPARE(e.code(), DbError::kStatementInUse);
+            }
+            QVERIFY(first->step());
+            QCOMPARE(first->int64(0), 2);
+        }
+        CachedStatement again = db.cached(sql);
+        QVERIFY(again->step());
+        QCOMPARE(again->int64(0), 1);
+    }
+
     void closeDropsPendingRecord() {
         freshBook(1);
         RecordSet rs(db);

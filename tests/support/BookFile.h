@@ -38,10 +38,11 @@ inline void makeBookFile(Database& db, const QString& path) {
 }
 
 inline void insertRecord(Database& db, const QString& table, const BookRecord& r) {
-    Statement& st = db.cached(QStringLiteral("INSERT INTO %1 (Cislo, Dodavatel_odberatel, Specifikace, "
-                                             "VariabilniSymbol, Celkem, Datum1, Datum2, Datum3, Poznamka) "
-                                             "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)")
-                                  .arg(table));
+    CachedStatement lease = db.cached(QStringLiteral("INSERT INTO %1 (Cislo, Dodavatel_odberatel, "
+                                                     "Specifikace, VariabilniSymbol, Celkem, Datum1, Datum2, "
+                                                     "Datum3, Poznamka) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)")
+                                          .arg(table));
+    Statement& st = *lease;
     auto text = [&](int i, const QString& s) {
         if (s.isEmpty())
             st.bindNull(i);

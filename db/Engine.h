@@ -1,0 +1,142 @@
+#pragma once
+// What a database engine does for the program: every statement on a book goes
+// through these calls. The file engine (SQLite) stands behind them today; a
+// server engine implements the same calls and nothing above db/ changes.
+//
+// The calls speak in books, fields and typed values. Statement text, the
+// quoting of names and the engine's own value forms stay inside the engine.
+// Long reads hand out their rows as views of the engine's own bytes (no
+// QVariant per value), so a scan of a million rows stays close to what the
+// engine itself can do.
+
+#include "base/Fields.h"
+#include "db/DbError.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+// One value as the engine holds it, valid until its cursor moves on. A value
+// is text when text is set (UTF-8 as stored, size bytes), else a number.
+struct CellView {
+    bool null = true;
+    qint64 number = 0;
+    const char* text = nullptr;
+    int size = 0;
+};
+
+// A row of a book in field order: Id and Celkem as numbers, the text columns
+// and the dates (ISO text) as text.
+using RowView = std::array<CellView, kFieldCount>;
+
+// The values of one record to store, in field order. No value: an invalid
+// QVariant; texts QString, Celkem qlonglong (ten-thousandths), dates QDate.
+using RecordValues = std::array<QVariant, kFieldCount>;
+
+// The first and last Id of a book; empty when it holds no row.
+struct IdRange {
+    qint64 first = 0;
+    qint64 last = 0;
+    bool empty = true;
+};
+
+// Every row of a book in Id order, read forward once.
+class BookCursor {
+public:
+    virtual ~BookCursor() = default;
+    // Moves to the next row; false after the last. Throws DbError.
+    virtual bool next() = 0;
+    // The current row, the same object for the life of the cursor.
+    const RowView& row() const { return row_; }
+
+protected:
+    RowView row_;
+};
+
+// Decides, value by value, which rows a column scan lets through. It is asked
+// inside the engine's own loop, so a row that does not match never leaves the
+// engine; an exception it throws ends the scan and reaches the caller.
+class ColumnPredicate {
+public:
+    virtual ~ColumnPredicate() = default;
+    // Asked for every row scanned, a row without a value included. Celkem
+    // comes as a number, every other column as text.
+    virtual bool matches(const CellView& value) = 0;
+};
+
+// The Ids of the rows a column scan let through, in Id order.
+class ScanCursor {
+public:
+    virtual ~ScanCursor() = default;
+    // Moves to the next row that matched; false at the end. Throws DbError,
+    // or what the predicate threw.
+    virtual bool next() = 0;
+    qint64 id() const { return id_; }
+
+protected:
+    qint64 id_ = 0;
+};
+
+// The different non-empty values of a text column in the engine's order,
+// read forward once.
+class ValueCursor {
+public:
+    virtual ~ValueCursor() = default;
+    // Moves to the next value; false at the end. Throws DbError.
+    virtual bool next() = 0;
+    // The current value as text.
+    const CellView& value() const { return value_; }
+
+protected:
+    CellView value_;
+};
+
+class Engine {
+public:
+    virtual ~Engine() = default;
+
+    // ---- Schema ----
+    // Names of the user tables (the engine's own tables left out).
+    virtual QStringList userTables() = 0;
+    // Creates a book table with its index on Cislo and its running total.
+    // False when any of it fails (nothing is left half made).
+    virtual bool createBookTable(const QString& table) = 0;
+
+    // ---- Totals ----
+    // The sum of Celkem in ten-thousandths.
+    virtual qint64 bookTotal(const QString& table) = 0;
+    virtual qint64 bookCount(const QString& table) = 0;
+    // The highest Cislo in text order; empty when the book is empty.
+    virtual QString highestNumber(const QString& table) = 0;
+
+    // ---- Keys and rows, for the record set ----
+    virtual IdRange idRange(const QString& table) = 0;
+    // Appends the Ids above after, in order, at most limit; returns how many came.
+    virtual int readKeys(const QString& table, qint64 after, int limit, std::vector<qint64>& keys) = 0;
+    // Hands each row with first <= Id <= last to row, in Id order, until it returns false.
+    virtual void readRows(const QString& table, qint64 first, qint64 last,
+                          const std::function<bool(const RowView&)>& row) = 0;
+    // Stores a new record (its Id value is not used) and returns its Id.
+    virtual qint64 insertRecord(const QString& table, const RecordValues& values) = 0;
+    virtual void updateRecord(const QString& table, qint64 id, const RecordValues& values) = 0;
+    virtual void deleteRecord(const QString& table, qint64 id) = 0;
+
+    // ---- Long reads ----
+    virtual std::unique_ptr<BookCursor> readBook(const QString& table) = 0;
+    // The rows with an Id above after whose value in field the predicate lets through.
+    virtual std::unique_ptr<ScanCursor> scanColumn(const QString& table, Field field, qint64 after,
+                                                   ColumnPredicate& predicate) = 0;
+    virtual std::unique_ptr<ValueCursor> distinctValues(const QString& table, const QString& column) = 0;
+    // The different non-empty values of column from first to last (both
+    // included) in the same order, at most limit of them; with a non-empty
+    // pattern only those that match it by LIKE.
+    virtual QStringList valuePage(const QString& table, const QString& column, const QString& first,
+                                  const QString& last, const QString& likePattern, int limit) = 0;
+
+    // ---- Statement text in the engine's own language (fixtures, tools) ----
+    virtual void exec(const QString& statements) = 0;
+};

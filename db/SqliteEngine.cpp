@@ -1,0 +1,505 @@
+#include "db/SqliteEngine.h"
+
+#include "base/Formats.h"
+#include "db/LikePattern.h"
+
+#include <QDate>
+#include <QFile>
+#include <QFileInfo>
+#include <QUuid>
+#include <exception>
+#include <filesystem>
+#include <sqlite3.h>
+
+namespace sql {
+
+QString identifier(const QString& name) {
+    QString quoted = name;
+    quoted.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + quoted + u'"';
+}
+
+} // namespace sql
+
+namespace {
+
+constexpr const char* kTotalsTable = "SouhrnKnih";
+
+QString totalsTable() {
+    return sql::identifier(QLatin1String(kTotalsTable));
+}
+
+// A text as a literal of the statement text, for the few statements (the
+// triggers) that cannot take a bound parameter.
+QString literal(const QString& text) {
+    QString quoted = text;
+    quoted.replace(u'\'', QStringLiteral("''"));
+    return u'\'' + quoted + u'\'';
+}
+
+// Every column of a book, in field order, so that each has its known kind.
+const QString& columnList() {
+    static const QString list = [] {
+        QStringList names;
+        for (int i = 0; i < kFieldCount; ++i)
+            names.append(sql::identifier(fieldName(static_cast<Field>(i))));
+        return names.join(QStringLiteral(", "));
+    }();
+    return list;
+}
+
+[[noreturn]] void fail(sqlite3* db, int rc) {
+    QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+    throw DbError(msg, rc);
+}
+
+quint32 be32(const unsigned char* p) {
+    return (quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) | quint32(p[3]);
+}
+
+// Cheap checks on the file header that SQLite itself does not make at open:
+// an empty file (which SQLite would take for a new database) and a file cut
+// short of the size its header declares.
+bool headerLooksSound(const QString& path, QString* why) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        *why = f.errorString();
+        return false;
+    }
+    const qint64 size = f.size();
+    const QByteArray h = f.read(100);
+    if (h.size() < 100 || !h.startsWith(QByteArrayLiteral("SQLite format 3\0"))) {
+        *why = QStringLiteral("file is not a database");
+        return false;
+    }
+    const auto* p = reinterpret_cast<const unsigned char*>(h.constData());
+    quint32 pageSize = (quint32(p[16]) << 8) | p[17];
+    if (pageSize == 1)
+        pageSize = 65536;
+    const quint32 pages = be32(p + 28);
+    const bool countValid = pages != 0 && be32(p + 24) == be32(p + 92);
+    if (pageSize < 512 || (pageSize & (pageSize - 1)) != 0 ||
+        (countValid && size < qint64(pageSize) * pages)) {
+        *why = QStringLiteral("database disk image is malformed");
+        return false;
+    }
+    return true;
+}
+
+QString bookTableDefinition(const QString& t) {
+    const QString table = sql::identifier(t);
+    const auto named = [&t](const char* suffix) { return sql::identifier(t + QLatin1String(suffix)); };
+    const QString totals = totalsTable();
+    const QString key = literal(t);
+    // Lengths and required columns are enforced by the database itself;
+    // Celkem holds ten-thousandths of the currency unit, dates ISO text.
+    return QStringLiteral("CREATE TABLE ") + table +
+           QStringLiteral(" ( "
+                          "Id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                          "Cislo TEXT NOT NULL CHECK (length(Cislo) <= 20), "
+                          "Dodavatel_odberatel TEXT CHECK (length(Dodavatel_odberatel) <= 50), "
+                          "Specifikace TEXT CHECK (length(Specifikace) <= 100), "
+                          "VariabilniSymbol TEXT CHECK (length(VariabilniSymbol) <= 10), "
+                          "Celkem INTEGER NOT NULL DEFAULT 0 CHECK (typeof(Celkem) = 'integer'), "
+                          "Datum1 TEXT NOT NULL, "
+                          "Datum2 TEXT NOT NULL, "
+                          "Datum3 TEXT, "
+                          "Poznamka TEXT CHECK (length(Poznamka) <= 100) );\n") +
+           QStringLiteral("CREATE INDEX %1 ON %2 (Cislo);\n").arg(named("_Cislo"), table) +
+           // The value picker lists a text column's different values a page at a
+           // time, in the order of these indexes; empty texts are never listed.
+           QStringLiteral("CREATE INDEX %1 ON %2 (Dodavatel_odberatel) WHERE Dodavatel_odberatel <> '';\n")
+               .arg(named("_Dodavatel_odberatel"), table) +
+           QStringLiteral("CREATE INDEX %1 ON %2 (Specifikace) WHERE Specifikace <> '';\n")
+               .arg(named("_Specifikace"), table) +
+           QStringLiteral("CREATE INDEX %1 ON %2 (Poznamka) WHERE Poznamka <> '';\n")
+               .arg(named("_Poznamka"), table) +
+           QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (TableName TEXT PRIMARY KEY COLLATE NOCASE, "
+                          "Celkem INTEGER NOT NULL, Pocet INTEGER NOT NULL);\n")
+               .arg(totals) +
+           QStringLiteral("INSERT OR REPLACE INTO %1 VALUES (%2, 0, 0);\n").arg(totals, key) +
+           QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON %2 BEGIN "
+                          "UPDATE %3 SET Celkem = Celkem + NEW.Celkem, Pocet = Pocet + 1 "
+                          "WHERE TableName = %4; END;\n")
+               .arg(named("_souhrn_ins"), table, totals, key) +
+           QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE OF Celkem ON %2 BEGIN "
+                          "UPDATE %3 SET Celkem = Celkem - OLD.Celkem + NEW.Celkem "
+                          "WHERE TableName = %4; END;\n")
+               .arg(named("_souhrn_upd"), table, totals, key) +
+           QStringLiteral("CREATE TRIGGER %1 AFTER DELETE ON %2 BEGIN "
+                          "UPDATE %3 SET Celkem = Celkem - OLD.Celkem, Pocet = Pocet - 1 "
+                          "WHERE TableName = %4; END;\n")
+               .arg(named("_souhrn_del"), table, totals, key);
+}
+
+// The columns that hold numbers; the others are read as text.
+constexpr bool isNumberColumn(int i) {
+    return i == int(Field::Id) || i == int(Field::Celkem);
+}
+
+// The current row of a statement that selects columnList().
+inline void readRow(sqlite3_stmt* h, RowView& row) {
+    for (int i = 0; i < kFieldCount; ++i) {
+        CellView& c = row[size_t(i)];
+        if (isNumberColumn(i)) {
+            c.null = sqlite3_column_type(h, i) == SQLITE_NULL;
+            c.number = c.null ? 0 : sqlite3_column_int64(h, i);
+        } else {
+            // No value gives no text at all; an empty text is an empty string.
+            c.text = reinterpret_cast<const char*>(sqlite3_column_text(h, i));
+            c.size = c.text ? sqlite3_column_bytes(h, i) : 0;
+            c.null = c.text == nullptr;
+        }
+    }
+}
+
+void bindValue(Statement& st, int index, Field f, const QVariant& v) {
+    if (!v.isValid()) {
+        st.bindNull(index);
+    } else if (f == Field::Celkem || f == Field::Id) {
+        st.bind(index, qint64(v.toLongLong()));
+    } else if (isDateField(f)) {
+        st.bind(index, formats::dateToDb(v.toDate()));
+    } else {
+        st.bind(index, v.toString());
+    }
+}
+
+// ---- Cursors ----
+
+class FileBookCursor final : public BookCursor {
+public:
+    FileBookCursor(sqlite3* db, const QString& sql) : st_(db, sql) {}
+    bool next() override {
+        if (!st_.step())
+            return false;
+        readRow(st_.handle(), row_);
+        return true;
+    }
+
+private:
+    Statement st_;
+};
+
+class FileValueCursor final : public ValueCursor {
+public:
+    FileValueCursor(sqlite3* db, const QString& sql) : st_(db, sql) { value_.null = false; }
+    bool next() override {
+        if (!st_.step())
+            return false;
+        value_.text = st_.rawText(0, &value_.size);
+        return true;
+    }
+
+private:
+    Statement st_;
+};
+
+// What the scan's SQL function sees of its scan: bound to the statement as a pointer.
+struct ScanState {
+    ColumnPredicate* predicate = nullptr;
+    bool amount = false;
+    std::exception_ptr error;
+};
+
+constexpr const char* kScanPointerType = "ordovan_scan_state";
+
+class FileScanCursor final : public ScanCursor {
+public:
+    FileScanCursor(sqlite3* db, const QString& sql, qint64 after, ColumnPredicate& predicate, bool amount)
+        : st_(db, sql) {
+        state_.predicate = &predicate;
+        state_.amount = amount;
+        st_.bind(0, after);
+        const int rc = sqlite3_bind_pointer(st_.handle(), 2, &state_, kScanPointerType, nullptr);
+        if (rc != SQLITE_OK)
+            fail(db, rc);
+    }
+    bool next() override {
+        try {
+            if (!st_.step())
+                return false;
+        } catch (const DbError&) {
+            if (state_.error)
+                std::rethrow_exception(std::exchange(state_.error, nullptr));
+            throw;
+        }
+        id_ = st_.int64(0);
+        return true;
+    }
+
+private:
+    ScanState state_; // the statement points at it, so it goes after the statement
+    Statement st_;
+};
+
+} // namespace
+
+// ---- Opening ----
+
+SqliteEngine::SqliteEngine(const QString& path) {
+    QString why;
+    if (!QFileInfo(path).isFile())
+        throw DbError(QStringLiteral("unable to open database file"), SQLITE_CANTOPEN);
+    if (!headerLooksSound(path, &why))
+        throw DbError(why, SQLITE_NOTADB);
+    const QByteArray utf8 = path.toUtf8();
+    // One thread uses the connection, so the per-call locking of the serialized
+    // mode (two mutex operations for every column read) buys nothing.
+    int rc = sqlite3_open_v2(utf8.constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        QString msg = QString::fromUtf8(sqlite3_errmsg(db_));
+        sqlite3_close(db_);
+        throw DbError(msg, rc);
+    }
+    try {
+        // Reading the schema proves the file is a database we can use.
+        exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+        // A record is on disk when storing returns.
+        exec(QStringLiteral("PRAGMA synchronous = FULL"));
+        sqlite3_busy_timeout(db_, 3000);
+        // LIKE folds Czech letters too, not only ASCII ones.
+        LikePattern::registerOn(db_);
+    } catch (...) {
+        sqlite3_close_v2(db_);
+        throw;
+    }
+}
+
+SqliteEngine::~SqliteEngine() {
+    cache_.clear();
+    sqlite3_close_v2(db_);
+}
+
+bool SqliteEngine::writeEmptyDatabase(const QString& path) {
+    const QFileInfo target(path);
+    const QString temp = target.absolutePath() + QStringLiteral("/.") + target.fileName() + u'.' +
+                         QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".tmp");
+    sqlite3* db = nullptr;
+    const QByteArray tempUtf8 = temp.toUtf8();
+    int rc = sqlite3_open_v2(tempUtf8.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    // Writing the header makes it a real database file, not an empty one.
+    if (rc == SQLITE_OK)
+        rc = sqlite3_exec(db, "PRAGMA user_version = 1", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    if (rc != SQLITE_OK) {
+        QFile::remove(temp);
+        return false;
+    }
+    std::error_code ec;
+    std::filesystem::rename(std::filesystem::path(temp.toStdString()),
+                            std::filesystem::path(path.toStdString()), ec);
+    if (ec) {
+        QFile::remove(temp);
+        return false;
+    }
+    return true;
+}
+
+void SqliteEngine::exec(const QString& statements) {
+    char* err = nullptr;
+    const QByteArray utf8 = statements.toUtf8();
+    int rc = sqlite3_exec(db_, utf8.constData(), nullptr, nullptr, &err);
+    if (rc != SQLITE_OK) {
+        QString msg = err ? QString::fromUtf8(err) : QString::fromUtf8(sqlite3_errstr(rc));
+        sqlite3_free(err);
+        throw DbError(msg, rc);
+    }
+}
+
+// ---- Schema ----
+
+QStringList SqliteEngine::userTables() {
+    QStringList names;
+    Statement st(db_, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE "
+                                     "'sqlite\\_%' ESCAPE '\\'"));
+    while (st.step())
+        names.append(st.text(0));
+    return names;
+}
+
+bool SqliteEngine::createBookTable(const QString& table) {
+    try {
+        exec(QStringLiteral("BEGIN"));
+        try {
+            exec(bookTableDefinition(table));
+            exec(QStringLiteral("COMMIT"));
+        } catch (...) {
+            exec(QStringLiteral("ROLLBACK"));
+            throw;
+        }
+        hasRunningTotal_.remove(table);
+        return true;
+    } catch (const DbError&) {
+        return false;
+    }
+}
+
+// ---- Totals ----
+
+bool SqliteEngine::hasRunningTotal(const QString& table) {
+    auto it = hasRunningTotal_.find(table);
+    if (it == hasRunningTotal_.end()) {
+        // A table made by another tool has no triggers; its total is summed.
+        Statement st(db_,
+                     QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND "
+                                    "name IN (?1 || '_souhrn_ins', ?1 || '_souhrn_upd', ?1 || '_souhrn_del') "
+                                    "AND tbl_name = ?1 COLLATE NOCASE"));
+        st.bind(0, table);
+        st.step();
+        bool triggers = st.int64(0) == 3;
+        bool row = false;
+        if (triggers) {
+            Statement r(db_, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"));
+            r.bind(0, QString::fromLatin1(kTotalsTable));
+            row = r.step();
+        }
+        it = hasRunningTotal_.insert(table, triggers && row);
+    }
+    return *it;
+}
+
+qint64 SqliteEngine::bookTotal(const QString& table) {
+    const bool running = hasRunningTotal(table);
+    CachedStatement st =
+        running ? cached(QStringLiteral("SELECT Celkem FROM %1 WHERE TableName = ?").arg(totalsTable()))
+                : cached(QStringLiteral("SELECT SUM(Celkem) AS Celkem FROM ") + sql::identifier(table));
+    if (running)
+        st->bind(0, table);
+    return st->step() && !st->isNull(0) ? st->int64(0) : 0;
+}
+
+qint64 SqliteEngine::bookCount(const QString& table) {
+    const bool running = hasRunningTotal(table);
+    CachedStatement st =
+        running ? cached(QStringLiteral("SELECT Pocet FROM %1 WHERE TableName = ?").arg(totalsTable()))
+                : cached(QStringLiteral("SELECT count(*) FROM ") + sql::identifier(table));
+    if (running)
+        st->bind(0, table);
+    return st->step() && !st->isNull(0) ? st->int64(0) : 0;
+}
+
+QString SqliteEngine::highestNumber(const QString& table) {
+    CachedStatement st = cached(
+        QStringLiteral("SELECT Cislo FROM %1 ORDER BY Cislo DESC LIMIT 1").arg(sql::identifier(table)));
+    return st->step() && !st->isNull(0) ? st->text(0) : QString();
+}
+
+// ---- Keys and rows ----
+
+IdRange SqliteEngine::idRange(const QString& table) {
+    // Two statements, each answered from the end of the key order: min() and
+    // max() in one statement would read the whole table.
+    const QString t = sql::identifier(table);
+    IdRange r;
+    {
+        CachedStatement lo = cached(QStringLiteral("SELECT Id FROM %1 ORDER BY Id LIMIT 1").arg(t));
+        if (!lo->step())
+            return r;
+        r.first = lo->int64(0);
+    }
+    CachedStatement hi = cached(QStringLiteral("SELECT Id FROM %1 ORDER BY Id DESC LIMIT 1").arg(t));
+    r.last = hi->step() ? hi->int64(0) : r.first;
+    r.empty = false;
+    return r;
+}
+
+int SqliteEngine::readKeys(const QString& table, qint64 after, int limit, std::vector<qint64>& keys) {
+    CachedStatement st = cached(
+        QStringLiteral("SELECT Id FROM %1 WHERE Id > ? ORDER BY Id LIMIT ?").arg(sql::identifier(table)));
+    st->bind(0, after);
+    st->bind(1, qint64(limit));
+    int got = 0;
+    while (st->step()) {
+        keys.push_back(st->int64(0));
+        ++got;
+    }
+    return got;
+}
+
+void SqliteEngine::readRows(const QString& table, qint64 first, qint64 last,
+                            const std::function<bool(const RowView&)>& row) {
+    CachedStatement st = cached(QStringLiteral("SELECT %1 FROM %2 WHERE Id >= ? AND Id <= ? ORDER BY Id")
+                                    .arg(columnList(), sql::identifier(table)));
+    st->bind(0, first);
+    st->bind(1, last);
+    RowView view;
+    while (st->step()) {
+        readRow(st->handle(), view);
+        if (!row(view))
+            break;
+    }
+}
+
+qint64 SqliteEngine::insertRecord(const QString& table, const RecordValues& values) {
+    QStringList cols;
+    for (int i = 1; i < kFieldCount; ++i)
+        cols.append(sql::identifier(fieldName(static_cast<Field>(i))));
+    CachedStatement st = cached(QStringLiteral("INSERT INTO %1 (%2) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)")
+                                    .arg(sql::identifier(table), cols.join(QStringLiteral(", "))));
+    for (int i = 1; i < kFieldCount; ++i)
+        bindValue(*st, i - 1, static_cast<Field>(i), values[size_t(i)]);
+    st->run();
+    return sqlite3_last_insert_rowid(db_);
+}
+
+void SqliteEngine::updateRecord(const QString& table, qint64 id, const RecordValues& values) {
+    QStringList sets;
+    for (int i = 1; i < kFieldCount; ++i)
+        sets.append(sql::identifier(fieldName(static_cast<Field>(i))) + QStringLiteral(" = ?"));
+    CachedStatement st = cached(QStringLiteral("UPDATE %1 SET %2 WHERE Id = ?")
+                                    .arg(sql::identifier(table), sets.join(QStringLiteral(", "))));
+    for (int i = 1; i < kFieldCount; ++i)
+        bindValue(*st, i - 1, static_cast<Field>(i), values[size_t(i)]);
+    st->bind(kFieldCount - 1, id);
+    st->run();
+}
+
+void SqliteEngine::deleteRecord(const QString& table, qint64 id) {
+    CachedStatement st = cached(QStringLiteral("DELETE FROM %1 WHERE Id = ?").arg(sql::identifier(table)));
+    st->bind(0, id);
+    st->run();
+}
+
+// ---- Long reads ----
+
+std::unique_ptr<BookCursor> SqliteEngine::readBook(const QString& table) {
+    return std::make_unique<FileBookCursor>(
+        db_, QStringLiteral("SELECT %1 FROM %2 ORDER BY Id").arg(columnList(), sql::identifier(table)));
+}
+
+std::unique_ptr<ScanCursor> SqliteEngine::scanColumn(const QString& table, Field field, qint64 after,
+                                                     ColumnPredicate& predicate) {
+    return std::make_unique<FileScanCursor>(
+        db_,
+        QStringLiteral("SELECT Id FROM %1 WHERE Id > ? AND ordovan_find(%2, ?) ORDER BY Id")
+            .arg(sql::identifier(table), sql::identifier(fieldName(field))),
+        after, predicate, field == Field::Celkem);
+}
+
+std::unique_ptr<ValueCursor> SqliteEngine::distinctValues(const QString& table, const QString& column) {
+    const QString c = sql::identifier(column);
+    const QString t = sql::identifier(table);
+    return std::make_unique<FileValueCursor>(
+        db_, QStringLiteral("SELECT DISTINCT %1 FROM %2 WHERE %1 <> '' ORDER BY %1").arg(c, t));
+}
+
+QStringList SqliteEngine::valuePage(const QString& table, const QString& column, const QString& first,
+                                    const QString& last, const QString& likePattern, int limit) {
+    const QString c = sql::identifier(column);
+    QString text = QStringLiteral("SELECT DISTINCT %1 FROM %2 WHERE %1 <> '' AND %1 >= ?1 AND %1 <= ?2")
+                       .arg(c, sql::identifier(table));
+    if (!likePattern.isEmpty())
+        text += QStringLiteral(" AND %1 LIKE ?3").arg(c);
+    text += QStringLiteral(" ORDER BY %1 LIMIT %2").arg(c, QString::number(limit));
+    CachedStatement st = cached(text);
+    st->bind(0, first);
+    st->bind(1, last);
+    if (!likePattern.isEmpty())
+        st->bind(2, likePattern);
+    QStringList values;
+    values.reserve(limit);
+    while (st->step())
+        values.append(st->text(0));
+    return values;
+}

@@ -1,0 +1,62 @@
+#pragma once
+// The file engine: a book file read and written through SQLite's C API. Every
+// statement of the program is written here, in SQLite's dialect; names are
+// joined into statements only through sql::identifier, values only as bound
+// parameters.
+
+#include "db/Engine.h"
+#include "db/Statement.h"
+
+struct sqlite3;
+
+namespace sql {
+// A table or column name as it stands in a statement: in double quotes, a
+// double quote inside it doubled. The one way a name enters statement text.
+QString identifier(const QString& name);
+} // namespace sql
+
+class SqliteEngine final : public Engine {
+public:
+    // Opens an existing database file. A file that is not a usable database
+    // (empty, not SQLite, truncated, damaged) is refused with DbError and left
+    // exactly as it was.
+    explicit SqliteEngine(const QString& path);
+    ~SqliteEngine() override;
+    SqliteEngine(const SqliteEngine&) = delete;
+    SqliteEngine& operator=(const SqliteEngine&) = delete;
+
+    // Creates an empty database file at path (written beside it and renamed
+    // into place, so no half-written file is ever left). False on any failure.
+    static bool writeEmptyDatabase(const QString& path);
+
+    sqlite3* handle() const { return db_; }
+    // A shared statement, lent for one use (see StatementCache).
+    CachedStatement cached(const QString& sql) { return cache_.get(db_, sql); }
+
+    QStringList userTables() override;
+    bool createBookTable(const QString& table) override;
+    qint64 bookTotal(const QString& table) override;
+    qint64 bookCount(const QString& table) override;
+    QString highestNumber(const QString& table) override;
+    IdRange idRange(const QString& table) override;
+    int readKeys(const QString& table, qint64 after, int limit, std::vector<qint64>& keys) override;
+    void readRows(const QString& table, qint64 first, qint64 last,
+                  const std::function<bool(const RowView&)>& row) override;
+    qint64 insertRecord(const QString& table, const RecordValues& values) override;
+    void updateRecord(const QString& table, qint64 id, const RecordValues& values) override;
+    void deleteRecord(const QString& table, qint64 id) override;
+    std::unique_ptr<BookCursor> readBook(const QString& table) override;
+    std::unique_ptr<ScanCursor> scanColumn(const QString& table, Field field, qint64 after,
+                                           ColumnPredicate& predicate) override;
+    std::unique_ptr<ValueCursor> distinctValues(const QString& table, const QString& column) override;
+    QStringList valuePage(const QString& table, const QString& column, const QString& first,
+                          const QString& last, const QString& likePattern, int limit) override;
+    void exec(const QString& statements) override;
+
+private:
+    bool hasRunningTotal(const QString& table);
+
+    sqlite3* db_ = nullptr;
+    StatementCache cache_;
+    QHash<QString, bool> hasRunningTotal_;
+};
