@@ -204,6 +204,40 @@ struct ScanState {
 
 constexpr const char* kScanPointerType = "ordovan_scan_state";
 
+// ordovan_find(value, state): whether the predicate lets the value through.
+// It runs inside the engine's own loop, so a row that does not match never
+// leaves it.
+void findFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    auto* state = static_cast<ScanState*>(sqlite3_value_pointer(argv[1], kScanPointerType));
+    if (!state) {
+        sqlite3_result_int(ctx, 0);
+        return;
+    }
+    try {
+        CellView v;
+        switch (sqlite3_value_type(argv[0])) {
+        case SQLITE_NULL:
+            break;
+        case SQLITE_INTEGER:
+            if (state->amount) {
+                v.null = false;
+                v.number = sqlite3_value_int64(argv[0]);
+                break;
+            }
+            [[fallthrough]];
+        default:
+            v.text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+            v.size = sqlite3_value_bytes(argv[0]);
+            v.null = v.text == nullptr;
+        }
+        sqlite3_result_int(ctx, state->predicate->matches(v) ? 1 : 0);
+    } catch (...) {
+        // No exception may cross the engine; it is raised again after the step.
+        state->error = std::current_exception();
+        sqlite3_result_error(ctx, "scan interrupted", -1);
+    }
+}
+
 class FileScanCursor final : public ScanCursor {
 public:
     FileScanCursor(sqlite3* db, const QString& sql, qint64 after, ColumnPredicate& predicate, bool amount)
@@ -260,6 +294,12 @@ SqliteEngine::SqliteEngine(const QString& path) {
         sqlite3_busy_timeout(db_, 3000);
         // LIKE folds Czech letters too, not only ASCII ones.
         LikePattern::registerOn(db_);
+        // The column scan's comparison. Registered once: redefining a function
+        // would expire every prepared statement of the connection.
+        rc = sqlite3_create_function_v2(db_, "ordovan_find", 2, SQLITE_UTF8 | SQLITE_DIRECTONLY, nullptr,
+                                        findFunction, nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK)
+            fail(db_, rc);
     } catch (...) {
         sqlite3_close_v2(db_);
         throw;

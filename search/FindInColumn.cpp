@@ -12,8 +12,6 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <exception>
-#include <sqlite3.h>
 
 namespace search {
 
@@ -168,94 +166,47 @@ bool ColumnMatcher::matchesAmount(qint64 amount) {
 
 namespace {
 
-// What the scan's SQL function sees of the scan: bound to the statement as a pointer.
-struct ScanState {
-    ColumnMatcher* matcher = nullptr;
-    const std::function<void()>* idle = nullptr;
-    unsigned rows = 0;
-    QElapsedTimer clock;
-    std::exception_ptr error;
+// The matcher as the engine asks it, row by row; now and then it lets the
+// window paint (idle), so a long scan keeps the program alive.
+class ScanPredicate final : public ColumnPredicate {
+public:
+    ScanPredicate(ColumnMatcher& matcher, const std::function<void()>& idle)
+        : matcher_(matcher), idle_(idle ? &idle : nullptr) {
+        clock_.start();
+    }
+
+    bool matches(const CellView& value) override {
+        if (idle_ && (++rows_ & 0xFFF) == 0 && clock_.elapsed() > 50) {
+            (*idle_)();
+            clock_.restart();
+        }
+        if (value.null)
+            return false;
+        if (!value.text)
+            return matcher_.matchesAmount(value.number);
+        return matcher_.matchesText(value.text, value.size);
+    }
+
+private:
+    ColumnMatcher& matcher_;
+    const std::function<void()>* idle_;
+    unsigned rows_ = 0;
+    QElapsedTimer clock_;
 };
-
-constexpr const char* kScanPointerType = "ordovan_scan_state";
-
-// ordovan_find(value, state): whether the value matches. The comparison runs
-// inside the engine's own loop, so a row that does not match never leaves it.
-void findFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    auto* state = static_cast<ScanState*>(sqlite3_value_pointer(argv[1], kScanPointerType));
-    if (!state) {
-        sqlite3_result_int(ctx, 0);
-        return;
-    }
-    try {
-        if (state->idle && (++state->rows & 0xFFF) == 0 && state->clock.elapsed() > 50) {
-            (*state->idle)();
-            state->clock.restart();
-        }
-        bool hit = false;
-        switch (sqlite3_value_type(argv[0])) {
-        case SQLITE_NULL:
-            break;
-        case SQLITE_INTEGER:
-            if (state->matcher->isAmount()) {
-                hit = state->matcher->matchesAmount(sqlite3_value_int64(argv[0]));
-                break;
-            }
-            [[fallthrough]];
-        default: {
-            const char* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
-            hit = state->matcher->matchesText(text, sqlite3_value_bytes(argv[0]));
-        }
-        }
-        sqlite3_result_int(ctx, hit ? 1 : 0);
-    } catch (...) {
-        // No exception may cross the engine; it is raised again after the step.
-        state->error = std::current_exception();
-        sqlite3_result_error(ctx, "scan interrupted", -1);
-    }
-}
-
-// The function is registered once per connection and never redefined, since
-// redefining it would expire every prepared statement of the connection.
-void registerFindFunction(Database& db) {
-    sqlite3_stmt* probe = nullptr;
-    const bool present =
-        sqlite3_prepare_v2(db.handle(), "SELECT ordovan_find(NULL, NULL)", -1, &probe, nullptr) == SQLITE_OK;
-    sqlite3_finalize(probe);
-    if (present)
-        return;
-    const int rc = sqlite3_create_function_v2(db.handle(), "ordovan_find", 2, SQLITE_UTF8 | SQLITE_DIRECTONLY,
-                                              nullptr, findFunction, nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK)
-        throw DbError(QString::fromUtf8(sqlite3_errmsg(db.handle())), rc);
-}
 
 } // namespace
 
 qint64 scanColumn(Database& db, const QString& table, Field field, const QString& text, bool wholeValue,
                   qint64 afterId, const std::function<bool(qint64)>& accept,
                   const std::function<void()>& idle) {
-    registerFindFunction(db);
     ColumnMatcher matcher(field, text, wholeValue);
-    ScanState state;
-    state.matcher = &matcher;
-    state.idle = idle ? &idle : nullptr;
-    state.clock.start();
-    Statement st(db.handle(), QStringLiteral("SELECT Id FROM ") + table +
-                                  QStringLiteral(" WHERE Id > ? AND ordovan_find(") + fieldName(field) +
-                                  QStringLiteral(", ?) ORDER BY Id"));
-    st.bind(0, afterId);
-    sqlite3_bind_pointer(st.handle(), 2, &state, kScanPointerType, nullptr);
-    try {
-        while (st.step()) {
-            const qint64 id = st.int64(0);
-            if (!accept || accept(id))
-                return id;
-        }
-    } catch (const DbError&) {
-        if (state.error)
-            std::rethrow_exception(state.error);
-        throw;
+    ScanPredicate predicate(matcher, idle);
+    // The scan holds the connection while it runs, idle calls included.
+    HeldCursor<ScanCursor> scan = db.scanColumn(table, field, afterId, predicate);
+    while (scan->next()) {
+        const qint64 id = scan->id();
+        if (!accept || accept(id))
+            return id;
     }
     return 0;
 }

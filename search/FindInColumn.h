@@ -5,9 +5,9 @@
 // statement, compares each value's plain-text form, folded to lower case, with
 // the search text, and positions the record set once at the end: on the first
 // match, or on the last record when nothing matched. The comparison is our own
-// (SQLite's LIKE folds only ASCII letters), run as a function inside the
-// statement on the column's raw UTF-8, so rows that do not match never leave
-// the engine; the search text never becomes part of the statement.
+// (the engine's LIKE folds only ASCII letters); the engine asks it inside its
+// own loop, on the column's raw UTF-8, so rows that do not match never leave
+// the engine, and the search text never becomes part of a statement.
 
 #include "base/Fields.h"
 
