@@ -16,7 +16,6 @@
 #include <charconv>
 #include <cstring>
 #include <memory>
-#include <sqlite3.h>
 
 namespace bookexport {
 namespace {
@@ -62,14 +61,6 @@ enum class Encoding { Win1250, Utf8 };
 
 QByteArray encodeText(const QString& text, Encoding enc) {
     return enc == Encoding::Win1250 ? win1250::encode(text) : text.toUtf8();
-}
-
-// Every column of the book, in table order, so that each has its known kind.
-QString selectAll(const QString& table) {
-    QStringList cols;
-    for (int i = 0; i < kFieldCount; ++i)
-        cols << fieldName(Field(i));
-    return QStringLiteral("SELECT %1 FROM \"%2\" ORDER BY Id").arg(cols.join(QStringLiteral(", ")), table);
 }
 
 // The plain text of an amount (formats::writeAmountPlain) with the decimal
@@ -239,29 +230,9 @@ private:
     qsizetype used_ = 0;
 };
 
-// The Id range of the book, for the progress.
-struct Range {
-    qint64 first = 0;
-    qint64 count = 0;
-};
-
-Range idRange(Database& db, const QString& table) {
-    Statement st(db.handle(), QStringLiteral("SELECT min(Id), max(Id) FROM \"%1\"").arg(table));
-    Range r;
-    if (st.step() && !st.isNull(0)) {
-        r.first = st.int64(0);
-        r.count = st.int64(1) - r.first + 1;
-    }
-    return r;
-}
-
-bool report(const Progress& progress, const Range& range, qint64 id) {
-    return !progress || progress(qBound<qint64>(0, id - range.first + 1, range.count), range.count);
-}
-
-void noDatabase(Database& db) {
-    if (!db.isOpen())
-        throw DbError(QStringLiteral("Databáze není otevřena."), SQLITE_MISUSE);
+bool report(const Progress& progress, const IdRange& range, qint64 id) {
+    const qint64 count = range.empty ? 0 : range.last - range.first + 1;
+    return !progress || progress(qBound<qint64>(0, id - range.first + 1, count), count);
 }
 
 template <typename Writer> Result toFile(const QString& fileName, Writer&& write) {
@@ -304,12 +275,11 @@ template <typename Writer> Result toFile(const QString& fileName, Writer&& write
 
 Result writeDelimited(Database& db, const QString& table, QIODevice& out, const DelimitedOptions& options,
                       const Progress& progress) {
-    noDatabase(db);
     const QByteArray sepBytes = win1250::encode(QString(options.separator));
     const char sep = sepBytes.isEmpty() ? '\t' : sepBytes[0];
-    const Range range = idRange(db, table);
-    Statement st(db.handle(), selectAll(table));
-    sqlite3_stmt* h = st.handle();
+    const IdRange range = db.idRange(table);
+    HeldCursor<BookCursor> rows = db.readBook(table);
+    const RowView& row = rows->row();
     Sink sink(out);
     if (options.header) {
         for (int i = 0; i < kFieldCount; ++i) {
@@ -323,40 +293,36 @@ Result writeDelimited(Database& db, const QString& table, QIODevice& out, const 
     }
     AmountTexts amounts(Encoding::Win1250);
     DateTexts dates(Encoding::Win1250);
-    int rows = 0;
-    while (st.step()) {
+    int count = 0;
+    while (rows->next()) {
         for (int i = 0; i < kFieldCount; ++i) {
             if (i > 0)
                 sink.put(sep);
-            if (sqlite3_column_type(h, i) == SQLITE_NULL)
+            const CellView& c = row[size_t(i)];
+            if (c.null)
                 continue;
             switch (Field(i)) {
             case Field::Id:
-                sink.putInt(sqlite3_column_int64(h, i));
+                sink.putInt(c.number);
                 break;
             case Field::Celkem: {
                 char* p = sink.room(48);
-                sink.done(amounts.write(p, sqlite3_column_int64(h, i)));
+                sink.done(amounts.write(p, c.number));
                 break;
             }
             case Field::Datum1:
             case Field::Datum2:
-            case Field::Datum3: {
-                const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(h, i));
-                sink.put(dates.text(p, sqlite3_column_bytes(h, i)));
+            case Field::Datum3:
+                sink.put(dates.text(c.text, c.size));
                 break;
-            }
-            default: {
-                const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(h, i));
-                const int n = sqlite3_column_bytes(h, i);
-                sink.done(win1250::fromUtf8(sink.room(n), p, n));
-            }
+            default:
+                sink.done(win1250::fromUtf8(sink.room(c.size), c.text, c.size));
             }
         }
         if (options.trailingSeparator)
             sink.put(sep);
         sink.put("\r\n", 2);
-        if (++rows % kProgressEvery == 0 && !report(progress, range, sqlite3_column_int64(h, 0)))
+        if (++count % kProgressEvery == 0 && !report(progress, range, row[size_t(Field::Id)].number))
             return Result::Cancelled;
     }
     sink.flush();
@@ -365,10 +331,9 @@ Result writeDelimited(Database& db, const QString& table, QIODevice& out, const 
 
 Result writeXml(Database& db, const QString& table, QIODevice& out, const QString& rootName,
                 const Progress& progress) {
-    noDatabase(db);
-    const Range range = idRange(db, table);
-    Statement st(db.handle(), selectAll(table));
-    sqlite3_stmt* h = st.handle();
+    const IdRange range = db.idRange(table);
+    HeldCursor<BookCursor> rows = db.readBook(table);
+    const RowView& row = rows->row();
     Sink sink(out);
     const QByteArray root = rootName.toUtf8();
     sink.put(QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n"));
@@ -388,45 +353,41 @@ Result writeXml(Database& db, const QString& table, QIODevice& out, const QStrin
     }
 
     DateTexts dates(Encoding::Utf8);
-    int rows = 0;
-    while (st.step()) {
-        if (rows == 0)
+    int count = 0;
+    while (rows->next()) {
+        if (count == 0)
             sink.put('<' + root + ">\r\n");
         sink.put("  <zaznam>\r\n", 12);
         for (const Element& e : elements) {
             const int i = e.column;
-            const int type = sqlite3_column_type(h, i);
-            if (type == SQLITE_NULL || (type == SQLITE_TEXT && sqlite3_column_bytes(h, i) == 0)) {
+            const CellView& c = row[size_t(i)];
+            if (c.null || (c.text && c.size == 0)) {
                 sink.put(e.empty);
                 continue;
             }
             sink.put(e.open);
             switch (Field(i)) {
             case Field::Id:
-                sink.putInt(sqlite3_column_int64(h, i));
+                sink.putInt(c.number);
                 break;
             case Field::Datum1:
             case Field::Datum2:
             case Field::Datum3: {
-                const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(h, i));
                 // A stored text that is no date is kept as it is, so it is escaped too.
-                const QByteArray& text = dates.text(p, sqlite3_column_bytes(h, i));
+                const QByteArray& text = dates.text(c.text, c.size);
                 sink.done(xmlText(sink.room(5 * text.size()), text.constData(), text.size()));
                 break;
             }
-            default: {
-                const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(h, i));
-                const int n = sqlite3_column_bytes(h, i);
-                sink.done(xmlText(sink.room(5 * qsizetype(n)), p, n));
-            }
+            default:
+                sink.done(xmlText(sink.room(5 * qsizetype(c.size)), c.text, c.size));
             }
             sink.put(e.close);
         }
         sink.put("  </zaznam>\r\n", 13);
-        if (++rows % kProgressEvery == 0 && !report(progress, range, sqlite3_column_int64(h, 0)))
+        if (++count % kProgressEvery == 0 && !report(progress, range, row[size_t(Field::Id)].number))
             return Result::Cancelled;
     }
-    if (rows == 0)
+    if (count == 0)
         sink.put('<' + root + "/>\r\n");
     else
         sink.put("</" + root + ">\r\n");

@@ -2,8 +2,8 @@
 // The two writers of a book: the delimited text file (tab or "|", Windows-1250)
 // and the XML document (UTF-8).
 //
-// Both read the book through one forward-only statement in Id order, straight
-// from the connection, and never hold the book in memory. Both write a
+// Both read the book through one forward-only cursor in Id order, which holds
+// the connection while they run, and never hold the book in memory. Both write a
 // temporary file beside the target and put it in place only when it is
 // complete, so a failure or a cancel leaves an earlier file as it was.
 
