@@ -13,12 +13,6 @@ constexpr std::chrono::milliseconds kFirstSlice{40};
 // Later slices keep the window responsive.
 constexpr std::chrono::milliseconds kSlice{12};
 
-QString quoted(const QString& name) {
-    QString q = name;
-    q.replace(u'"', QStringLiteral("\"\""));
-    return u'"' + q + u'"';
-}
-
 } // namespace
 
 DistinctValuesModel::DistinctValuesModel(Database& db, QObject* parent)
@@ -36,15 +30,7 @@ void DistinctValuesModel::open(const QString& table, const QString& column, cons
     pattern_ = likePattern;
     filter_ = LikePattern(likePattern);
     try {
-        const QString c = quoted(column_);
-        const QString base =
-            QStringLiteral("SELECT DISTINCT %1 FROM %2 WHERE %1 <> ''").arg(c, quoted(table_));
-        counter_ = Statement(db_.handle(), base + QStringLiteral(" ORDER BY %1").arg(c));
-        QString page = base + QStringLiteral(" AND %1 >= ?1 AND %1 <= ?2").arg(c);
-        if (!pattern_.isEmpty())
-            page += QStringLiteral(" AND %1 LIKE ?3").arg(c);
-        pageQuery_ =
-            Statement(db_.handle(), page + QStringLiteral(" ORDER BY %1 LIMIT %2").arg(c).arg(kPageSize));
+        counter_ = db_.distinctValues(table_, column_);
         open_ = true;
         counting_ = true;
         if (countFor(kFirstSlice))
@@ -78,7 +64,6 @@ void DistinctValuesModel::clearState() {
     lastRaw_.clear();
     pages_.clear();
     recent_.clear();
-    pageQuery_ = Statement();
 }
 
 void DistinctValuesModel::stopCounting() {
@@ -87,8 +72,8 @@ void DistinctValuesModel::stopCounting() {
         timer_ = 0;
     }
     counting_ = false;
-    // Finishing the statement ends its read of the book.
-    counter_ = Statement();
+    // Ending the cursor ends its read of the book.
+    counter_.reset();
 }
 
 bool DistinctValuesModel::countFor(std::chrono::milliseconds budget) {
@@ -100,12 +85,12 @@ bool DistinctValuesModel::countFor(std::chrono::milliseconds budget) {
     for (int n = 0;; ++n) {
         if ((n & 63) == 63 && clock.elapsed() >= budget.count())
             break;
-        if (!counter_.step()) {
+        if (!counter_->next()) {
             done = true;
             break;
         }
-        int length = 0;
-        const char* raw = counter_.rawText(0, &length);
+        const int length = counter_->value().size;
+        const char* raw = counter_->value().text;
         if (filtered && !filter_.matches(raw, length))
             continue;
         lastRaw_.assign(raw, size_t(length));
@@ -180,16 +165,8 @@ const QStringList* DistinctValuesModel::page(int index) const {
     // still being counted, to the last value counted so far.
     const QString last = index < lasts_.size() ? lasts_.at(index) : QString::fromStdString(lastRaw_);
     QStringList values;
-    values.reserve(kPageSize);
     try {
-        pageQuery_.reset();
-        pageQuery_.bind(0, firsts_.at(index));
-        pageQuery_.bind(1, last);
-        if (!pattern_.isEmpty())
-            pageQuery_.bind(2, pattern_);
-        while (pageQuery_.step())
-            values.append(pageQuery_.text(0));
-        pageQuery_.reset();
+        values = db_.valuePage(table_, column_, firsts_.at(index), last, pattern_, kPageSize);
     } catch (const DbError& e) {
         // Asked for while painting: report once the paint is over.
         auto* self = const_cast<DistinctValuesModel*>(this);

@@ -3,7 +3,7 @@
 // a grid, read a page at a time.
 //
 // The values come in the order of the column's index, so a page is found by
-// its first and last value (keyset paging): "WHERE col BETWEEN first AND last".
+// its first and last value (keyset paging): the values between the two.
 // Opening reads nothing but a first stretch of the count; the rest of the
 // count runs in short slices from the event loop, remembering the bounds of
 // every page on the way. So the list holds a few pages and two values per
@@ -18,6 +18,7 @@
 #include <QStringList>
 #include <chrono>
 #include <deque>
+#include <memory>
 #include <string>
 #include <unordered_map>
 
@@ -81,8 +82,7 @@ private:
     QStringList lasts_;  // last value of every page counted so far
     QStringList firstPage_;
     std::string lastRaw_; // the last value counted, as the engine gave it
-    Statement counter_;
-    mutable Statement pageQuery_;
+    std::unique_ptr<ValueCursor> counter_;
     mutable std::unordered_map<int, QStringList> pages_;
     mutable std::deque<int> recent_;
 };
