@@ -18,6 +18,9 @@ constexpr int kKeyChunk = 8192;
 // The idle reading starts well after the first screen has been painted, also
 // on a busy machine; a move that needs keys not yet read reads them at once.
 constexpr int kKeyLoaderDelayMs = 1000;
+// While a long read holds the connection the idle reading waits, looking
+// again this often.
+constexpr int kKeyLoaderPausedMs = 50;
 
 Row readRow(const RowView& view) {
     Row r;
@@ -195,6 +198,13 @@ RecordSet::RecordSet(Database& db, QObject* parent) : QObject(parent), db_(db), 
             d_->keyLoader.stop();
             return;
         }
+        // A long read that lets the event loop run holds the connection: the
+        // keys must not change under it, so the reading waits for its end.
+        if (db_.isHeld()) {
+            d_->keyLoader.setInterval(kKeyLoaderPausedMs);
+            return;
+        }
+        d_->keyLoader.setInterval(0);
         const int before = d_->count;
         d_->loadKeys(int(d_->v.size()) + kKeyChunk);
         if (d_->complete())
@@ -226,6 +236,8 @@ void RecordSet::emitDataChanged() {
 }
 
 void RecordSet::open(const QString& table) {
+    // Another book must not come in under a scan that positions this one.
+    db_.refuseWhileHeld();
     if (isOpen())
         close();
     Impl& d = *d_;

@@ -13,7 +13,9 @@
 // The keys: a book whose Ids run without a gap (the usual case: nothing ever
 // deleted) is held as its first Id and a count, nothing read at all; any other
 // book reads its Ids in chunks while the program is idle, and a position not
-// yet reached is read at once when asked for.
+// yet reached is read at once when asked for. While a long read holds the
+// connection (see Database) the idle reading waits, and storing, deleting and
+// opening a book are refused with DbError.
 
 #include "db/Database.h"
 #include "base/Fields.h"

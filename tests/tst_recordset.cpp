@@ -25,6 +25,22 @@ struct EventLog {
     QStringList take() { return std::exchange(events, {}); }
 };
 
+// A scan predicate that, at the first row, runs the event loop for a while
+// (as the search does now and then) and calls during() meanwhile.
+struct PausingPredicate : ColumnPredicate {
+    std::function<void()> during;
+    bool paused = false;
+    bool matches(const CellView&) override {
+        if (!paused) {
+            paused = true;
+            // Longer than the record set waits before it reads keys while idle.
+            QTest::qWait(1300);
+            during();
+        }
+        return false;
+    }
+};
+
 QString cislo(const RecordSet& rs) {
     return rs.value(Field::Cislo).toString();
 }
@@ -495,6 +511,76 @@ private slots:
         CachedStatement again = db.cached(sql);
         QVERIFY(again->step());
         QCOMPARE(again->int64(0), 1);
+    }
+
+    // While a scan runs the event loop, the idle key reading waits; it goes on
+    // once the scan is over.
+    void idleKeyReadingWaitsForAScan() {
+        freshBook(30000);
+        db.exec("DELETE FROM FDosle WHERE Id = 2");
+        RecordSet rs(db);
+        rs.open("FDosle");
+        QVERIFY(!rs.keysComplete());
+        int resets = 0;
+        connect(&rs, &RecordSet::rowsReset, this, [&] { ++resets; });
+        bool completeDuringScan = true;
+        PausingPredicate wait;
+        wait.during = [&] { completeDuringScan = rs.keysComplete(); };
+        {
+            HeldCursor<ScanCursor> scan = db.scanColumn("FDosle", Field::Cislo, 0, wait);
+            QVERIFY(!scan->next());
+        }
+        QVERIFY(wait.paused);
+        QVERIFY(!completeDuringScan);
+        QTRY_VERIFY(rs.keysComplete());
+        QCOMPARE(rs.recordCount(), 29999);
+        QCOMPARE(resets, 0);
+    }
+
+    // While a scan holds the connection the record set still reads, but it
+    // neither writes nor opens a book; afterwards both work again.
+    void aScanHoldsTheConnectionAgainstWrites() {
+        freshBook(3);
+        RecordSet rs(db);
+        rs.open("FDosle");
+        QStringList refused;
+        auto attempt = [&](const char* what, const std::function<void()>& write) {
+            try {
+                write();
+            } catch (const DbError& e) {
+                if (e.code() == DbError::kBusy)
+                    refused << what;
+            }
+        };
+        QVariant readDuringScan;
+        PausingPredicate wait;
+        wait.during = [&] {
+            readDuringScan = rs.valueAt(3, Field::Cislo);
+            attempt("delete", [&] { rs.remove(); });
+            attempt("edit", [&] {
+                rs.setValue(Field::Cislo, "Z");
+                rs.post();
+            });
+            rs.cancel();
+            attempt("append", [&] {
+                rs.append();
+                fillValid(rs, "N");
+                rs.post();
+            });
+            attempt("open", [&] { rs.open("FOdeslane"); });
+        };
+        {
+            HeldCursor<ScanCursor> scan = db.scanColumn("FDosle", Field::Cislo, 0, wait);
+            QVERIFY(!scan->next());
+        }
+        QCOMPARE(refused, QStringList({"delete", "edit", "append", "open"}));
+        QCOMPARE(readDuringScan, QVariant(QString("F3")));
+        QCOMPARE(rs.state(), DataSetState::Insert); // the refused record stays pending
+        QVERIFY(rs.post());
+        rs.first();
+        rs.remove();
+        QCOMPARE(db.bookCount("FDosle"), 3);
+        QCOMPARE(rs.table(), QString("FDosle"));
     }
 
     void closeDropsPendingRecord() {
