@@ -4,6 +4,7 @@
 #include "base/Formats.h"
 #include "db/RecordSet.h"
 #include "base/Dialogy.h"
+#include "base/ErrorReport.h"
 #include "base/TextRoutines.h"
 #include "settings/Settings.h"
 
@@ -176,7 +177,7 @@ void THlavni::buildLayout() {
                 // pending, the grid's row moves by itself (a dropped new record
                 // leaves the grid), which must not store the record being dropped.
                 if (current.isValid() && records_->state() == DataSetState::Browse)
-                    gridRowChosen(current.row());
+                    dialogy::reportErrors([&] { gridRowChosen(current.row()); });
             });
 
     auto* panel = new QFrame(central);

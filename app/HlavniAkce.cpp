@@ -10,6 +10,7 @@
 #include "db/RecordSet.h"
 #include "dialogs/AboutDialog.h"
 #include "base/Dialogy.h"
+#include "base/ErrorReport.h"
 #include "dialogs/InputDialogs.h"
 #include "base/TextRoutines.h"
 #include "app/WindowHosts.h"
@@ -96,7 +97,9 @@ void THlavni::buildCommands() {
         a->setShortcutContext(Qt::WindowShortcut);
         if (c.picture >= 0)
             a->setIcon(ImageList1(c.picture));
-        connect(a, &QAction::triggered, this, c.execute);
+        // The slot boundary: a command's failure is reported here and goes no further.
+        connect(a, &QAction::triggered, this,
+                [this, execute = c.execute] { dialogy::reportErrors([&] { (this->*execute)(); }); });
         this->*c.action = a;
         addAction(a);
     }

@@ -1,5 +1,6 @@
 #include "db/RecordSet.h"
 
+#include "base/Dialogy.h"
 #include "base/Formats.h"
 
 #include <QDate>
@@ -206,7 +207,14 @@ RecordSet::RecordSet(Database& db, QObject* parent) : QObject(parent), db_(db), 
         }
         d_->keyLoader.setInterval(0);
         const int before = d_->count;
-        d_->loadKeys(int(d_->v.size()) + kKeyChunk);
+        try {
+            d_->loadKeys(int(d_->v.size()) + kKeyChunk);
+        } catch (const DbError& e) {
+            // Reported once; a move that needs the keys reads them and reports again.
+            d_->keyLoader.stop();
+            dialogy::ErrorBox(e.message());
+            return;
+        }
         if (d_->complete())
             d_->keyLoader.stop();
         if (d_->count != before) {

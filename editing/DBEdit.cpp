@@ -1,5 +1,6 @@
 #include "editing/DBEdit.h"
 
+#include "base/ErrorReport.h"
 #include "base/Formats.h"
 #include "db/RecordSet.h"
 
@@ -7,7 +8,8 @@
 
 DBEdit::DBEdit(const char* name, QWidget* parent) : QLineEdit(parent) {
     setObjectName(QLatin1String(name));
-    connect(this, &QLineEdit::textEdited, this, &DBEdit::userEdited);
+    // Starting to edit can start a new record, whose defaults are read from the book.
+    connect(this, &QLineEdit::textEdited, this, [this] { dialogy::reportErrors([this] { userEdited(); }); });
 }
 
 void DBEdit::bind(RecordSet* dataSet, Field field) {

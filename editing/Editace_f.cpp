@@ -3,6 +3,7 @@
 #include "db/Database.h"
 #include "db/RecordSet.h"
 #include "base/Dialogy.h"
+#include "base/ErrorReport.h"
 #include "base/Formats.h"
 #include "dialogs/InputDialogs.h"
 #include "editing/DBEdit.h"
@@ -210,9 +211,12 @@ void TEditace::buildLayout() {
     connect(Tl_Novy, &QPushButton::clicked, this, &TEditace::Tl_NovyClick);
     connect(Tl_Zpet, &QPushButton::clicked, this, &TEditace::Tl_ZpetClick);
     connect(Tl_Vpred, &QPushButton::clicked, this, &TEditace::Tl_VpredClick);
-    connect(Tl_Reset, &QPushButton::clicked, this, &TEditace::Tl_ResetClick);
-    connect(Tl_Ok, &QPushButton::clicked, this, &TEditace::Tl_OkClick);
-    connect(Tl_Storno, &QPushButton::clicked, this, &TEditace::Tl_StornoClick);
+    // Dropping a record rereads the current one; the slot boundary reports a failure.
+    connect(Tl_Reset, &QPushButton::clicked, this,
+            [this] { dialogy::reportErrors([this] { Tl_ResetClick(); }); });
+    connect(Tl_Ok, &QPushButton::clicked, this, [this] { dialogy::reportErrors([this] { Tl_OkClick(); }); });
+    connect(Tl_Storno, &QPushButton::clicked, this,
+            [this] { dialogy::reportErrors([this] { Tl_StornoClick(); }); });
 
     // Tab order: the boxes top to bottom, then the buttons of the bottom row.
     QList<QWidget*> chain;

@@ -6,6 +6,7 @@
 
 #include "base/AppError.h"
 #include "base/Dialogy.h"
+#include "base/ErrorReport.h"
 #include "settings/Settings.h"
 #include "ui_Hledat_f.h"
 
@@ -46,9 +47,13 @@ THledat::THledat(SearchHost host, QWidget* owner)
 
     connect(ui->Cb_Retezec, &QComboBox::editTextChanged, this, &THledat::enableSearch);
     connect(ui->Cb_Retezec, &QComboBox::activated, this, &THledat::enableSearch);
-    connect(ui->Tl_HledatVyraz, &QPushButton::clicked, this, &THledat::Tl_HledatVyrazClick);
-    connect(ui->Tl_HledatOdZacatku, &QPushButton::clicked, this, &THledat::Tl_HledatOdZacatkuClick);
-    connect(ui->Tl_Zpet, &QPushButton::clicked, this, &THledat::Tl_ZpetClick);
+    // The scan and the moves read the book; the slot boundary reports a failure.
+    connect(ui->Tl_HledatVyraz, &QPushButton::clicked, this,
+            [this] { dialogy::reportErrors([this] { Tl_HledatVyrazClick(); }); });
+    connect(ui->Tl_HledatOdZacatku, &QPushButton::clicked, this,
+            [this] { dialogy::reportErrors([this] { Tl_HledatOdZacatkuClick(); }); });
+    connect(ui->Tl_Zpet, &QPushButton::clicked, this,
+            [this] { dialogy::reportErrors([this] { Tl_ZpetClick(); }); });
     connect(ui->Tl_Storno, &QPushButton::clicked, this, &THledat::Tl_StornoClick);
     ui->Cb_Retezec->setFocus();
 }

@@ -563,6 +563,41 @@ private slots:
         QCOMPARE(offeredTypes, (QList<int>{1, 3}));
     }
 
+    // A command that comes while the export lets the event loop run (here the
+    // delete, posted as the export starts) is refused with the error report;
+    // the file holds the book as it was, and the command works afterwards.
+    void commandDuringExportIsRefused() {
+        TestFolder folder;
+        {
+            Database db;
+            makeBookFile(db, folder.file(u"Ordovan.mdb"_qs));
+            insertNumbered(db, u"FDosle"_qs, 10000);
+        }
+        THlavni w(folder.path());
+        QVERIFY(w.started());
+        QVERIFY(w.ADODataSet1().last());
+        MessageRecorder recorder;
+        recorder.answers = {dialogy::Yes};
+        QAction* smazat = command(w, "Akce_Smazat");
+        w.setSaveDialog([&](QWidget*, const QString&, int) -> std::optional<exportbook::SaveChoice> {
+            QTimer::singleShot(0, smazat, &QAction::trigger);
+            return exportbook::SaveChoice{folder.file(u"kniha"_qs), 1};
+        });
+        command(w, "Akce_Export")->trigger();
+        const QByteArray text = readFile(folder.file(u"kniha.txt"_qs));
+        QCOMPARE(text.count("\r\n"), 1 + 10000);
+        QVERIFY(text.endsWith("\r\n10000\tF10000\t\t\t\t10000\t05.03.2024\t19.03.2024\t\t\r\n"));
+        QCOMPARE(recorder.boxes.size(), 2); // the question, then the refusal
+        QCOMPARE(recorder.boxes[1].icon, dialogy::Icon::Error);
+        QVERIFY2(recorder.boxes[1].text.contains(u"zaneprázdněna"_qs), qPrintable(recorder.boxes[1].text));
+        QCOMPARE(w.ADODataSet1().recordCount(), 10000);
+
+        recorder.answers = {dialogy::Yes};
+        smazat->trigger();
+        QCOMPARE(w.ADODataSet1().recordCount(), 9999);
+        QCOMPARE(recorder.boxes.size(), 3);
+    }
+
     // The real dialog: the proposed name in the name box, the remembered type selected,
     // and the type chosen read back as its index.
     void saveDialogShowsProposalAndType() {

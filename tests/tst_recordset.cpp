@@ -1,6 +1,7 @@
 #include "db/RecordSet.h"
 #include "db/BookModel.h"
 #include "support/BookFile.h"
+#include "support/MessageRecorder.h"
 #include "support/TestFolder.h"
 
 #include <QElapsedTimer>
@@ -581,6 +582,22 @@ private slots:
         rs.remove();
         QCOMPARE(db.bookCount("FDosle"), 3);
         QCOMPARE(rs.table(), QString("FDosle"));
+    }
+
+    // The idle key reading that fails (the book went away under it) says so
+    // once through the error report and stops; it throws nothing into the event loop.
+    void idleKeyReadingFailureIsReportedOnce() {
+        freshBook(30000);
+        db.exec("DELETE FROM FDosle WHERE Id = 2");
+        RecordSet rs(db);
+        rs.open("FDosle");
+        MessageRecorder recorder;
+        db.exec("ALTER TABLE FDosle RENAME TO Jinam");
+        QTRY_COMPARE(recorder.boxes.size(), 1);
+        QCOMPARE(recorder.boxes[0].icon, dialogy::Icon::Error);
+        QVERIFY2(recorder.lastText().contains("FDosle"), qPrintable(recorder.lastText()));
+        QTest::qWait(200);
+        QCOMPARE(recorder.boxes.size(), 1);
     }
 
     void closeDropsPendingRecord() {
