@@ -11,7 +11,6 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QtTest>
-#include <sqlite3.h>
 
 namespace {
 
@@ -181,8 +180,8 @@ private slots:
         Book b;
         b.suppliers({"Beta", "Alfa", "", QString(), "Alfa", "Gama"});
         b.suppliers({"Delta"}, "FOdeslane");
-        sqlite3* h = b.db.handle();
-        const int changesBefore = sqlite3_total_changes(h);
+        // Every write changes the file, its change counter at least.
+        const QByteArray fileBefore = b.dir.read("Ordovan.mdb");
         auto p = showPicker(b);
         QCOMPARE(listed(*p), QStringList({"Alfa", "Beta", "Gama"}));
         QCOMPARE(p->La_Pocitadlo->text(), QString("1 z 3"));
@@ -196,7 +195,7 @@ private slots:
         QCOMPARE(listed(*q), QStringList({"Delta"}));
         p.reset();
         q.reset();
-        QCOMPARE(sqlite3_total_changes(h), changesBefore); // the picker never writes
+        QCOMPARE(b.dir.read("Ordovan.mdb"), fileBefore); // the picker never writes
     }
 
     void emptyList() {

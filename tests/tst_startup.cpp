@@ -7,7 +7,6 @@
 #include "support/TestFolder.h"
 
 #include <QtTest>
-#include <sqlite3.h>
 
 namespace {
 
@@ -17,12 +16,16 @@ QStringList tablesIn(const QString& dbPath) {
     return db.userTables();
 }
 
+// A database file as another tool may have left it.
 QByteArray makeDatabase(const TestFolder& dir, const QString& sql) {
     const QString path = dir.file("Ordovan.mdb");
-    sqlite3* db = nullptr;
-    sqlite3_open(path.toUtf8().constData(), &db);
-    sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr);
-    sqlite3_close(db);
+    if (!Database::writeEmptyDatabase(path))
+        qFatal("no database");
+    {
+        Database db;
+        db.open(path);
+        db.exec(sql);
+    }
     return dir.read("Ordovan.mdb");
 }
 
