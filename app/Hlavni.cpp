@@ -6,6 +6,7 @@
 #include "base/Dialogy.h"
 #include "base/ErrorReport.h"
 #include "base/TextRoutines.h"
+#include "dialogs/HelpWindow.h"
 #include "settings/Settings.h"
 
 #include <QApplication>
@@ -468,5 +469,8 @@ void THlavni::closeEvent(QCloseEvent* event) {
     }
     if (records_->isOpen())
         records_->close();
+    // The help window goes with the program.
+    if (helpWindow_)
+        helpWindow_->close();
     event->accept();
 }

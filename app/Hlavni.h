@@ -20,6 +20,7 @@
 #include <memory>
 
 class BookModel;
+class HelpWindow;
 class QAction;
 class QLabel;
 class QMenu;
@@ -174,4 +175,7 @@ private:
     QToolBar* ToolBar1 = nullptr;
     QToolButton* TB_Tisk = nullptr;
     QMenu* PMenu_Tisk = nullptr;
+
+    // The help window of this run, once F1 has opened it.
+    std::unique_ptr<HelpWindow> helpWindow_;
 };

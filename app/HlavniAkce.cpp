@@ -9,6 +9,7 @@
 #include "base/Formats.h"
 #include "db/RecordSet.h"
 #include "dialogs/AboutDialog.h"
+#include "dialogs/HelpWindow.h"
 #include "base/Dialogy.h"
 #include "base/ErrorReport.h"
 #include "dialogs/InputDialogs.h"
@@ -293,8 +294,9 @@ void THlavni::Akce_NastaveniExecute() {
                                                    : QStringLiteral("Ordovan - ") + INI.NazevSubjektu);
 }
 
+// The guide from the program folder, in the program's own help window.
 void THlavni::Akce_NapovedaExecute() {
-    OpenOnlineHelp();
+    ShowHelp(ProgramDir, helpWindow_);
 }
 
 void THlavni::Akce_DomuExecute() {

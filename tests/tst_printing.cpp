@@ -321,8 +321,8 @@ private slots:
         QCOMPARE(db.bookTotal("FDosle"), sample::amount(1) + sample::amount(2) + sample::amount(3));
     }
 
-    // The main window's commands: both reports by their tags, the help links
-    // and the About window with the module's version.
+    // The main window's commands: both reports by their tags, the home-page
+    // link and the About window with the module's version (F1: tst_help).
     void mainWindowCommands() {
         ProgramFolder folder;
         {
@@ -353,11 +353,9 @@ private slots:
         QStringList opened;
         const dialogy::ShellHandler previous = dialogy::setShellHandler(
             [&](const QString& file, const QString&) { return opened << file, true; });
-        command(w, "Akce_Napoveda")->trigger();
         command(w, "Akce_Domu")->trigger();
         dialogy::setShellHandler(previous);
-        QCOMPARE(opened, (QStringList{"\"https://ordovan.example.org/napoveda/\"",
-                                      "\"https://ordovan.example.org/\""}));
+        QCOMPARE(opened, (QStringList{"\"https://ordovan.example.org/\""}));
 
         QString row2;
         QVERIFY(modal::drive([&] { command(w, "Akce_OProgramu")->trigger(); }, [&](QWidget* d) {
