@@ -106,6 +106,8 @@ void THlavni::buildCommands() {
     }
     Akce_Sestava01->setData(1);
     Akce_Sestava02->setData(2);
+    // A program whose build names no web site offers no command that would lead nowhere.
+    Akce_Domu->setVisible(!about::homePageAddress().isEmpty());
 }
 
 void THlavni::buildMenusAndToolBar() {

@@ -2,6 +2,7 @@
 
 #include "base/Dialogy.h"
 #include "printing/Report.h"
+#include "version.h"
 
 #include <QDialog>
 #include <QDir>
@@ -9,18 +10,21 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 
 namespace about {
 
-QString onlineHelpAddress() {
-    return QStringLiteral("https://ordovan.example.org/napoveda/");
-}
 QString homePageAddress() {
-    return QStringLiteral("https://ordovan.example.org/");
+    return QStringLiteral(ORDOVAN_HOME_PAGE).trimmed();
 }
-QString siteAddress() {
-    return QStringLiteral("ordovan.example.org");
+QString siteAddress(const QString& address) {
+    QString site = address;
+    static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*://"));
+    site.remove(scheme);
+    while (site.endsWith(u'/'))
+        site.chop(1);
+    return site;
 }
 QString releaseDate() {
     return QStringLiteral("2016-06-19");
@@ -40,7 +44,8 @@ namespace {
 // pointer rests on it; a click opens the site in the browser.
 class LinkLabel : public QLabel {
 public:
-    LinkLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
+    LinkLabel(const QString& text, const QString& address, QWidget* parent)
+        : QLabel(text, parent), address_(address) {
         setTextFormat(Qt::PlainText);
         setCursor(Qt::PointingHandCursor);
         QPalette p = palette();
@@ -60,7 +65,7 @@ protected:
     }
     void mouseReleaseEvent(QMouseEvent* e) override {
         if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()))
-            ShellOpen(QStringLiteral("http://") + text(), QString());
+            ShellOpen(address_, QString());
         QLabel::mouseReleaseEvent(e);
     }
 
@@ -70,6 +75,8 @@ private:
         f.setUnderline(on);
         setFont(f);
     }
+
+    QString address_;
 };
 
 QLabel* label(QWidget* parent, const QString& name, const QString& text, int left, int top) {
@@ -85,7 +92,7 @@ QLabel* label(QWidget* parent, const QString& name, const QString& text, int lef
 
 QDialog* createAboutDialog(bool appendTitle, const QColor& captionColor, const QString& version,
                            const QString& releaseDate, const QString& printModuleVersion,
-                           const QString& licence, QWidget* parent) {
+                           const QString& licence, QWidget* parent, const QString& homePage) {
     auto* w = new QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                       Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     w->setObjectName(QStringLiteral("AboutDialog"));
@@ -111,7 +118,7 @@ QDialog* createAboutDialog(bool appendTitle, const QColor& captionColor, const Q
         {48, QStringLiteral("Verze tiskového modulu:"), QStringLiteral("PM01  ") + printModuleVersion},
         {72, QStringLiteral("Licence:"), licence},
         {96, QStringLiteral("Vývoj:"), QStringLiteral("Projekt Ordovan")},
-        {120, QStringLiteral("Kontakt:"), QStringLiteral("podpora@ordovan.example.org")},
+        {120, QStringLiteral("Nápověda:"), QStringLiteral("klávesa F1 v hlavním okně")},
         {144, QStringLiteral("Poděkování:"), QStringLiteral("Qt 6 a SQLite 3")},
     };
     // The layout's columns are fixed: the window's font is made small enough
@@ -140,11 +147,14 @@ QDialog* createAboutDialog(bool appendTitle, const QColor& captionColor, const Q
         caption(n, r.caption, r.top);
         label(w, QStringLiteral("La_Hodnota%1").arg(n), r.value, 216, r.top);
     }
-    caption(7, QStringLiteral("Domovská stránka:"), 168);
-    auto* link = new LinkLabel(about::siteAddress(), w);
-    link->setObjectName(QStringLiteral("La_Hodnota7"));
-    link->move(216, 168);
-    link->adjustSize();
+    // The web site's row only when the build names a site.
+    if (!homePage.isEmpty()) {
+        caption(7, QStringLiteral("Domovská stránka:"), 168);
+        auto* link = new LinkLabel(about::siteAddress(homePage), homePage, w);
+        link->setObjectName(QStringLiteral("La_Hodnota7"));
+        link->move(216, 168);
+        link->adjustSize();
+    }
 
     auto* ok = new QPushButton(QStringLiteral("Ok"), w);
     ok->setObjectName(QStringLiteral("Tl_Ok"));
@@ -194,10 +204,7 @@ void ShowAboutWindow(const QString& programDir, const QString& bookPath, QWidget
     w->exec();
 }
 
-void OpenOnlineHelp() {
-    ShellOpen(about::onlineHelpAddress(), QString());
-}
-
-void OpenHomePage() {
-    ShellOpen(about::homePageAddress(), QString());
+void OpenHomePage(const QString& address) {
+    if (!address.isEmpty())
+        ShellOpen(address, QString());
 }

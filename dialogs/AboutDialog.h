@@ -1,9 +1,10 @@
 #pragma once
 // The About window and the help commands' web addresses.
 //
-// The window is built in code each time it is shown: seven rows of a bold
-// coloured caption and a value (program version, print-module version,
-// licence, three credit rows, the web site as a link) on white, and Tl_Ok.
+// The window is built in code each time it is shown: rows of a bold coloured
+// caption and a value (program version, print-module version, licence, three
+// credit rows, and the web site as a link when the build names one) on white,
+// and Tl_Ok.
 
 #include <QColor>
 #include <QString>
@@ -13,11 +14,11 @@ class QWidget;
 
 namespace about {
 
-// The program's web addresses, fixed in the build.
-QString onlineHelpAddress();
+// The program's web site, a setting of the build (the CMake cache variable
+// ORDOVAN_HOME_PAGE); empty when the program has none.
 QString homePageAddress();
-// The web site as the About window shows it: without its scheme.
-QString siteAddress();
+// The web site as the About window shows it: without its scheme and final "/".
+QString siteAddress(const QString& address);
 
 QString releaseDate();
 QString licenceName();
@@ -33,10 +34,12 @@ constexpr int kClientHeight = kOuterHeight - 29;
 
 } // namespace about
 
-// Builds the About window without showing it; the caller owns it.
+// Builds the About window without showing it; the caller owns it. homePage:
+// the address its link opens; without one the window has no link row.
 QDialog* createAboutDialog(bool appendTitle, const QColor& captionColor, const QString& version,
                            const QString& releaseDate, const QString& printModuleVersion,
-                           const QString& licence, QWidget* parent = nullptr);
+                           const QString& licence, QWidget* parent = nullptr,
+                           const QString& homePage = about::homePageAddress());
 
 // Shows the About window modally and destroys it when it closes.
 void AboutDialog(bool appendTitle, const QColor& captionColor, const QString& version,
@@ -54,6 +57,6 @@ void addBookLine(QDialog* window, const QString& bookPath);
 // window with the book's path.
 void ShowAboutWindow(const QString& programDir, const QString& bookPath, QWidget* parent = nullptr);
 
-// The help commands: open their addresses through the shell; the outcome is ignored.
-void OpenOnlineHelp();
-void OpenHomePage();
+// The home-page command: opens the web site through the shell (the outcome is
+// ignored); does nothing when there is no address.
+void OpenHomePage(const QString& address = about::homePageAddress());

@@ -34,10 +34,14 @@ private:
     dialogy::ShellHandler previous_;
 };
 
-std::unique_ptr<QDialog> makeWindow(const QString& moduleVersion = QStringLiteral("1.0")) {
+// A web site for the window's link; the reserved .test domain leads nowhere.
+const QString kSite = QStringLiteral("https://www.ordovan.test/");
+
+std::unique_ptr<QDialog> makeWindow(const QString& moduleVersion = QStringLiteral("1.0"),
+                                    const QString& homePage = kSite) {
     return std::unique_ptr<QDialog>(createAboutDialog(true, QColor(120, 145, 177), QStringLiteral("1.0"),
                                                       QStringLiteral("2016-06-19"), moduleVersion,
-                                                      QStringLiteral("MIT")));
+                                                      QStringLiteral("MIT"), nullptr, homePage));
 }
 
 QLabel* labelOf(QDialog* w, const QString& name) {
@@ -76,12 +80,12 @@ private slots:
                            << "MIT";
         QTest::newRow("4") << 4 << 96 << "Vývoj:"
                            << "Projekt Ordovan";
-        QTest::newRow("5") << 5 << 120 << "Kontakt:"
-                           << "podpora@ordovan.example.org";
+        QTest::newRow("5") << 5 << 120 << "Nápověda:"
+                           << "klávesa F1 v hlavním okně";
         QTest::newRow("6") << 6 << 144 << "Poděkování:"
                            << "Qt 6 a SQLite 3";
         QTest::newRow("7") << 7 << 168 << "Domovská stránka:"
-                           << "ordovan.example.org";
+                           << "www.ordovan.test";
     }
     void rows() {
         QFETCH(int, row);
@@ -99,6 +103,27 @@ private slots:
         QVERIFY(!value->font().bold());
         QVERIFY(caption->geometry().right() < 216); // the caption does not run into its value
         QVERIFY(value->geometry().right() < 480);
+    }
+
+    // A build that names no web site shows no link row at all.
+    void withoutHomePage() {
+        auto w = makeWindow(QStringLiteral("1.0"), QString());
+        QVERIFY(!labelOf(w.get(), "La_Popis7"));
+        QVERIFY(!labelOf(w.get(), "La_Hodnota7"));
+        QVERIFY(labelOf(w.get(), "La_Hodnota6"));
+    }
+
+    void siteAddress_data() {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("site");
+        QTest::newRow("https with a slash") << "https://www.ordovan.test/" << "www.ordovan.test";
+        QTest::newRow("http") << "http://ordovan.test" << "ordovan.test";
+        QTest::newRow("no scheme") << "ordovan.test/" << "ordovan.test";
+        QTest::newRow("a path") << "https://ordovan.test/cs/" << "ordovan.test/cs";
+    }
+    void siteAddress() {
+        QFETCH(QString, address);
+        QTEST(about::siteAddress(address), "site");
     }
 
     void moduleVersionMissing() {
@@ -123,7 +148,7 @@ private slots:
         w->show();
         QTest::mouseClick(link, Qt::LeftButton);
         QCOMPARE(shell.calls.size(), 1);
-        QCOMPARE(shell.calls[0].file, QStringLiteral("\"http://ordovan.example.org\""));
+        QCOMPARE(shell.calls[0].file, QStringLiteral("\"https://www.ordovan.test/\""));
         QCOMPARE(shell.calls[0].parameters, QString());
         QVERIFY(w->isVisible()); // the window stays open
     }
@@ -212,13 +237,14 @@ private slots:
         QCOMPARE(line->toolTip(), "Kniha: " + data);
     }
 
-    void helpCommands() {
+    // The home-page command opens the site the build names, and nothing without one.
+    void homePageCommand() {
         ShellRecorder shell;
-        OpenOnlineHelp();
-        OpenHomePage();
-        QCOMPARE(shell.calls.size(), 2);
-        QCOMPARE(shell.calls[0].file, QStringLiteral("\"https://ordovan.example.org/napoveda/\""));
-        QCOMPARE(shell.calls[1].file, QStringLiteral("\"https://ordovan.example.org/\""));
+        OpenHomePage(QString());
+        QCOMPARE(shell.calls.size(), 0);
+        OpenHomePage(kSite);
+        QCOMPARE(shell.calls.size(), 1);
+        QCOMPARE(shell.calls[0].file, QStringLiteral("\"https://www.ordovan.test/\""));
         QCOMPARE(shell.calls[0].parameters, QString());
     }
 };

@@ -3,6 +3,7 @@
 
 #include "app/Hlavni.h"
 #include "base/Dialogy.h"
+#include "dialogs/AboutDialog.h"
 #include "dialogs/HelpWindow.h"
 #include "support/MainWindowParts.h"
 #include "support/MessageRecorder.h"
@@ -274,6 +275,14 @@ private slots:
         QCOMPARE(rec.boxes[0].icon, dialogy::Icon::Information);
     }
 
+    // The home-page command is offered only when the build names a web site.
+    void homePageCommand() {
+        TestFolder folder;
+        THlavni w(folder.path());
+        QVERIFY(w.started());
+        QCOMPARE(command(w, "Akce_Domu")->isVisible(), !about::homePageAddress().isEmpty());
+        QCOMPARE(command(w, "Akce_Domu")->text(), QStringLiteral("Ordovan - domovská stránka"));
+    }
 };
 
 QTEST_MAIN(TestHelp)

@@ -3,6 +3,7 @@
 #include "db/BookModel.h"
 #include "db/RecordSet.h"
 #include "base/Win1250.h"
+#include "dialogs/AboutDialog.h"
 #include "support/BookFile.h"
 #include "support/MainWindowParts.h"
 #include "support/MessageRecorder.h"
@@ -48,7 +49,9 @@ private slots:
         QTest::addColumn<int>("position");
         QTest::addColumn<QString>("counter");
         QTest::addColumn<QString>("enabled");
-        const QString always = "ZmenaTabulkaDB Domu KonecProgramu Napoveda Nastaveni OProgramu";
+        // The home-page command exists only in a build that names a web site.
+        const QString always = QString("ZmenaTabulkaDB KonecProgramu Napoveda Nastaveni OProgramu") +
+                               (about::homePageAddress().isEmpty() ? "" : " Domu");
         const QString any = "Edit Export Hledat KopirovatZaznam PrechodNaZaznam Sestava01 Sestava02 Smazat";
         auto sorted = [](const QString& s) {
             QStringList l = s.split(' ', Qt::SkipEmptyParts);

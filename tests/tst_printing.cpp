@@ -321,8 +321,8 @@ private slots:
         QCOMPARE(db.bookTotal("FDosle"), sample::amount(1) + sample::amount(2) + sample::amount(3));
     }
 
-    // The main window's commands: both reports by their tags, the home-page
-    // link and the About window with the module's version (F1: tst_help).
+    // The main window's commands: both reports by their tags and the About
+    // window with the module's version (the help commands: tst_help).
     void mainWindowCommands() {
         ProgramFolder folder;
         {
@@ -349,13 +349,6 @@ private slots:
         QCOMPARE(rec.boxes[0].text,
                  QStringLiteral("Sestavu nelze spustit, nebyl nalezen soubor předlohy \"") + folder.path() +
                      QStringLiteral("Ses/Sestava02.fr3\"."));
-
-        QStringList opened;
-        const dialogy::ShellHandler previous = dialogy::setShellHandler(
-            [&](const QString& file, const QString&) { return opened << file, true; });
-        command(w, "Akce_Domu")->trigger();
-        dialogy::setShellHandler(previous);
-        QCOMPARE(opened, (QStringList{"\"https://ordovan.example.org/\""}));
 
         QString row2;
         QVERIFY(modal::drive([&] { command(w, "Akce_OProgramu")->trigger(); }, [&](QWidget* d) {
