@@ -1,11 +1,11 @@
 #include "app/Hlavni.h"
 
-#include "db/BookModel.h"
-#include "base/Formats.h"
-#include "db/RecordSet.h"
 #include "base/Dialogy.h"
 #include "base/ErrorReport.h"
+#include "base/Formats.h"
 #include "base/TextRoutines.h"
+#include "db/BookModel.h"
+#include "db/RecordSet.h"
 #include "dialogs/HelpWindow.h"
 #include "settings/Settings.h"
 
@@ -13,10 +13,10 @@
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
-#include <QLabel>
-#include <QLocale>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QStyle>
@@ -221,7 +221,8 @@ bool THlavni::eventFilter(QObject* watched, QEvent* event) {
     // Ctrl+C in the grid is the copy-record command, never the view's own copy
     // of one cell: the override is refused so the window's shortcut takes it,
     // and a key press that reaches the grid all the same runs the command.
-    if (watched == DBGrid1 && (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)) {
+    if (watched == DBGrid1 &&
+        (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->matches(QKeySequence::Copy)) {
             if (event->type() == QEvent::ShortcutOverride) {
@@ -300,7 +301,8 @@ int THlavni::defaultColumnWidth(int column) const {
         break;
     }
     if (!sample.isEmpty()) {
-        const int margin = 2 * (DBGrid1->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, DBGrid1) + 1);
+        const int margin =
+            2 * (DBGrid1->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, DBGrid1) + 1);
         width = std::max(width, fm.horizontalAdvance(sample) + margin + 4);
     }
     return std::max(width, DBGrid1->horizontalHeader()->sectionSizeHint(column));

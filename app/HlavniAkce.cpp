@@ -2,22 +2,22 @@
 // that the main window carries out itself. Commands of the other rooms are
 // one call into their room.
 
-#include "search/FindInColumn.h"
 #include "app/Hlavni.h"
 #include "app/ImageList.h"
-#include "db/BookModel.h"
+#include "app/WindowHosts.h"
+#include "base/Dialogy.h"
+#include "base/ErrorReport.h"
 #include "base/Formats.h"
+#include "base/TextRoutines.h"
+#include "db/BookModel.h"
 #include "db/RecordSet.h"
 #include "dialogs/AboutDialog.h"
 #include "dialogs/HelpWindow.h"
-#include "base/Dialogy.h"
-#include "base/ErrorReport.h"
 #include "dialogs/InputDialogs.h"
-#include "base/TextRoutines.h"
-#include "app/WindowHosts.h"
 #include "editing/Editace_f.h"
 #include "export/ExportBook.h"
 #include "printing/Report.h"
+#include "search/FindInColumn.h"
 #include "search/Hledat_f.h"
 #include "settings/Nastaveni_f.h"
 #include "settings/Settings.h"
@@ -264,9 +264,13 @@ void THlavni::Akce_ZmenaTabulkaDBExecute() {
 
 // ---- Commands of the other rooms ----
 
-void THlavni::Akce_NovyExecute() { EditaceNovyZaznam(*this); }
+void THlavni::Akce_NovyExecute() {
+    EditaceNovyZaznam(*this);
+}
 
-void THlavni::Akce_EditExecute() { EditaceOpravaZaznamu(*this); }
+void THlavni::Akce_EditExecute() {
+    EditaceOpravaZaznamu(*this);
+}
 
 void THlavni::Akce_HledatExecute() {
     THledat window(searchHost(), this);

@@ -43,7 +43,8 @@ public:
     using QTranslator::QTranslator;
     bool isEmpty() const override { return false; }
     QString translate(const char* context, const char* sourceText, const char*, int) const override {
-        if (qstrcmp(context, "QShortcut") == 0 && (qstrcmp(sourceText, "Ins") == 0 || qstrcmp(sourceText, "Del") == 0))
+        if (qstrcmp(context, "QShortcut") == 0 &&
+            (qstrcmp(sourceText, "Ins") == 0 || qstrcmp(sourceText, "Del") == 0))
             return QString::fromLatin1(sourceText);
         return QString();
     }

@@ -28,7 +28,6 @@ bool noShell(const QString&, const QString&) {
 ShellHandler desktopShell = noShell;
 ShellHandler shellHandler = noShell;
 
-
 QString resolve(const QString& caption) {
     return caption.isEmpty() ? applicationTitle() : caption;
 }

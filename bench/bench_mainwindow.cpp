@@ -93,7 +93,8 @@ int childProgram(int argc, char** argv, const QString& folder, bool keysToo) {
     if (keysToo) // the idle reading of a book with gaps, to its end
         while (!w.ADODataSet1().keysComplete())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    std::printf("shown %ld %s | %s | %s\n", peakMB(), qPrintable(w.findChild<QLabel*>("La_Pocitadlo")->text()),
+    std::printf("shown %ld %s | %s | %s\n", peakMB(),
+                qPrintable(w.findChild<QLabel*>("La_Pocitadlo")->text()),
                 qPrintable(w.findChild<QLabel*>("La_Celkem")->text()),
                 qPrintable(grid->model()->index(0, 0).data().toString()));
     std::fflush(stdout);

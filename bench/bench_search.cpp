@@ -7,10 +7,10 @@
 // The book is made once in the folder and reused. Runs alternate between the
 // shell and the scan; the best of each is compared.
 
-#include "search/FindInColumn.h"
 #include "BenchBook.h"
 #include "db/Database.h"
 #include "db/RecordSet.h"
+#include "search/FindInColumn.h"
 
 #include <QApplication>
 #include <QDir>

@@ -28,7 +28,8 @@ QString constraintText(const QString& engine) {
     static const QRegularExpression length(QStringLiteral("length\\((\\w+)\\)\\s*<=\\s*(\\d+)"));
     static const QRegularExpression notNull(QStringLiteral("NOT NULL constraint failed: (?:\\w+\\.)?(\\w+)"));
     if (const auto m = length.match(engine); m.hasMatch())
-        return QStringLiteral("%1 může mít nejvýše %2 znaků.").arg(columnCaption(m.captured(1)), m.captured(2));
+        return QStringLiteral("%1 může mít nejvýše %2 znaků.")
+            .arg(columnCaption(m.captured(1)), m.captured(2));
     if (const auto m = notNull.match(engine); m.hasMatch())
         return QStringLiteral("%1 musí být vyplněno.").arg(columnCaption(m.captured(1)));
     if (engine.contains(QLatin1String("typeof(Celkem)")) || engine.contains(QLatin1String("Celkem")))
@@ -44,11 +45,13 @@ QString DbError::userText(int code, const QString& engine) {
     case SQLITE_LOCKED:
         return QStringLiteral("Knihu právě používá jiný program. Zkuste to prosím znovu.");
     case SQLITE_FULL:
-        return QStringLiteral("Na disku není dost místa; změna knihy nebyla uložena. Uvolněte místo na disku a "
-                              "zkuste to znovu.");
+        return QStringLiteral(
+            "Na disku není dost místa; změna knihy nebyla uložena. Uvolněte místo na disku a "
+            "zkuste to znovu.");
     case SQLITE_READONLY:
-        return QStringLiteral("Kniha je jen pro čtení; změna nebyla uložena. Zkontrolujte, zda smíte do souboru "
-                              "knihy a do jeho složky zapisovat.");
+        return QStringLiteral(
+            "Kniha je jen pro čtení; změna nebyla uložena. Zkontrolujte, zda smíte do souboru "
+            "knihy a do jeho složky zapisovat.");
     case SQLITE_IOERR:
         return QStringLiteral("Soubor knihy se nepodařilo přečíst nebo zapsat (chyba disku).");
     case SQLITE_CORRUPT:

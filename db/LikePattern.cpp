@@ -1,7 +1,7 @@
 #include "db/LikePattern.h"
 
-#include "db/Database.h"
 #include "base/Utf8.h"
+#include "db/Database.h"
 
 #include <QChar>
 #include <memory>

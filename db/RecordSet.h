@@ -17,8 +17,8 @@
 // connection (see Database) the idle reading waits, and storing, deleting and
 // opening a book are refused with DbError.
 
-#include "db/Database.h"
 #include "base/Fields.h"
+#include "db/Database.h"
 
 #include <QObject>
 #include <QVariant>

@@ -128,7 +128,8 @@ QDialog* createAboutDialog(bool appendTitle, const QColor& captionColor, const Q
     QFont captionFont = windowFont;
     captionFont.setBold(true);
     const QString widest = QStringLiteral("Verze tiskového modulu:");
-    while (QFontMetrics(captionFont).horizontalAdvance(widest) > 216 - 56 - 6 && captionFont.pointSizeF() > 6) {
+    while (QFontMetrics(captionFont).horizontalAdvance(widest) > 216 - 56 - 6 &&
+           captionFont.pointSizeF() > 6) {
         windowFont.setPointSizeF(windowFont.pointSizeF() - 0.5);
         captionFont.setPointSizeF(windowFont.pointSizeF());
     }

@@ -1,10 +1,10 @@
 #include "editing/Editace_f.h"
 
-#include "db/Database.h"
-#include "db/RecordSet.h"
 #include "base/Dialogy.h"
 #include "base/ErrorReport.h"
 #include "base/Formats.h"
+#include "db/Database.h"
+#include "db/RecordSet.h"
 #include "dialogs/InputDialogs.h"
 #include "editing/DBEdit.h"
 #include "editing/SeznamPolozek_f.h"
@@ -18,8 +18,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
-#include <algorithm>
 #include <QTimer>
+#include <algorithm>
 
 namespace {
 
@@ -260,8 +260,11 @@ void TEditace::setLabels() {
 void TEditace::fitLabels() {
     // The labels take the width of the longest caption: everything right of
     // them moves over, and the window grows by as much, as far as the screen allows.
-    const QList<QLabel*> labels{La_Cislo,  La_Dodavatel_odberatel, La_Specifikace, La_VariabilniSymbol, La_Celkem,
-                                La_Datum1, La_Datum2,              La_Datum3,      La_Poznamka};
+    const QList<QLabel*> labels{La_Cislo,       La_Dodavatel_odberatel,
+                                La_Specifikace, La_VariabilniSymbol,
+                                La_Celkem,      La_Datum1,
+                                La_Datum2,      La_Datum3,
+                                La_Poznamka};
     int needed = kLabelWidth;
     for (QLabel* label : labels)
         needed = std::max(needed, label->fontMetrics().horizontalAdvance(label->text()) + 2);

@@ -1,17 +1,17 @@
 #include "editing/SeznamPolozek_f.h"
 
-#include "db/Database.h"
 #include "base/Dialogy.h"
+#include "db/Database.h"
 #include "editing/DistinctValuesModel.h"
 
 #include <QApplication>
-#include <algorithm>
 #include <QEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <algorithm>
 
 namespace {
 

@@ -1,10 +1,10 @@
 #include "export/Export1.h"
 
-#include "db/Database.h"
 #include "base/Fields.h"
 #include "base/Formats.h"
 #include "base/Utf8.h"
 #include "base/Win1250.h"
+#include "db/Database.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -119,7 +119,9 @@ private:
         return key;
     }
 
-    QByteArray format(const QString& stored) const { return encodeText(formats::dateTimePlain(stored), enc_); }
+    QByteArray format(const QString& stored) const {
+        return encodeText(formats::dateTimePlain(stored), enc_);
+    }
 
     Encoding enc_;
     QHash<int, QByteArray> cache_;

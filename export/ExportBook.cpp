@@ -77,8 +77,9 @@ public:
         if (!files.isEmpty()) {
             const QFileInfo info(files.first());
             if (!info.isDir() && !info.absoluteDir().exists()) {
-                WarningBox(windowTitle(), QStringLiteral("Složka „%1“ neexistuje.\nZkontrolujte prosím zadanou cestu.")
-                                              .arg(QDir::toNativeSeparators(info.absolutePath())));
+                WarningBox(windowTitle(),
+                           QStringLiteral("Složka „%1“ neexistuje.\nZkontrolujte prosím zadanou cestu.")
+                               .arg(QDir::toNativeSeparators(info.absolutePath())));
                 return;
             }
         }

@@ -56,7 +56,6 @@ Progress ProgressWindow::callback() {
 
 } // namespace bookexport
 
-
 void ExportDelimited(Database& db, const QString& table, bool header, bool trailingSeparator, QChar separator,
                      const QString& fileName, QWidget* parent) {
     bookexport::ProgressWindow progress(parent);

@@ -1,8 +1,8 @@
 #include "printing/Report.h"
 
-#include "db/Database.h"
 #include "base/Dialogy.h"
 #include "base/Win1250.h"
+#include "db/Database.h"
 #include "printmodule/PM01.h"
 #include "settings/BookSettings.h"
 

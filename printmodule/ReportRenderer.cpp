@@ -236,7 +236,8 @@ private:
             double content = 0;
             if (c.field == Column::Celkem)
                 content = std::max(bodyFm_->horizontalAdvance(widest.amount),
-                                   boldFm_->horizontalAdvance(widest.amount)) + gap;
+                                   boldFm_->horizontalAdvance(widest.amount)) +
+                          gap;
             else if (c.field == Column::Cislo)
                 content = bodyFm_->horizontalAdvance(widest.number);
             else if (isDateColumn(c.field))
@@ -288,7 +289,7 @@ private:
         double longestWord = 0;
         for (const QString& word : caption.split(u' ', Qt::SkipEmptyParts))
             longestWord = std::max(longestWord, boldFm_->horizontalAdvance(word));
-        for (double w = std::max(longestWord, full / kCaptionLines); ; w *= 1.05) {
+        for (double w = std::max(longestWord, full / kCaptionLines);; w *= 1.05) {
             if (w >= full || linesAt(caption, bold_, w) <= kCaptionLines)
                 return std::min(w, full) + 1;
         }
@@ -461,8 +462,8 @@ private:
             qsizetype tc = 0;
             while (t.columns[tc].field != t.totalColumn)
                 ++tc;
-            const QString amount = total ? formatAmount(*total, r_.locale_)
-                                         : QStringLiteral("součet přesahuje rozsah programu");
+            const QString amount =
+                total ? formatAmount(*total, r_.locale_) : QStringLiteral("součet přesahuje rozsah programu");
             use(bold_);
             const double aw = boldFm_->horizontalAdvance(amount);
             const double right = colX_[tc] + colW_[tc] - pad_;
@@ -574,7 +575,8 @@ ReportRenderer::Widest ReportRenderer::widestValues() const {
         ++digits;
     const qint64 eights = QString(digits, u'8').toLongLong() * formats::kAmountScale + 8800;
     // Letters are mostly as wide as digits; one more stands in for the wider ones.
-    return {formatAmount(negative ? -eights : eights, locale_), QString(std::min(numberLength, 20) + 1, u'8')};
+    return {formatAmount(negative ? -eights : eights, locale_),
+            QString(std::min(numberLength, 20) + 1, u'8')};
 }
 
 int ReportRenderer::render(QPagedPaintDevice& device) const {

@@ -85,8 +85,8 @@ ColumnSpec parseColumn(const QString& value) {
         throw LineError{QStringLiteral("šířka sloupce \"%1\" musí být kladné číslo nejvýše 1000")
                             .arg(parts[2].trimmed())};
     column.align = column.field == Column::Celkem ? Align::Right
-                 : isDateColumn(column.field)   ? Align::Center
-                                              : Align::Left;
+                   : isDateColumn(column.field)   ? Align::Center
+                                                  : Align::Left;
     if (parts.size() == 4) {
         const QString a = plain(parts[3]);
         if (a == u"vlevo")

@@ -1,13 +1,13 @@
 #include "search/FindInColumn.h"
 
-#include "db/Database.h"
 #include "base/Formats.h"
 #include "base/Utf8.h"
+#include "db/Database.h"
 #include "db/RecordSet.h"
 
-#include <QGuiApplication>
 #include <QCursor>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QLocale>
 #include <algorithm>
 #include <array>
@@ -157,7 +157,8 @@ bool ColumnMatcher::matchesAscii(const char* s, qsizetype n) const {
 
 bool ColumnMatcher::matchesAmount(qint64 amount) {
     char text[64];
-    const char* end = formats::writeAmountPlain(text, amount, decimalPoint_.constData(), decimalPoint_.size());
+    const char* end =
+        formats::writeAmountPlain(text, amount, decimalPoint_.constData(), decimalPoint_.size());
     // Digits, sign and separator: a locale's separator may still be a letter-like character.
     buffer_.clear();
     foldCase(text, end - text, buffer_);

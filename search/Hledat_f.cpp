@@ -1,8 +1,8 @@
 #include "search/Hledat_f.h"
 
-#include "search/FindInColumn.h"
 #include "db/BookModel.h"
 #include "db/RecordSet.h"
+#include "search/FindInColumn.h"
 
 #include "base/AppError.h"
 #include "base/Dialogy.h"

@@ -1,7 +1,7 @@
 // The About window's rows, colours and link, its closing, and the help commands.
 
-#include "dialogs/AboutDialog.h"
 #include "base/Dialogy.h"
+#include "dialogs/AboutDialog.h"
 #include "support/MessageRecorder.h"
 #include "support/ModalDriver.h"
 #include "support/TestFolder.h"
@@ -116,10 +116,14 @@ private slots:
     void siteAddress_data() {
         QTest::addColumn<QString>("address");
         QTest::addColumn<QString>("site");
-        QTest::newRow("https with a slash") << "https://www.ordovan.test/" << "www.ordovan.test";
-        QTest::newRow("http") << "http://ordovan.test" << "ordovan.test";
-        QTest::newRow("no scheme") << "ordovan.test/" << "ordovan.test";
-        QTest::newRow("a path") << "https://ordovan.test/cs/" << "ordovan.test/cs";
+        QTest::newRow("https with a slash") << "https://www.ordovan.test/"
+                                            << "www.ordovan.test";
+        QTest::newRow("http") << "http://ordovan.test"
+                              << "ordovan.test";
+        QTest::newRow("no scheme") << "ordovan.test/"
+                                   << "ordovan.test";
+        QTest::newRow("a path") << "https://ordovan.test/cs/"
+                                << "ordovan.test/cs";
     }
     void siteAddress() {
         QFETCH(QString, address);
@@ -167,14 +171,15 @@ private slots:
         QCOMPARE(ok->text(), QStringLiteral("Ok"));
         QCOMPARE(ok->geometry(), QRect(376, 196, 75, 25));
         int result = -1;
-        QVERIFY(modal::drive([&] { result = w->exec(); }, [&](QWidget* window) {
-            if (how == 0)
-                QTest::mouseClick(ok, Qt::LeftButton);
-            else if (how == 1)
-                QTest::keyClick(window, Qt::Key_Escape);
-            else
-                window->close();
-        }));
+        QVERIFY(modal::drive([&] { result = w->exec(); },
+                             [&](QWidget* window) {
+                                 if (how == 0)
+                                     QTest::mouseClick(ok, Qt::LeftButton);
+                                 else if (how == 1)
+                                     QTest::keyClick(window, Qt::Key_Escape);
+                                 else
+                                     window->close();
+                             }));
         QCOMPARE(result, int(QDialog::Rejected));
     }
 

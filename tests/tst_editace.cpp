@@ -219,22 +219,23 @@ private slots:
         QString caption;
         QString cislo, celkem, datum1, datum2;
         DataSetState state = DataSetState::Inactive;
-        QVERIFY(modal::drive([&] { command(w, "Akce_Novy")->trigger(); }, [&](QWidget* modal) {
-            auto* e = qobject_cast<TEditace*>(modal);
-            QVERIFY(e);
-            caption = e->windowTitle();
-            state = w.ADODataSet1().state();
-            cislo = e->DB_Cislo->text();
-            celkem = e->DB_Celkem->text();
-            datum1 = e->DB_Datum1->text();
-            datum2 = e->DB_Datum2->text();
-            QCOMPARE(QApplication::focusWidget(), e->DB_Cislo);
-            typeText(e->DB_Cislo, "F2");
-            QTest::keyClick(e->DB_Cislo, Qt::Key_Return);
-            typeText(e->DB_Dodavatel_odberatel, "Čížek s.r.o.");
-            typeInto(e->DB_Celkem, "1234,5");
-            click(e->Tl_Ok);
-        }));
+        QVERIFY(modal::drive([&] { command(w, "Akce_Novy")->trigger(); },
+                             [&](QWidget* modal) {
+                                 auto* e = qobject_cast<TEditace*>(modal);
+                                 QVERIFY(e);
+                                 caption = e->windowTitle();
+                                 state = w.ADODataSet1().state();
+                                 cislo = e->DB_Cislo->text();
+                                 celkem = e->DB_Celkem->text();
+                                 datum1 = e->DB_Datum1->text();
+                                 datum2 = e->DB_Datum2->text();
+                                 QCOMPARE(QApplication::focusWidget(), e->DB_Cislo);
+                                 typeText(e->DB_Cislo, "F2");
+                                 QTest::keyClick(e->DB_Cislo, Qt::Key_Return);
+                                 typeText(e->DB_Dodavatel_odberatel, "Čížek s.r.o.");
+                                 typeInto(e->DB_Celkem, "1234,5");
+                                 click(e->Tl_Ok);
+                             }));
         QCOMPARE(caption, QString("Nový záznam"));
         QCOMPARE(state, DataSetState::Insert);
         QVERIFY(cislo.isEmpty());
@@ -557,23 +558,25 @@ private slots:
         Session s({record("F1")});
         TEditace& e = s.open(false);
         QDate shown;
-        QVERIFY(modal::drive([&] { click(e.DB_Datum3); }, [&](QWidget* modal) {
-            auto* cal = modal->findChild<QCalendarWidget*>("MonthCalendar1");
-            QVERIFY(cal);
-            shown = cal->selectedDate();
-            modal->findChild<QPushButton*>("Tl_Storno")->click();
-        }));
+        QVERIFY(modal::drive([&] { click(e.DB_Datum3); },
+                             [&](QWidget* modal) {
+                                 auto* cal = modal->findChild<QCalendarWidget*>("MonthCalendar1");
+                                 QVERIFY(cal);
+                                 shown = cal->selectedDate();
+                                 modal->findChild<QPushButton*>("Tl_Storno")->click();
+                             }));
         QTRY_VERIFY(shown.isValid());
         QCOMPARE(shown, QDate(1899, 12, 30));
         QCOMPARE(s.ds().state(), DataSetState::Browse);
         // A confirmed date lands in the column.
-        QVERIFY(modal::drive([&] { click(e.DB_Datum1); }, [&](QWidget* modal) {
-            auto* cal = modal->findChild<QCalendarWidget*>("MonthCalendar1");
-            cal->setSelectedDate(QDate(2024, 5, 1));
-            auto* ok = modal->findChild<QPushButton*>("Tl_Ok");
-            ok->setEnabled(true); // as the first click in the calendar does
-            ok->click();
-        }));
+        QVERIFY(modal::drive([&] { click(e.DB_Datum1); },
+                             [&](QWidget* modal) {
+                                 auto* cal = modal->findChild<QCalendarWidget*>("MonthCalendar1");
+                                 cal->setSelectedDate(QDate(2024, 5, 1));
+                                 auto* ok = modal->findChild<QPushButton*>("Tl_Ok");
+                                 ok->setEnabled(true); // as the first click in the calendar does
+                                 ok->click();
+                             }));
         QTRY_COMPARE(s.ds().value(Field::Datum1).toDate(), QDate(2024, 5, 1));
         QCOMPARE(s.ds().state(), DataSetState::Edit);
         QCOMPARE(e.DB_Datum1->text(), QString("1.5.2024"));
@@ -629,8 +632,9 @@ private slots:
         typeInto(e.DB_Celkem, "123456789012345");
         QTest::keyClick(e.DB_Celkem, Qt::Key_Tab);
         QTRY_COMPARE(s.rec.boxes.size(), 1);
-        QCOMPARE(s.rec.lastText(), QString("Částka „123456789012345“ je příliš velká. Největší částka jednoho "
-                                           "záznamu je 99\u00A0999\u00A0999,99."));
+        QCOMPARE(s.rec.lastText(),
+                 QString("Částka „123456789012345“ je příliš velká. Největší částka jednoho "
+                         "záznamu je 99\u00A0999\u00A0999,99."));
         QCOMPARE(s.ds().value(Field::Celkem).toLongLong(), 10000);
     }
 
@@ -661,18 +665,20 @@ private slots:
         Session s({record("F1", "Alfa"), record("F2", "Beta")});
         TEditace& e = s.open(true);
         QString title;
-        QVERIFY(modal::drive([&] { click(e.Tl_Ciselnik1); }, [&](QWidget* modal) {
-            auto* p = qobject_cast<TSeznamPolozek*>(modal);
-            QVERIFY(p);
-            title = p->TableName + "." + p->ColumnName;
-            const QRect r = p->DBGrid1->visualRect(p->DBGrid1->model()->index(1, 0));
-            QTest::mouseClick(p->DBGrid1->viewport(), Qt::LeftButton, {}, r.center());
-            QTest::mouseDClick(p->DBGrid1->viewport(), Qt::LeftButton, {}, r.center());
-        }));
+        QVERIFY(modal::drive([&] { click(e.Tl_Ciselnik1); },
+                             [&](QWidget* modal) {
+                                 auto* p = qobject_cast<TSeznamPolozek*>(modal);
+                                 QVERIFY(p);
+                                 title = p->TableName + "." + p->ColumnName;
+                                 const QRect r = p->DBGrid1->visualRect(p->DBGrid1->model()->index(1, 0));
+                                 QTest::mouseClick(p->DBGrid1->viewport(), Qt::LeftButton, {}, r.center());
+                                 QTest::mouseDClick(p->DBGrid1->viewport(), Qt::LeftButton, {}, r.center());
+                             }));
         QCOMPARE(title, QString("FDosle.Dodavatel_odberatel"));
         QCOMPARE(e.DB_Dodavatel_odberatel->text(), QString("Beta"));
         // Storno in the picker changes nothing.
-        QVERIFY(modal::drive([&] { click(e.Tl_Ciselnik2); }, [&](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Escape); }));
+        QVERIFY(modal::drive([&] { click(e.Tl_Ciselnik2); },
+                             [&](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Escape); }));
         QVERIFY(e.DB_Specifikace->text().isEmpty());
         QCOMPARE(s.ds().state(), DataSetState::Insert);
     }

@@ -1,12 +1,12 @@
 // The two export writers, byte for byte, and the export command through its dialog seam.
 
 #include "app/Hlavni.h"
-#include "db/Database.h"
 #include "base/Formats.h"
-#include "db/RecordSet.h"
 #include "base/Win1250.h"
-#include "export/ExportProgress.h"
+#include "db/Database.h"
+#include "db/RecordSet.h"
 #include "export/ExportBook.h"
+#include "export/ExportProgress.h"
 #include "support/BookFile.h"
 #include "support/MainWindowParts.h"
 #include "support/MessageRecorder.h"
@@ -17,8 +17,8 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFileDialog>
-#include <QProcess>
 #include <QLineEdit>
+#include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QThread>
@@ -52,9 +52,7 @@ struct Row {
 
 class Book {
 public:
-    explicit Book(const TestFolder& folder) {
-        makeBookFile(db, folder.file(QStringLiteral("Ordovan.mdb")));
-    }
+    explicit Book(const TestFolder& folder) { makeBookFile(db, folder.file(QStringLiteral("Ordovan.mdb"))); }
     void add(const Row& r) {
         CachedStatement lease = db.cached(QStringLiteral(
             "INSERT INTO FDosle (Cislo, Dodavatel_odberatel, Specifikace, VariabilniSymbol, Celkem, "
@@ -649,7 +647,8 @@ private slots:
             }));
         QVERIFY(stayedOpen);
         QCOMPARE(rec.boxes.size(), 1);
-        QVERIFY(rec.lastText().startsWith(u"Složka „"_qs + QDir::toNativeSeparators(folder.file(u"neni"_qs))));
+        QVERIFY(
+            rec.lastText().startsWith(u"Složka „"_qs + QDir::toNativeSeparators(folder.file(u"neni"_qs))));
         QVERIFY(choice.has_value());
         QCOMPARE(choice->fileName, folder.file(u"vystup.txt"_qs));
     }

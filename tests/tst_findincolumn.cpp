@@ -1,7 +1,7 @@
-#include "search/FindInColumn.h"
-#include "db/Database.h"
 #include "base/Formats.h"
+#include "db/Database.h"
 #include "db/RecordSet.h"
+#include "search/FindInColumn.h"
 #include "support/BookFile.h"
 #include "support/TestFolder.h"
 

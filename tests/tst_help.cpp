@@ -68,17 +68,19 @@ private:
 // A small guide: a start page listing two pages, one with a wide picture, a
 // link to a section of the other and a web address.
 void writeSmallGuide(const TestFolder& folder) {
-    const QString page = QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>%1</title></head>"
-                                        "<body>%2</body></html>");
+    const QString page =
+        QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>%1</title></head>"
+                       "<body>%2</body></html>");
     writeText(folder.file("napoveda/index.html"),
-              page.arg("Nápověda",
-                       "<h1>Nápověda</h1><h2 id=\"obsah\">Obsah</h2><ol>"
-                       "<li><a href=\"a.html\">Stránka A</a> – první</li>"
-                       "<li><a href=\"b.html\">Stránka B</a></li></ol>"));
-    writeText(folder.file("napoveda/a.html"),
-              page.arg("A", "<h1>A</h1><h2 id=\"jedna\">Jedna</h2><p><img src=\"../images/siroky.png\"></p>"
-                            "<p><a href=\"b.html#tri\">k trojce</a> <a href=\"https://www.ordovan.test/\">web</a></p>"
-                            "<h2 id=\"dva\">Dva &amp; půl</h2><p>text</p>"));
+              page.arg("Nápověda", "<h1>Nápověda</h1><h2 id=\"obsah\">Obsah</h2><ol>"
+                                   "<li><a href=\"a.html\">Stránka A</a> – první</li>"
+                                   "<li><a href=\"b.html\">Stránka B</a></li></ol>"));
+    writeText(
+        folder.file("napoveda/a.html"),
+        page.arg("A",
+                 "<h1>A</h1><h2 id=\"jedna\">Jedna</h2><p><img src=\"../images/siroky.png\"></p>"
+                 "<p><a href=\"b.html#tri\">k trojce</a> <a href=\"https://www.ordovan.test/\">web</a></p>"
+                 "<h2 id=\"dva\">Dva &amp; půl</h2><p>text</p>"));
     QString filler;
     for (int i = 0; i < 200; ++i)
         filler += QStringLiteral("<p>řádek %1</p>").arg(i);
@@ -132,7 +134,8 @@ private slots:
             const QString html = readText(folder + page);
             QVERIFY2(title.match(html).hasMatch(), qPrintable(page));
             // The help window reads a style sheet only when its type is given.
-            QVERIFY2(html.contains(QStringLiteral("<link rel=\"stylesheet\" type=\"text/css\" href=\"styl.css\">")),
+            QVERIFY2(html.contains(
+                         QStringLiteral("<link rel=\"stylesheet\" type=\"text/css\" href=\"styl.css\">")),
                      qPrintable(page));
             for (auto it = ref.globalMatch(html); it.hasNext();) {
                 const QString target = it.next().captured(2);
@@ -227,7 +230,8 @@ private slots:
                                 .value<QImage>();
             }
         QVERIFY(!shown.isNull());
-        QVERIFY2(shown.width() < w.browser()->viewport()->width(), qPrintable(QString::number(shown.width())));
+        QVERIFY2(shown.width() < w.browser()->viewport()->width(),
+                 qPrintable(QString::number(shown.width())));
         QVERIFY(shown.width() > 300);
     }
 
@@ -245,8 +249,7 @@ private slots:
         QVERIFY(help);
         QVERIFY(help->isVisible());
         QCOMPARE(help->browser()->source().toLocalFile(), folder.file("napoveda/index.html"));
-        QCOMPARE(help->contents()->topLevelItemCount(),
-                 help::readContents(folder.file("napoveda/")).size());
+        QCOMPARE(help->contents()->topLevelItemCount(), help::readContents(folder.file("napoveda/")).size());
         QVERIFY(!help->browser()->toPlainText().isEmpty());
 
         help->showPage("export.html");
@@ -269,9 +272,10 @@ private slots:
         command(w, "Akce_Napoveda")->trigger();
         QVERIFY(!helpWindowShown());
         QCOMPARE(rec.boxes.size(), 1);
-        QCOMPARE(rec.boxes[0].text, QStringLiteral("Nápověda nebyla nalezena: ve složce programu chybí soubor \"") +
-                                        QDir::toNativeSeparators(folder.file("napoveda/index.html")) +
-                                        QStringLiteral("\". Nainstalujte program znovu."));
+        QCOMPARE(rec.boxes[0].text,
+                 QStringLiteral("Nápověda nebyla nalezena: ve složce programu chybí soubor \"") +
+                     QDir::toNativeSeparators(folder.file("napoveda/index.html")) +
+                     QStringLiteral("\". Nainstalujte program znovu."));
         QCOMPARE(rec.boxes[0].icon, dialogy::Icon::Information);
     }
 

@@ -1,8 +1,8 @@
 #include "app/Hlavni.h"
 #include "app/ImageList.h"
+#include "base/Win1250.h"
 #include "db/BookModel.h"
 #include "db/RecordSet.h"
-#include "base/Win1250.h"
 #include "dialogs/AboutDialog.h"
 #include "support/BookFile.h"
 #include "support/MainWindowParts.h"
@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QFont>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenuBar>
@@ -21,7 +22,6 @@
 #include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
-#include <QFont>
 #include <QtTest>
 
 namespace {
@@ -320,7 +320,8 @@ private slots:
         QVERIFY(rs.append());
         rs.setValue(Field::Cislo, QString("X"));
         QVERIFY(!rs.post());
-        QCOMPARE(rec.lastText(), QString("Kniha je plná: může obsahovat nejvýše 9\u00A0000\u00A0000 záznamů."));
+        QCOMPARE(rec.lastText(),
+                 QString("Kniha je plná: může obsahovat nejvýše 9\u00A0000\u00A0000 záznamů."));
         QCOMPARE(rs.state(), DataSetState::Insert);
     }
 
@@ -375,14 +376,15 @@ private slots:
         w.ADODataSet1().moveTo(10);
         QString prompt, caption;
         int shown = 0;
-        QVERIFY(modal::drive([&] { command(w, "Akce_PrechodNaZaznam")->trigger(); }, [&](QWidget* dlg) {
-            prompt = dlg->findChild<QLabel*>("La_Popiska")->text();
-            caption = dlg->windowTitle();
-            auto* spin = dlg->findChild<QSpinBox*>("UpDown_Cislo");
-            shown = spin->value();
-            spin->setValue(200);
-            dlg->findChild<QPushButton*>("Tl_Ok")->click();
-        }));
+        QVERIFY(modal::drive([&] { command(w, "Akce_PrechodNaZaznam")->trigger(); },
+                             [&](QWidget* dlg) {
+                                 prompt = dlg->findChild<QLabel*>("La_Popiska")->text();
+                                 caption = dlg->windowTitle();
+                                 auto* spin = dlg->findChild<QSpinBox*>("UpDown_Cislo");
+                                 shown = spin->value();
+                                 spin->setValue(200);
+                                 dlg->findChild<QPushButton*>("Tl_Ok")->click();
+                             }));
         QCOMPARE(prompt, QString("Zadejte pořadí obrázku od 1 do 250"));
         QCOMPARE(caption, QString("Přejít na záznam ..."));
         QCOMPARE(shown, 10);
@@ -455,8 +457,9 @@ private slots:
         QTableView* view = grid(w);
         QHeaderView* titles = view->horizontalHeader();
         const QFontMetrics fm = view->fontMetrics();
-        const QStringList samples{"FD_2026000001", "", "", "9999999999", "99 999 999,99",
-                                  "31.12.2026", "31.12.2026", "31.12.2026", ""};
+        const QStringList samples{
+            "FD_2026000001", "",           "", "9999999999", "99 999 999,99", "31.12.2026",
+            "31.12.2026",    "31.12.2026", ""};
         for (int c = 0; c < 9; ++c) {
             QVERIFY2(titles->sectionSize(c) >= titles->sectionSizeHint(c), qPrintable(QString::number(c)));
             QVERIFY2(titles->sectionSize(c) > fm.horizontalAdvance(samples[c]) + 6, qPrintable(samples[c]));
@@ -515,13 +518,17 @@ private slots:
             int picture;
         };
         const QList<Row> table{
-            {command(w, "Akce_KopirovatZaznam"), "Kopírovat záznam", "Kopírovat záznam", QKeySequence("Ctrl+C"), 5},
+            {command(w, "Akce_KopirovatZaznam"), "Kopírovat záznam", "Kopírovat záznam",
+             QKeySequence("Ctrl+C"), 5},
             {command(w, "Akce_Hledat"), "Hledat", "Hledat", QKeySequence("Ctrl+F"), 6},
-            {command(w, "Akce_HledatDalsi"), "Hledat další", "Hledat další výskyty výrazu", QKeySequence("F3"), 7},
-            {command(w, "Akce_PrechodNaZaznam"), "Přechod na záznam", "Přechod na záznam", QKeySequence("Ctrl+G"), 8},
+            {command(w, "Akce_HledatDalsi"), "Hledat další", "Hledat další výskyty výrazu",
+             QKeySequence("F3"), 7},
+            {command(w, "Akce_PrechodNaZaznam"), "Přechod na záznam", "Přechod na záznam",
+             QKeySequence("Ctrl+G"), 8},
             {command(w, "Akce_NaZacatek"), "První záznam", "Přechod na první záznam", QKeySequence(), 14},
             {command(w, "Akce_Vzad"), "Předchozí záznam", "Přechod na předchozí záznam", QKeySequence(), 15},
-            {command(w, "Akce_Vpred"), "Následující záznam", "Přechod na následující záznam", QKeySequence(), 16},
+            {command(w, "Akce_Vpred"), "Následující záznam", "Přechod na následující záznam", QKeySequence(),
+             16},
             {command(w, "Akce_NaKonec"), "Poslední záznam", "Přechod na poslední záznam", QKeySequence(), 17},
             {command(w, "Akce_Novy"), "Nový záznam", "Nový záznam", QKeySequence("Ins"), 11},
             {command(w, "Akce_Edit"), "Oprava záznamu", "Oprava záznamu", QKeySequence("Shift+Ins"), 12},
@@ -530,10 +537,12 @@ private slots:
             {command(w, "Akce_Sestava02"), "Rozšířený přehled", "Rozšířený přehled", QKeySequence(), 2},
             {command(w, "Akce_Export"), "Export databáze", "Export databázové tabulky", QKeySequence(), 1},
             {command(w, "Akce_Nastaveni"), "Nastavení prostředí", "Nastavení prostředí", QKeySequence(), 19},
-            {command(w, "Akce_ZmenaTabulkaDB"), "Změna knihy faktur", "Změna knihy faktur", QKeySequence(), 25},
+            {command(w, "Akce_ZmenaTabulkaDB"), "Změna knihy faktur", "Změna knihy faktur", QKeySequence(),
+             25},
             {command(w, "Akce_Napoveda"), "Podrobná nápověda (on-line)", "Podrobná nápověda (on-line)",
              QKeySequence("F1"), 20},
-            {command(w, "Akce_Domu"), "Ordovan - domovská stránka", "Ordovan - domovská stránka", QKeySequence(), -1},
+            {command(w, "Akce_Domu"), "Ordovan - domovská stránka", "Ordovan - domovská stránka",
+             QKeySequence(), -1},
             {command(w, "Akce_OProgramu"), "O programu", "O programu", QKeySequence(), -1},
             {command(w, "Akce_KonecProgramu"), "Konec", "Ukončení programu", QKeySequence("Ctrl+Q"), 4},
         };
@@ -588,7 +597,8 @@ private slots:
         QCOMPARE(items(pmenuTisk->actions()), QString("Základní přehled|Rozšířený přehled"));
         QCOMPARE(w.minimumSize(), QSize(820, 596));
         QCOMPARE(statusText(w, "La_CelkemPopiska"), QString("Celkem:"));
-        QVERIFY(statusLabel(w, "La_TypProstredi")->font().bold() || statusLabel(w, "La_TypProstredi")->styleSheet().contains("bold"));
+        QVERIFY(statusLabel(w, "La_TypProstredi")->font().bold() ||
+                statusLabel(w, "La_TypProstredi")->styleSheet().contains("bold"));
     }
 
     // The book switch through the choice dialog and the book label.
@@ -597,17 +607,19 @@ private slots:
         prepareProgramFolder(dir, numberedRecords(3));
         MessageRecorder rec;
         THlavni w(dir.path());
-        QVERIFY(modal::drive([&] { QTest::mouseClick(statusLabel(w, "La_TypProstredi"), Qt::LeftButton); }, [](QWidget* dlg) { dlg->findChild<QPushButton*>("Tl_Storno")->click(); }));
+        QVERIFY(modal::drive([&] { QTest::mouseClick(statusLabel(w, "La_TypProstredi"), Qt::LeftButton); },
+                             [](QWidget* dlg) { dlg->findChild<QPushButton*>("Tl_Storno")->click(); }));
         QCOMPARE(w.ADODataSet1().table(), QString("FDosle"));
         QVERIFY(!QFile::exists(dir.file("Ordovan.ini")));
 
         QString caption;
-        QVERIFY(modal::drive([&] { command(w, "Akce_ZmenaTabulkaDB")->trigger(); }, [&](QWidget* dlg) {
-            caption = dlg->windowTitle();
-            auto buttons = dlg->findChildren<QRadioButton*>();
-            buttons[1]->click();
-            dlg->findChild<QPushButton*>("Tl_Ok")->click();
-        }));
+        QVERIFY(modal::drive([&] { command(w, "Akce_ZmenaTabulkaDB")->trigger(); },
+                             [&](QWidget* dlg) {
+                                 caption = dlg->windowTitle();
+                                 auto buttons = dlg->findChildren<QRadioButton*>();
+                                 buttons[1]->click();
+                                 dlg->findChild<QPushButton*>("Tl_Ok")->click();
+                             }));
         QCOMPARE(caption, QString("Ordovan"));
         QCOMPARE(w.ADODataSet1().table(), QString("FOdeslane"));
         QCOMPARE(statusText(w, "La_TypProstredi"), QString("Odeslané faktury"));

@@ -31,17 +31,18 @@ BookRecord record(const QString& cislo, const QString& dodavatel) {
 // Received book: four records; issued book: three. "Alfa" stands in both.
 void prepareBooks(const TestFolder& dir, const QByteArray& ini = {}) {
     prepareProgramFolder(
-        dir, {record("D1", "Alfa"), record("D2", "Beta"), record("D3", "alfa s.r.o."), record("D4", "Gama")}, ini,
-        {record("O1", "Delta"), record("O2", "Epsilon"), record("O3", "ALFA")});
+        dir, {record("D1", "Alfa"), record("D2", "Beta"), record("D3", "alfa s.r.o."), record("D4", "Gama")},
+        ini, {record("O1", "Delta"), record("O2", "Epsilon"), record("O3", "ALFA")});
 }
 
 // Clicks the choices in turn, then Ok.
 void chooseBook(THlavni& w, QList<int> clicks) {
-    QVERIFY(modal::drive([&] { command(w, "Akce_ZmenaTabulkaDB")->trigger(); }, [clicks](QWidget* dlg) {
-        for (int index : clicks)
-            dlg->findChildren<QRadioButton*>()[index]->click();
-        dlg->findChild<QPushButton*>("Tl_Ok")->click();
-    }));
+    QVERIFY(modal::drive([&] { command(w, "Akce_ZmenaTabulkaDB")->trigger(); },
+                         [clicks](QWidget* dlg) {
+                             for (int index : clicks)
+                                 dlg->findChildren<QRadioButton*>()[index]->click();
+                             dlg->findChild<QPushButton*>("Tl_Ok")->click();
+                         }));
 }
 
 QString current(THlavni& w) {
@@ -67,17 +68,18 @@ private slots:
         // A column dragged elsewhere: the list follows the grid.
         grid(w)->horizontalHeader()->moveSection(1, 0);
         QStringList columns;
-        QVERIFY(modal::drive([&] { command(w, "Akce_Hledat")->trigger(); }, [&](QWidget* dlg) {
-            auto* cbPole = dlg->findChild<QComboBox*>("Cb_Pole");
-            for (int i = 0; i < cbPole->count(); ++i)
-                columns.append(cbPole->itemText(i));
-            cbPole->setCurrentIndex(0);
-            auto* text = dlg->findChild<QComboBox*>("Cb_Retezec");
-            QTest::keyClicks(text->lineEdit(), "ALFA");
-            QTest::keyClick(text->lineEdit(), Qt::Key_Return);
-            QCOMPARE(current(w), QString("D3")); // D1 was current and is skipped
-            QTest::keyClick(text->lineEdit(), Qt::Key_Escape);
-        }));
+        QVERIFY(modal::drive([&] { command(w, "Akce_Hledat")->trigger(); },
+                             [&](QWidget* dlg) {
+                                 auto* cbPole = dlg->findChild<QComboBox*>("Cb_Pole");
+                                 for (int i = 0; i < cbPole->count(); ++i)
+                                     columns.append(cbPole->itemText(i));
+                                 cbPole->setCurrentIndex(0);
+                                 auto* text = dlg->findChild<QComboBox*>("Cb_Retezec");
+                                 QTest::keyClicks(text->lineEdit(), "ALFA");
+                                 QTest::keyClick(text->lineEdit(), Qt::Key_Return);
+                                 QCOMPARE(current(w), QString("D3")); // D1 was current and is skipped
+                                 QTest::keyClick(text->lineEdit(), Qt::Key_Escape);
+                             }));
         QCOMPARE(columns.size(), 9);
         QCOMPARE(columns[0], grid(w)->model()->headerData(1, Qt::Horizontal).toString());
         const THledParam param = *w.searchHost().param;
@@ -122,20 +124,22 @@ private slots:
         MessageRecorder rec;
         THlavni w(dir.path());
         w.ADODataSet1().moveTo(2);
-        QVERIFY(modal::drive([&] { command(w, "Akce_Hledat")->trigger(); }, [&](QWidget* dlg) {
-            auto* text = dlg->findChild<QComboBox*>("Cb_Retezec");
-            QTest::keyClicks(text->lineEdit(), "alfa");
-            dlg->findChild<QComboBox*>("Cb_Pole")->setCurrentIndex(1);
-            dlg->findChild<QCheckBox*>("Celevyrazy")->setChecked(true);
-            QTest::mouseClick(dlg->findChild<QPushButton*>("Tl_HledatOdZacatku"), Qt::LeftButton);
-            QCOMPARE(current(w), QString("D1"));
-            QTest::mouseClick(dlg->findChild<QPushButton*>("Tl_HledatVyraz"), Qt::LeftButton);
-            QCOMPARE(rec.lastText(), QString("Hledaný výraz: alfa nebyl nalezen."));
-            QCOMPARE(current(w), QString("D4"));
-            QTest::mouseClick(dlg->findChild<QPushButton*>("Tl_Zpet"), Qt::LeftButton);
-            QCOMPARE(current(w), QString("D2"));
-            dlg->findChild<QPushButton*>("Tl_Storno")->click();
-        }));
+        QVERIFY(modal::drive(
+            [&] { command(w, "Akce_Hledat")->trigger(); },
+            [&](QWidget* dlg) {
+                auto* text = dlg->findChild<QComboBox*>("Cb_Retezec");
+                QTest::keyClicks(text->lineEdit(), "alfa");
+                dlg->findChild<QComboBox*>("Cb_Pole")->setCurrentIndex(1);
+                dlg->findChild<QCheckBox*>("Celevyrazy")->setChecked(true);
+                QTest::mouseClick(dlg->findChild<QPushButton*>("Tl_HledatOdZacatku"), Qt::LeftButton);
+                QCOMPARE(current(w), QString("D1"));
+                QTest::mouseClick(dlg->findChild<QPushButton*>("Tl_HledatVyraz"), Qt::LeftButton);
+                QCOMPARE(rec.lastText(), QString("Hledaný výraz: alfa nebyl nalezen."));
+                QCOMPARE(current(w), QString("D4"));
+                QTest::mouseClick(dlg->findChild<QPushButton*>("Tl_Zpet"), Qt::LeftButton);
+                QCOMPARE(current(w), QString("D2"));
+                dlg->findChild<QPushButton*>("Tl_Storno")->click();
+            }));
         QCOMPARE(statusText(w, "La_Pocitadlo"), QString("2 z 4"));
     }
 

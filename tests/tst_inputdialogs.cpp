@@ -5,16 +5,16 @@
 #include "support/ModalDriver.h"
 
 #include <QCalendarWidget>
+#include <QClipboard>
 #include <QDialog>
 #include <QGroupBox>
 #include <QLabel>
-#include <QMessageBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QStyleOptionGroupBox>
-#include <QClipboard>
 #include <QTableView>
 #include <QtTest>
 
@@ -40,14 +40,15 @@ private slots:
         QString prompt, caption;
         bool okEnabled = false;
         QString edText;
-        QVERIFY(modal::drive([&] { QVERIFY(!InputNumberDialog(value, 1, 250, "", "")); }, [&](QDialog* d) {
-            prompt = d->findChild<QLabel*>("La_Popiska")->text();
-            caption = d->windowTitle();
-            okEnabled = ok(d)->isEnabled();
-            edText = d->findChild<QLineEdit*>("Ed_Cislo")->selectedText();
-            QCOMPARE(d->findChild<QWidget*>("Shape1")->height(), 41);
-            d->reject();
-        }));
+        QVERIFY(modal::drive([&] { QVERIFY(!InputNumberDialog(value, 1, 250, "", "")); },
+                             [&](QDialog* d) {
+                                 prompt = d->findChild<QLabel*>("La_Popiska")->text();
+                                 caption = d->windowTitle();
+                                 okEnabled = ok(d)->isEnabled();
+                                 edText = d->findChild<QLineEdit*>("Ed_Cislo")->selectedText();
+                                 QCOMPARE(d->findChild<QWidget*>("Shape1")->height(), 41);
+                                 d->reject();
+                             }));
         QCOMPARE(prompt, QString("Zadejte číslo v rozsahu od 1 do 250"));
         QCOMPARE(caption, QString("Ordovan"));
         QVERIFY(okEnabled);
@@ -72,7 +73,8 @@ private slots:
         QTest::newRow("arrow stops at the maximum") << 249 << 250 << "" << 3 << true << true << 250;
         QTest::newRow("beyond 16 bits") << 10 << 1000000 << "900000" << 0 << true << true << 900000;
         // A keystroke the range refuses is not dropped: "300" does not become 30.
-        QTest::newRow("beyond the maximum keeps the last value") << 10 << 250 << "300" << 0 << true << false << 10;
+        QTest::newRow("beyond the maximum keeps the last value")
+            << 10 << 250 << "300" << 0 << true << false << 10;
         QTest::newRow("12.5 keeps the last value") << 10 << 250 << "12.5" << 0 << true << false << 10;
     }
 
@@ -85,17 +87,19 @@ private slots:
         QFETCH(bool, result);
         QFETCH(int, value);
         int v = start;
-        QVERIFY(modal::drive([&] { QCOMPARE(InputNumberDialog(v, 1, max, "Přejít na záznam ...", "x"), result); }, [&](QDialog* d) {
-            auto* edit = d->findChild<QLineEdit*>("Ed_Cislo");
-            if (!typed.isEmpty())
-                QTest::keyClicks(edit, typed);
-            for (int i = 0; i < ups; ++i)
-                QTest::keyClick(edit, Qt::Key_Up);
-            if (accept)
-                QTest::keyClick(edit, Qt::Key_Return);
-            else
-                storno(d)->click();
-        }));
+        QVERIFY(
+            modal::drive([&] { QCOMPARE(InputNumberDialog(v, 1, max, "Přejít na záznam ...", "x"), result); },
+                         [&](QDialog* d) {
+                             auto* edit = d->findChild<QLineEdit*>("Ed_Cislo");
+                             if (!typed.isEmpty())
+                                 QTest::keyClicks(edit, typed);
+                             for (int i = 0; i < ups; ++i)
+                                 QTest::keyClick(edit, Qt::Key_Up);
+                             if (accept)
+                                 QTest::keyClick(edit, Qt::Key_Return);
+                             else
+                                 storno(d)->click();
+                         }));
         QCOMPARE(v, value);
     }
 
@@ -110,16 +114,17 @@ private slots:
         QFETCH(QString, clipboard);
         int v = 10;
         QString afterShortcut, afterMenu;
-        QVERIFY(modal::drive([&] { QVERIFY(!InputNumberDialog(v, 1, 250, "", "")); }, [&](QDialog* d) {
-            QApplication::clipboard()->setText(clipboard);
-            auto* edit = d->findChild<QLineEdit*>("Ed_Cislo");
-            QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
-            afterShortcut = edit->text();
-            edit->selectAll();
-            edit->paste(); // what the edit menu's Paste does
-            afterMenu = edit->text();
-            QTest::keyClick(edit, Qt::Key_Return);
-        }));
+        QVERIFY(modal::drive([&] { QVERIFY(!InputNumberDialog(v, 1, 250, "", "")); },
+                             [&](QDialog* d) {
+                                 QApplication::clipboard()->setText(clipboard);
+                                 auto* edit = d->findChild<QLineEdit*>("Ed_Cislo");
+                                 QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+                                 afterShortcut = edit->text();
+                                 edit->selectAll();
+                                 edit->paste(); // what the edit menu's Paste does
+                                 afterMenu = edit->text();
+                                 QTest::keyClick(edit, Qt::Key_Return);
+                             }));
         QCOMPARE(afterShortcut, QString("10"));
         QCOMPARE(afterMenu, QString("10"));
         QCOMPARE(v, 10);
@@ -151,16 +156,18 @@ private slots:
         bool okAtStart = true;
         bool stillOpenAfterEnter = false;
         // Enter does nothing while Ok is disabled; a click in the calendar enables it.
-        QVERIFY(modal::drive([&] { QVERIFY(PickDateDialog(d, "Datum")); }, [&](QDialog* dlg) {
-            okAtStart = ok(dlg)->isEnabled();
-            QTest::keyClick(dlg, Qt::Key_Return);
-            stillOpenAfterEnter = dlg->isVisible();
-            auto* cal = dlg->findChild<QCalendarWidget*>("MonthCalendar1");
-            auto* view = cal->findChild<QTableView*>();
-            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->viewport()->rect().center());
-            QVERIFY(ok(dlg)->isEnabled());
-            ok(dlg)->click();
-        }));
+        QVERIFY(modal::drive([&] { QVERIFY(PickDateDialog(d, "Datum")); },
+                             [&](QDialog* dlg) {
+                                 okAtStart = ok(dlg)->isEnabled();
+                                 QTest::keyClick(dlg, Qt::Key_Return);
+                                 stillOpenAfterEnter = dlg->isVisible();
+                                 auto* cal = dlg->findChild<QCalendarWidget*>("MonthCalendar1");
+                                 auto* view = cal->findChild<QTableView*>();
+                                 QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                                                   view->viewport()->rect().center());
+                                 QVERIFY(ok(dlg)->isEnabled());
+                                 ok(dlg)->click();
+                             }));
         QVERIFY(!okAtStart);
         QVERIFY(stillOpenAfterEnter);
         QVERIFY(d != start);
@@ -168,15 +175,18 @@ private slots:
 
         // The same date confirmed: false, unchanged. Esc: false.
         const QDate before = d;
-        QVERIFY(modal::drive([&] { QVERIFY(!PickDateDialog(d, "Datum")); }, [&](QDialog* dlg) {
-            auto* cal = dlg->findChild<QCalendarWidget*>("MonthCalendar1");
-            auto* view = cal->findChild<QTableView*>();
-            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->viewport()->rect().center());
-            cal->setSelectedDate(before);
-            ok(dlg)->click();
-        }));
+        QVERIFY(modal::drive([&] { QVERIFY(!PickDateDialog(d, "Datum")); },
+                             [&](QDialog* dlg) {
+                                 auto* cal = dlg->findChild<QCalendarWidget*>("MonthCalendar1");
+                                 auto* view = cal->findChild<QTableView*>();
+                                 QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                                                   view->viewport()->rect().center());
+                                 cal->setSelectedDate(before);
+                                 ok(dlg)->click();
+                             }));
         QCOMPARE(d, before);
-        QVERIFY(modal::drive([&] { QVERIFY(!PickDateDialog(d, "")); }, [&](QDialog* dlg) { QTest::keyClick(dlg, Qt::Key_Escape); }));
+        QVERIFY(modal::drive([&] { QVERIFY(!PickDateDialog(d, "")); },
+                             [&](QDialog* dlg) { QTest::keyClick(dlg, Qt::Key_Escape); }));
         QCOMPARE(d, before);
     }
 
@@ -186,47 +196,50 @@ private slots:
         int clientHeight = 0;
         bool okAtStart = true;
         QString title;
-        QVERIFY(modal::drive([&] { QVERIFY(ChoiceDialog(items, index, "", "Vyberte knihu faktur")); }, [&](QDialog* dlg) {
-            clientHeight = dlg->height();
-            okAtStart = ok(dlg)->isEnabled();
-            auto* group = dlg->findChild<QGroupBox*>("RadioGroup1");
-            title = group->title();
-            // At least the designed 57; taller when the style's title needs it,
-            // and the window grows with it.
-            QVERIFY(group->height() >= 57);
-            QCOMPARE(dlg->height(), group->height() + 58);
-            // The items lie below the frame's title line, inside the group.
-            QStyleOptionGroupBox option;
-            option.initFrom(group);
-            option.text = group->title();
-            option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
-            const QRect contents =
-                group->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxContents, group);
-            for (QRadioButton* rb : group->findChildren<QRadioButton*>())
-                QVERIFY2(contents.contains(rb->geometry()), qPrintable(rb->text()));
-            // Ok and Storno do not touch, and both lie inside the window.
-            QVERIFY(ok(dlg)->geometry().right() + 4 < storno(dlg)->geometry().left());
-            QVERIFY(storno(dlg)->geometry().right() < dlg->width());
-            QTest::keyClick(dlg, Qt::Key_Return); // Ok is disabled: nothing happens
-            dlg->findChildren<QRadioButton*>()[1]->click();
-            ok(dlg)->click();
-        }));
+        QVERIFY(modal::drive([&] { QVERIFY(ChoiceDialog(items, index, "", "Vyberte knihu faktur")); },
+                             [&](QDialog* dlg) {
+                                 clientHeight = dlg->height();
+                                 okAtStart = ok(dlg)->isEnabled();
+                                 auto* group = dlg->findChild<QGroupBox*>("RadioGroup1");
+                                 title = group->title();
+                                 // At least the designed 57; taller when the style's title needs it,
+                                 // and the window grows with it.
+                                 QVERIFY(group->height() >= 57);
+                                 QCOMPARE(dlg->height(), group->height() + 58);
+                                 // The items lie below the frame's title line, inside the group.
+                                 QStyleOptionGroupBox option;
+                                 option.initFrom(group);
+                                 option.text = group->title();
+                                 option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+                                 const QRect contents = group->style()->subControlRect(
+                                     QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxContents, group);
+                                 for (QRadioButton* rb : group->findChildren<QRadioButton*>())
+                                     QVERIFY2(contents.contains(rb->geometry()), qPrintable(rb->text()));
+                                 // Ok and Storno do not touch, and both lie inside the window.
+                                 QVERIFY(ok(dlg)->geometry().right() + 4 < storno(dlg)->geometry().left());
+                                 QVERIFY(storno(dlg)->geometry().right() < dlg->width());
+                                 QTest::keyClick(dlg, Qt::Key_Return); // Ok is disabled: nothing happens
+                                 dlg->findChildren<QRadioButton*>()[1]->click();
+                                 ok(dlg)->click();
+                             }));
         QCOMPARE(index, 1);
         QVERIFY(clientHeight >= 115);
         QVERIFY(!okAtStart);
         QCOMPARE(title, QString("Vyberte knihu faktur"));
 
         // The other item, then back: false.
-        QVERIFY(modal::drive([&] { QVERIFY(!ChoiceDialog(items, index, "", "x")); }, [&](QDialog* dlg) {
-            dlg->findChildren<QRadioButton*>()[0]->click();
-            dlg->findChildren<QRadioButton*>()[1]->click();
-            ok(dlg)->click();
-        }));
+        QVERIFY(modal::drive([&] { QVERIFY(!ChoiceDialog(items, index, "", "x")); },
+                             [&](QDialog* dlg) {
+                                 dlg->findChildren<QRadioButton*>()[0]->click();
+                                 dlg->findChildren<QRadioButton*>()[1]->click();
+                                 ok(dlg)->click();
+                             }));
         QCOMPARE(index, 1);
-        QVERIFY(modal::drive([&] { QVERIFY(!ChoiceDialog(items, index, "", "x")); }, [&](QDialog* dlg) {
-            dlg->findChildren<QRadioButton*>()[0]->click();
-            storno(dlg)->click();
-        }));
+        QVERIFY(modal::drive([&] { QVERIFY(!ChoiceDialog(items, index, "", "x")); },
+                             [&](QDialog* dlg) {
+                                 dlg->findChildren<QRadioButton*>()[0]->click();
+                                 storno(dlg)->click();
+                             }));
         QCOMPARE(index, 1);
     }
 
@@ -251,15 +264,16 @@ private slots:
         dialogy::installDesktopDialogs();
         QString defaultText;
         int answered = -1;
-        QVERIFY(modal::drive([&] { answered = AskBox("Pozor!", "Uložit změny?", 3); }, [&](QWidget* window) {
-            auto* box = qobject_cast<QMessageBox*>(window);
-            QVERIFY(box);
-            defaultText = box->defaultButton()->text();
-            // Alt and a letter is a shortcut: it reaches the active window only.
-            box->activateWindow();
-            QVERIFY(QTest::qWaitForWindowActive(box));
-            QTest::keyClick(box, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
-        }));
+        QVERIFY(modal::drive([&] { answered = AskBox("Pozor!", "Uložit změny?", 3); },
+                             [&](QWidget* window) {
+                                 auto* box = qobject_cast<QMessageBox*>(window);
+                                 QVERIFY(box);
+                                 defaultText = box->defaultButton()->text();
+                                 // Alt and a letter is a shortcut: it reaches the active window only.
+                                 box->activateWindow();
+                                 QVERIFY(QTest::qWaitForWindowActive(box));
+                                 QTest::keyClick(box, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+                             }));
         QCOMPARE(answered, answer);
         QCOMPARE(defaultText, QString("&Ne"));
     }

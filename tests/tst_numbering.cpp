@@ -1,6 +1,6 @@
 #include "app/Hlavni.h"
-#include "db/RecordSet.h"
 #include "base/TextRoutines.h"
+#include "db/RecordSet.h"
 #include "support/BookFile.h"
 #include "support/MessageRecorder.h"
 #include "support/TestFolder.h"
@@ -52,7 +52,8 @@ private slots:
         QList<BookRecord> records;
         for (const QString& n : numbers)
             records.append(recordNumbered(n));
-        prepareProgramFolder(dir, records, "[Nastaveni]\r\nAutoCislo_FD=1\r\nPrefix_FD=" + prefix.toLatin1() + "\r\n");
+        prepareProgramFolder(dir, records,
+                             "[Nastaveni]\r\nAutoCislo_FD=1\r\nPrefix_FD=" + prefix.toLatin1() + "\r\n");
         MessageRecorder rec;
         THlavni w(dir.path());
         // The number button's number.

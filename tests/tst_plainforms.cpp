@@ -22,29 +22,28 @@ namespace {
 
 struct Case {
     const char* name;
-    qint64 celkem;       // ten-thousandths
-    const char* datum3;  // the stored text; nullptr: no date
-    const char* plainAmount, *plainDate; // search, text export, XML export
-    const char* copyAmount, *copyDate;   // the copied record (currency mark CZK)
-    const char* reportAmount, *reportDate;
+    qint64 celkem;                       // ten-thousandths
+    const char* datum3;                  // the stored text; nullptr: no date
+    const char *plainAmount, *plainDate; // search, text export, XML export
+    const char *copyAmount, *copyDate;   // the copied record (currency mark CZK)
+    const char *reportAmount, *reportDate;
 };
 
 // "~" stands for the Czech group separator, a no-break space.
 const Case kCases[] = {
-    {"whole amount, date alone", 12500000, "2024-03-05",
-     "1250", "05.03.2024", "1~250,00 CZK", "05.03.2024", "1~250,00", "05.03.2024"},
-    {"decimals, time with a zone", 12345000, "2024-03-05 14:30:15+01:00",
-     "1234,5", "05.03.2024 14:30:15", "1~234,50 CZK", "05.03.2024", "1~234,50", "05.03.2024"},
-    {"zero, minutes after a T", 0, "2024-03-05T09:05",
-     "0", "05.03.2024 9:05:00", ",00 CZK", "05.03.2024", "0,00", "05.03.2024"},
-    {"four decimals, midnight", 15, "2024-12-31 00:00:00",
-     "0,0015", "31.12.2024", ",00 CZK", "31.12.2024", "0,00", "31.12.2024"},
-    {"negative, fractions of a second", -1234, "2024-12-31 23:59:59.999",
-     "-0,1234", "31.12.2024 23:59:59", "-,12 CZK", "31.12.2024", "-0,12", "31.12.2024"},
-    {"large amount, a text that is no date", 12345678900000, "včera",
-     "1234567890", "včera", "1~234~567~890,00 CZK", "", "1~234~567~890,00", "včera"},
-    {"half, no date", 5000, nullptr,
-     "0,5", "", ",50 CZK", "", "0,50", ""},
+    {"whole amount, date alone", 12500000, "2024-03-05", "1250", "05.03.2024", "1~250,00 CZK", "05.03.2024",
+     "1~250,00", "05.03.2024"},
+    {"decimals, time with a zone", 12345000, "2024-03-05 14:30:15+01:00", "1234,5", "05.03.2024 14:30:15",
+     "1~234,50 CZK", "05.03.2024", "1~234,50", "05.03.2024"},
+    {"zero, minutes after a T", 0, "2024-03-05T09:05", "0", "05.03.2024 9:05:00", ",00 CZK", "05.03.2024",
+     "0,00", "05.03.2024"},
+    {"four decimals, midnight", 15, "2024-12-31 00:00:00", "0,0015", "31.12.2024", ",00 CZK", "31.12.2024",
+     "0,00", "31.12.2024"},
+    {"negative, fractions of a second", -1234, "2024-12-31 23:59:59.999", "-0,1234", "31.12.2024 23:59:59",
+     "-,12 CZK", "31.12.2024", "-0,12", "31.12.2024"},
+    {"large amount, a text that is no date", 12345678900000, "včera", "1234567890", "včera",
+     "1~234~567~890,00 CZK", "", "1~234~567~890,00", "včera"},
+    {"half, no date", 5000, nullptr, "0,5", "", ",50 CZK", "", "0,50", ""},
 };
 
 QString text(const char* s) {

@@ -4,8 +4,8 @@
 
 #include "app/Hlavni.h"
 #include "app/OrdovanApplication.h"
-#include "db/Database.h"
 #include "base/Win1250.h"
+#include "db/Database.h"
 #include "printing/Report.h"
 #include "settings/TINI.h"
 #include "support/MainWindowParts.h"
@@ -265,12 +265,13 @@ private slots:
         int pages = 0;
         TINI ini;
         ini.NazevSubjektu = "Pekárna Říha";
-        QVERIFY(modal::drive([&] { RunBookReport(folder.path(), ini, "Došlé faktury", db, tag); }, [&](QWidget* w) {
-            seenTitle = w->windowTitle();
-            if (auto* preview = w->findChild<QPrintPreviewWidget*>())
-                pages = preview->pageCount();
-            closeDialog(w);
-        }));
+        QVERIFY(modal::drive([&] { RunBookReport(folder.path(), ini, "Došlé faktury", db, tag); },
+                             [&](QWidget* w) {
+                                 seenTitle = w->windowTitle();
+                                 if (auto* preview = w->findChild<QPrintPreviewWidget*>())
+                                     pages = preview->pageCount();
+                                 closeDialog(w);
+                             }));
         QCOMPARE(seenTitle, title);
         QVERIFY2(pages >= 2, qPrintable(QString::number(pages)));
         QVERIFY(rec.boxes.isEmpty());
@@ -307,13 +308,14 @@ private slots:
         sample::fill(db, "FDosle", 3);
         QString text;
         QString caption;
-        QVERIFY(modal::drive([&] { RunBookReport(folder.path(), TINI(), "Došlé faktury", db, 1); }, [&](QWidget* w) {
-            if (auto* box = qobject_cast<QMessageBox*>(w)) {
-                text = box->text();
-                caption = box->windowTitle();
-            }
-            closeDialog(w);
-        }));
+        QVERIFY(modal::drive([&] { RunBookReport(folder.path(), TINI(), "Došlé faktury", db, 1); },
+                             [&](QWidget* w) {
+                                 if (auto* box = qobject_cast<QMessageBox*>(w)) {
+                                     text = box->text();
+                                     caption = box->windowTitle();
+                                 }
+                                 closeDialog(w);
+                             }));
         const QString expected = message.arg(folder.path() + "Ses/Sestava01.fr3");
         QVERIFY2(text.startsWith(expected), qPrintable(text));
         QCOMPARE(caption, QStringLiteral("Ordovan"));
@@ -337,10 +339,11 @@ private slots:
         QVERIFY(command(w, "Akce_Sestava01")->isEnabled());
 
         QString title;
-        QVERIFY(modal::drive([&] { command(w, "Akce_Sestava01")->trigger(); }, [&](QWidget* d) {
-            title = d->windowTitle();
-            closeDialog(d);
-        }));
+        QVERIFY(modal::drive([&] { command(w, "Akce_Sestava01")->trigger(); },
+                             [&](QWidget* d) {
+                                 title = d->windowTitle();
+                                 closeDialog(d);
+                             }));
         QCOMPARE(title, QStringLiteral("Náhled sestavy – Základní přehled"));
         QVERIFY(rec.boxes.isEmpty());
 
@@ -351,11 +354,12 @@ private slots:
                      QStringLiteral("Ses/Sestava02.fr3\"."));
 
         QString row2;
-        QVERIFY(modal::drive([&] { command(w, "Akce_OProgramu")->trigger(); }, [&](QWidget* d) {
-            if (auto* l = d->findChild<QLabel*>("La_Hodnota2"))
-                row2 = l->text();
-            closeDialog(d);
-        }));
+        QVERIFY(modal::drive([&] { command(w, "Akce_OProgramu")->trigger(); },
+                             [&](QWidget* d) {
+                                 if (auto* l = d->findChild<QLabel*>("La_Hodnota2"))
+                                     row2 = l->text();
+                                 closeDialog(d);
+                             }));
         QCOMPARE(row2, QStringLiteral("PM01  ") + ExeVersionText());
         QCOMPARE(rec.boxes.size(), 1);
     }

@@ -323,9 +323,10 @@ private slots:
     void valuesAreNotCut_data() {
         QTest::addColumn<QString>("file");
         QTest::addColumn<QStringList>("expected");
-        const QStringList common{"FD_2026000001 Alfa", "1 234 567 890,00", "9 999 999 999 999,99", "31.12.2026", "01.02.2026",
-                                 "Celkem za knihu (Kč) 10 001 234 567 889,99", "Datum uskutečnění",
-                                 "zdanitelného plnění"};
+        const QStringList common{"FD_2026000001 Alfa",   "1 234 567 890,00",
+                                 "9 999 999 999 999,99", "31.12.2026",
+                                 "01.02.2026",           "Celkem za knihu (Kč) 10 001 234 567 889,99",
+                                 "Datum uskutečnění",    "zdanitelného plnění"};
         QTest::newRow("basic") << "Sestava01.fr3" << common;
         QTest::newRow("extended") << "Sestava02.fr3" << common + QStringList{"1000000000", "9999999999"};
     }
@@ -335,11 +336,12 @@ private slots:
         TestFolder dir;
         Database db;
         sample::create(db, dir.file("Ordovan.mdb"));
-        db.exec("INSERT INTO FDosle (Cislo, Dodavatel_odberatel, VariabilniSymbol, Celkem, Datum1, Datum2) VALUES "
+        db.exec("INSERT INTO FDosle (Cislo, Dodavatel_odberatel, VariabilniSymbol, Celkem, Datum1, Datum2) "
+                "VALUES "
                 "('FD_2026000001', 'Alfa', '1000000000', 12345678900000, '2026-12-31', '2026-02-01'),"
                 "('FD_2026000002', 'Beta', '9999999999', 99999999999999900, '2026-12-31', '2026-12-31')");
-        const QString data = QString(kData).replace("Datum1|Vystaveno",
-                                                    "Datum1|Datum uskutečnění zdanitelného plnění");
+        const QString data =
+            QString(kData).replace("Datum1|Vystaveno", "Datum1|Datum uskutečnění zdanitelného plnění");
         const ReportRenderer r(db.handle(), ReportTemplate::load(sesDir() + file), ReportData::parse(data),
                                kPrinted);
         QCOMPARE(r.renderToPdf(dir.file("out.pdf")), 1);

@@ -1,5 +1,5 @@
-#include "db/RecordSet.h"
 #include "db/BookModel.h"
+#include "db/RecordSet.h"
 #include "support/BookFile.h"
 #include "support/MessageRecorder.h"
 #include "support/TestFolder.h"

@@ -17,9 +17,7 @@ namespace {
 struct Book {
     TestFolder dir;
     Database db;
-    Book() {
-        makeBookFile(db, dir.file("Ordovan.mdb"));
-    }
+    Book() { makeBookFile(db, dir.file("Ordovan.mdb")); }
     // Adds records with these suppliers (a null QString stores no value).
     void suppliers(const QStringList& values, const QString& table = "FDosle") {
         Statement st(db.handle(),

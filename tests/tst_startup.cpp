@@ -75,11 +75,12 @@ private slots:
             QCOMPARE(w.iniPath(), data.file("Ordovan.ini"));
             QVERIFY(QFileInfo(data.file("Ordovan.mdb")).isFile());
             // The About window; without a print module it says so first.
-            QVERIFY(modal::drive([&] { command(w, "Akce_OProgramu")->trigger(); }, [&](QWidget* about) {
-                if (auto* line = about->findChild<QLabel*>("La_Kniha"))
-                    bookLine = line->toolTip();
-                about->close();
-            }));
+            QVERIFY(modal::drive([&] { command(w, "Akce_OProgramu")->trigger(); },
+                                 [&](QWidget* about) {
+                                     if (auto* line = about->findChild<QLabel*>("La_Kniha"))
+                                         bookLine = line->toolTip();
+                                     about->close();
+                                 }));
             w.close();
         }
         QCOMPARE(bookLine, "Kniha: " + QDir::toNativeSeparators(data.file("Ordovan.mdb")));
@@ -92,8 +93,9 @@ private slots:
         const QString blocked = data.file("soubor/Ordovan/");
         THlavni failed(program.path(), blocked);
         QVERIFY(!failed.started());
-        QCOMPARE(rec.lastText(), "Nebyl nalezen soubor databáze \"" + blocked +
-                                     "Ordovan.mdb\" a pokus o jeho nové založení selhal.\r\nAplikace bude ukončena.");
+        QCOMPARE(rec.lastText(),
+                 "Nebyl nalezen soubor databáze \"" + blocked +
+                     "Ordovan.mdb\" a pokus o jeho nové založení selhal.\r\nAplikace bude ukončena.");
         QCOMPARE(QDir(program.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList());
     }

@@ -104,9 +104,11 @@ private slots:
         QString inXml = text;
         if (!bytes.contains("\xEF\xBF\xBD")) // a real U+FFFD is kept as it is
             inXml.replace(QChar::ReplacementCharacter, u'?');
-        QVERIFY2(document.contains("<Specifikace>" + inXml.toUtf8() + "</Specifikace>"), document.constData());
+        QVERIFY2(document.contains("<Specifikace>" + inXml.toUtf8() + "</Specifikace>"),
+                 document.constData());
 
-        QCOMPARE(search::scanColumn(db, QStringLiteral("FDosle"), Field::Specifikace, text, true, 0), qint64(1));
+        QCOMPARE(search::scanColumn(db, QStringLiteral("FDosle"), Field::Specifikace, text, true, 0),
+                 qint64(1));
         QVERIFY(LikePattern(text).matches(bytes.constData(), int(bytes.size())));
     }
 };

@@ -13,7 +13,8 @@
 template <typename T> T* named(const QObject& parent, const char* name) {
     T* child = parent.findChild<T*>(QLatin1String(name));
     if (!child)
-        qFatal("%s has no %s named %s", qPrintable(parent.objectName()), T::staticMetaObject.className(), name);
+        qFatal("%s has no %s named %s", qPrintable(parent.objectName()), T::staticMetaObject.className(),
+               name);
     return child;
 }
 

@@ -18,13 +18,15 @@ struct Field {
     const char* section; // Nastaveni or Konfig
     QString TINI::*text; // one of text, flag is set
     bool TINI::*flag;
-    QString values[2];   // of a text field, within the settings window's input limit
-    bool flags[2];       // of a flag: each of them true in one of the two sets
+    QString values[2]; // of a text field, within the settings window's input limit
+    bool flags[2];     // of a flag: each of them true in one of the two sets
 };
 
 inline const QList<Field>& fields() {
-    auto text = [](const char* key, const char* section, QString TINI::*member, const char* a, const char* b) {
-        return Field{key, section, member, nullptr, {QString::fromUtf8(a), QString::fromUtf8(b)}, {false, false}};
+    auto text = [](const char* key, const char* section, QString TINI::*member, const char* a,
+                   const char* b) {
+        return Field{key,           section, member, nullptr, {QString::fromUtf8(a), QString::fromUtf8(b)},
+                     {false, false}};
     };
     auto flag = [](const char* key, const char* section, bool TINI::*member, bool a) {
         return Field{key, section, nullptr, member, {}, {a, !a}};
