@@ -132,6 +132,9 @@ bool THlavni::startUp() {
                                    "Kontaktujte autora programu."));
             return false;
         }
+        // A book of an earlier version gets the indexes of this one, once; a
+        // file that cannot take them (read only) works on without them.
+        connection_.completeBookTable(table);
     }
     return true;
 }
@@ -360,7 +363,26 @@ bool THlavni::ADODataSet1BeforePost() {
                     .arg(QLocale().toString(formats::kMaxRecords)));
         return false;
     }
-    return true;
+    return duplicateNumberAccepted();
+}
+
+bool THlavni::duplicateNumberAccepted() {
+    const RecordSet& rs = *records_;
+    const QString cislo = rs.value(Field::Cislo).toString();
+    // A record that keeps its number is not asked about again.
+    if (rs.state() == DataSetState::Edit && sameInvoiceNumber(rs.storedValue(Field::Cislo).toString(), cislo))
+        return true;
+    const qint64 other =
+        connection_.findNumber(BookTable, cislo, rs.state() == DataSetState::Edit ? rs.bookmark() : 0);
+    if (other == 0)
+        return true;
+    QString existing = cislo;
+    int position = rs.recNoOf(other);
+    if (position > 0)
+        existing = rs.valueAt(position, Field::Cislo).toString();
+    const QString text = QStringLiteral("Faktura s číslem „%1“ už v knize je (záznam č. %2). Uložit přesto?")
+                             .arg(existing, QString::number(position > 0 ? position : other));
+    return AskBox(QStringLiteral("Upozornění"), text, 2) == dialogy::Yes;
 }
 
 void THlavni::ADODataSet1AfterPost() {

@@ -120,6 +120,9 @@ private:
     // The handlers of the record set and of its data source.
     void ADODataSet1AfterInsert();
     bool ADODataSet1BeforePost();
+    // Whether a record may be stored with its number when another record of
+    // the book has the same one: the user is asked, No keeps it pending.
+    bool duplicateNumberAccepted();
     void ADODataSet1AfterPost();
     void ADODataSet1AfterDelete();
     void DataSource1DataChange();

@@ -66,3 +66,22 @@ QString nextNumberAfter(const QString& highest, const QDate& today) {
     // beyond the 32-bit range gets its successor, not a wrapped value.
     return incrementDecimal(digits);
 }
+
+bool isNumberBlank(QChar c) {
+    const char16_t u = c.unicode();
+    return u == u' ' || u == u'\t' || u == u'\n' || u == u'\r' || u == u'\u00A0';
+}
+
+QString trimNumberBlanks(const QString& number) {
+    qsizetype first = 0;
+    qsizetype end = number.size();
+    while (first < end && isNumberBlank(number[first]))
+        ++first;
+    while (end > first && isNumberBlank(number[end - 1]))
+        --end;
+    return number.mid(first, end - first);
+}
+
+bool sameInvoiceNumber(const QString& a, const QString& b) {
+    return trimNumberBlanks(a).toCaseFolded() == trimNumberBlanks(b).toCaseFolded();
+}

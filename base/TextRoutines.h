@@ -26,3 +26,12 @@ QString incrementDecimal(const QString& digits);
 // book (empty when the book has none): its digits plus one; the year followed
 // by "000" stands in when there is no number or it has no digit.
 QString nextNumberAfter(const QString& highest, const QDate& today);
+
+// The blanks that may surround an invoice number without making it another
+// one: space, tab, line breaks and the no-break space. The database's key of
+// a number trims the same characters (sql::numberKey in db/).
+bool isNumberBlank(QChar c);
+QString trimNumberBlanks(const QString& number);
+// Whether two invoice numbers are the same one: compared without the blanks
+// around them and without regard to letter case, Czech letters included.
+bool sameInvoiceNumber(const QString& a, const QString& b);

@@ -2,8 +2,9 @@
 // total, first rows) and its peak memory against a bare Qt program showing an
 // empty QTableView, both measured as whole processes in the same run; the
 // moves first / last / go to 900,000 with the repaint; the total and the next
-// invoice number after a record is stored; and the sqlite3 shell running the
-// equivalent queries on the same file.
+// invoice number after a record is stored; the look-up behind the
+// duplicate-number question; and the sqlite3 shell running the equivalent
+// queries on the same file.
 //
 // Usage: bench_mainwindow [records [folder]]   (default 1,000,000 records in
 // a temporary folder; a folder given keeps its Ordovan.mdb for the next run)
@@ -243,6 +244,21 @@ void measureInProcess(const QString& folder, const QString& label) {
     std::printf("  %-28s total + next number after storing %6.2f ms (a SUM instead: %6.1f ms); "
                 "the store itself %6.1f ms; this bench process peaked at %ld MB\n",
                 "", after, sum, post / 5, peakMB());
+
+    // The look-up behind the duplicate-number question, through its index,
+    // against the sqlite3 shell reading the same key without an index.
+    double found = 1e9, missing = 1e9;
+    qint64 foundId = 0;
+    for (int i = 0; i < 5; ++i) {
+        found = std::min(found, timed([&] { foundId = db.findNumber("FDosle", " fd_2500000 ", 0); }));
+        missing = std::min(missing, timed([&] { db.findNumber("FDosle", "FD_9999999", 0); }));
+    }
+    const QList<double> scan =
+        shellTimes(w.databasePath(), {"SELECT Id FROM FDosle WHERE lower(trim(Cislo)) = 'fd_2500000'"});
+    std::printf("  %-28s duplicate-number look-up %6.3f ms found (Id %lld) / %6.3f ms not found; "
+                "the shell's scan of the same key %s ms\n",
+                "", found, foundId, missing,
+                scan.isEmpty() ? "?" : qPrintable(QString::number(scan[0], 'f', 1)));
 }
 
 void printFirstScreen(const QString& folder, const QString& label, const Run& anchor) {

@@ -67,6 +67,16 @@ bool Database::createBookTable(const QString& name) {
     return engine().createBookTable(name);
 }
 
+bool Database::completeBookTable(const QString& name) {
+    if (holds_ > 0)
+        return false;
+    return engine().completeBookTable(name);
+}
+
+qint64 Database::findNumber(const QString& table, const QString& number, qint64 except) {
+    return engine().findNumber(table, number, except);
+}
+
 qint64 Database::bookTotal(const QString& table) {
     return engine().bookTotal(table);
 }

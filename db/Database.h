@@ -75,6 +75,9 @@ public:
     // Creates a book table with its index on Cislo and the running total kept
     // by triggers. False when any of it fails (nothing is left half made).
     bool createBookTable(const QString& name);
+    // Adds what a book table of an earlier version lacks (see Engine); false
+    // when the file cannot take it, and the book works on without it.
+    bool completeBookTable(const QString& name);
 
     // ---- Totals ----
     // The sum of Celkem in ten-thousandths: from the running total when the
@@ -84,6 +87,8 @@ public:
     qint64 bookCount(const QString& table);
     // The highest Cislo in the engine's text order; empty when the book is empty.
     QString highestNumber(const QString& table);
+    // Another record with the same invoice number (see Engine::findNumber); 0 when none.
+    qint64 findNumber(const QString& table, const QString& number, qint64 except);
 
     // ---- Keys and rows, for the record set (see Engine) ----
     IdRange idRange(const QString& table);

@@ -105,6 +105,10 @@ public:
     // Creates a book table with its index on Cislo and its running total.
     // False when any of it fails (nothing is left half made).
     virtual bool createBookTable(const QString& table) = 0;
+    // Adds what a book table made by an earlier version lacks (the indexes of
+    // this version). False when the file cannot take them (read only, locked):
+    // the book still works, its look-ups then read the whole table.
+    virtual bool completeBookTable(const QString& table) = 0;
 
     // ---- Totals ----
     // The sum of Celkem in ten-thousandths.
@@ -112,6 +116,10 @@ public:
     virtual qint64 bookCount(const QString& table) = 0;
     // The highest Cislo in text order; empty when the book is empty.
     virtual QString highestNumber(const QString& table) = 0;
+    // The lowest Id other than except whose Cislo is the same invoice number as
+    // number (sameInvoiceNumber: blanks around it and letter case do not
+    // count); 0 when there is none. Answered from an index, not by a scan.
+    virtual qint64 findNumber(const QString& table, const QString& number, qint64 except) = 0;
 
     // ---- Keys and rows, for the record set ----
     virtual IdRange idRange(const QString& table) = 0;

@@ -380,6 +380,17 @@ bool RecordSet::moveTo(int position) {
     return true;
 }
 
+QVariant RecordSet::storedValue(Field f) const {
+    switch (state_) {
+    case DataSetState::Edit:
+        return d_->original[size_t(f)];
+    case DataSetState::Browse:
+        return value(f);
+    default:
+        return QVariant();
+    }
+}
+
 qint64 RecordSet::bookmark() const {
     if (state_ == DataSetState::Insert || d_->pos < 1)
         return 0;

@@ -90,6 +90,9 @@ public:
     // Text: QString (an empty text is no value); Celkem: qlonglong in
     // ten-thousandths; dates: QDate; Id: qlonglong.
     QVariant value(Field f) const;
+    // The value the current record has in the book, without the pending
+    // changes; no value while a new record is inserted.
+    QVariant storedValue(Field f) const;
     // Puts the record into Edit first when browsing. Emits fieldChanged + dataChanged.
     void setValue(Field f, const QVariant& v);
 

@@ -1,6 +1,7 @@
 #include "db/SqliteEngine.h"
 
 #include "base/Formats.h"
+#include "base/TextRoutines.h"
 #include "db/LikePattern.h"
 
 #include <QDate>
@@ -17,6 +18,11 @@ QString identifier(const QString& name) {
     QString quoted = name;
     quoted.replace(u'"', QStringLiteral("\"\""));
     return u'"' + quoted + u'"';
+}
+
+QString numberKey() {
+    // The characters of isNumberBlank: space, tab, line feed, carriage return, no-break space.
+    return QStringLiteral("trim(Cislo, char(32, 9, 10, 13, 160)) COLLATE NOCASE");
 }
 
 } // namespace sql
@@ -86,6 +92,16 @@ bool headerLooksSound(const QString& path, QString* why) {
     return true;
 }
 
+// The indexes a book table has had since the duplicate-number check; a table
+// of an earlier version gets them when the program next starts.
+QString laterIndexes(const QString& t) {
+    const QString table = sql::identifier(t);
+    const auto named = [&t](const char* suffix) { return sql::identifier(t + QLatin1String(suffix)); };
+    // The number as the duplicate check compares it.
+    return QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3);\n")
+        .arg(named("_CisloKlic"), table, sql::numberKey());
+}
+
 QString bookTableDefinition(const QString& t) {
     const QString table = sql::identifier(t);
     const auto named = [&t](const char* suffix) { return sql::identifier(t + QLatin1String(suffix)); };
@@ -114,6 +130,7 @@ QString bookTableDefinition(const QString& t) {
                .arg(named("_Specifikace"), table) +
            QStringLiteral("CREATE INDEX %1 ON %2 (Poznamka) WHERE Poznamka <> '';\n")
                .arg(named("_Poznamka"), table) +
+           laterIndexes(t) +
            QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (TableName TEXT PRIMARY KEY COLLATE NOCASE, "
                           "Celkem INTEGER NOT NULL, Pocet INTEGER NOT NULL);\n")
                .arg(totals) +
@@ -375,6 +392,29 @@ bool SqliteEngine::createBookTable(const QString& table) {
     }
 }
 
+bool SqliteEngine::completeBookTable(const QString& table) {
+    try {
+        // Nothing to do, the usual case, costs one look at the schema.
+        Statement st(db_, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND "
+                                         "name = ?1 || '_CisloKlic' AND tbl_name = ?1 COLLATE NOCASE"));
+        st.bind(0, table);
+        st.step();
+        if (st.int64(0) == 1)
+            return true;
+        exec(QStringLiteral("BEGIN"));
+        try {
+            exec(laterIndexes(table));
+            exec(QStringLiteral("COMMIT"));
+        } catch (...) {
+            exec(QStringLiteral("ROLLBACK"));
+            throw;
+        }
+        return true;
+    } catch (const DbError&) {
+        return false;
+    }
+}
+
 // ---- Totals ----
 
 bool SqliteEngine::hasRunningTotal(const QString& table) {
@@ -423,6 +463,61 @@ QString SqliteEngine::highestNumber(const QString& table) {
     CachedStatement st = cached(
         QStringLiteral("SELECT Cislo FROM %1 ORDER BY Cislo DESC LIMIT 1").arg(sql::identifier(table)));
     return st->step() && !st->isNull(0) ? st->text(0) : QString();
+}
+
+namespace {
+
+// The spellings of a number that the number index must be asked for. The
+// index folds the case of ASCII letters only, so each other letter with two
+// cases doubles them; past eight such letters (no real invoice number has
+// them) the rest are looked up as typed.
+QStringList numberSpellings(const QString& key) {
+    QStringList spellings{key};
+    int varied = 0;
+    for (qsizetype i = 0; i < key.size() && varied < 8; ++i) {
+        const QChar c = key[i];
+        if (c.unicode() < 0x80 || c.toLower() == c.toUpper())
+            continue;
+        ++varied;
+        const qsizetype n = spellings.size();
+        for (qsizetype k = 0; k < n; ++k) {
+            QString lower = spellings[k];
+            QString upper = spellings[k];
+            lower[i] = c.toLower();
+            upper[i] = c.toUpper();
+            spellings[k] = lower;
+            spellings.append(upper);
+        }
+    }
+    return spellings;
+}
+
+} // namespace
+
+qint64 SqliteEngine::findNumber(const QString& table, const QString& number, qint64 except) {
+    const QString key = trimNumberBlanks(number);
+    if (key.isEmpty())
+        return 0;
+    CachedStatement st =
+        cached(QStringLiteral("SELECT Id, Cislo FROM %1 WHERE %2 = ?1 AND Id <> ?2 ORDER BY Id")
+                   .arg(sql::identifier(table), sql::numberKey()));
+    qint64 found = 0;
+    for (const QString& spelling : numberSpellings(key)) {
+        st->bind(0, spelling);
+        st->bind(1, except);
+        // The rows of one key come in Id order: the first that is really the same number counts.
+        while (st->step()) {
+            const qint64 id = st->int64(0);
+            if (found != 0 && id >= found)
+                break;
+            if (sameInvoiceNumber(st->text(1), key)) {
+                found = id;
+                break;
+            }
+        }
+        st->reset();
+    }
+    return found;
 }
 
 // ---- Keys and rows ----

@@ -13,6 +13,10 @@ namespace sql {
 // A table or column name as it stands in a statement: in double quotes, a
 // double quote inside it doubled. The one way a name enters statement text.
 QString identifier(const QString& name);
+// The key of an invoice number as the number index holds it: without the
+// blanks around it (those of isNumberBlank) and compared without regard to
+// the letter case of ASCII letters.
+QString numberKey();
 } // namespace sql
 
 class SqliteEngine final : public Engine {
@@ -35,9 +39,11 @@ public:
 
     QStringList userTables() override;
     bool createBookTable(const QString& table) override;
+    bool completeBookTable(const QString& table) override;
     qint64 bookTotal(const QString& table) override;
     qint64 bookCount(const QString& table) override;
     QString highestNumber(const QString& table) override;
+    qint64 findNumber(const QString& table, const QString& number, qint64 except) override;
     IdRange idRange(const QString& table) override;
     int readKeys(const QString& table, qint64 after, int limit, std::vector<qint64>& keys) override;
     void readRows(const QString& table, qint64 first, qint64 last,

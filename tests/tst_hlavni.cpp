@@ -214,6 +214,60 @@ private slots:
         QCOMPARE(rec.boxes.size(), 1);
     }
 
+    // A number another record of the book has (letter case and blanks
+    // aside) is asked about before storing: No keeps the record pending with
+    // the user's values, Yes stores it. A record that keeps its own number,
+    // even one shared, is stored without the question.
+    void duplicateNumberQuestion() {
+        TestFolder dir;
+        prepareProgramFolder(dir,
+                             {recordNumbered("FV-001"), recordNumbered("FV-002"), recordNumbered("FV-003")});
+        MessageRecorder rec;
+        THlavni w(dir.path());
+        RecordSet& rs = w.ADODataSet1();
+        rs.append();
+        rs.setValue(Field::Cislo, " fv-002 ");
+        rs.setValue(Field::Poznamka, "držím");
+        rec.answers = {dialogy::No};
+        command(w, "Akce_NaZacatek")->trigger();
+        QCOMPARE(rec.boxes.size(), 1);
+        const dialogy::MessageRequest& box = rec.boxes[0];
+        QCOMPARE(box.caption, QString("Upozornění"));
+        QCOMPARE(box.text, QString("Faktura s číslem „FV-002“ už v knize je (záznam č. 2). Uložit přesto?"));
+        QCOMPARE(box.buttons, (QList<dialogy::Button>{dialogy::Yes, dialogy::No}));
+        QCOMPARE(box.defaultButton, dialogy::No);
+        QCOMPARE(rs.state(), DataSetState::Insert);
+        QCOMPARE(rs.value(Field::Cislo).toString(), QString(" fv-002 "));
+        QCOMPARE(rs.value(Field::Poznamka).toString(), QString("držím"));
+        QCOMPARE(w.ADOConnection1().bookCount("FDosle"), 3);
+        QCOMPARE(statusText(w, "La_Pocitadlo"), QString("4 z 4"));
+
+        rec.answers = {dialogy::Yes};
+        QVERIFY(rs.post());
+        QCOMPARE(rec.boxes.size(), 2);
+        QCOMPARE(w.ADOConnection1().bookCount("FDosle"), 4);
+        QCOMPARE(rs.state(), DataSetState::Browse);
+
+        // The stored duplicate keeps its number: no question.
+        rs.setValue(Field::Celkem, qlonglong(50000));
+        QVERIFY(rs.post());
+        QCOMPARE(rec.boxes.size(), 2);
+        // Another record takes a number in use: asked, and No (the default) keeps it pending.
+        QVERIFY(rs.first());
+        rs.setValue(Field::Cislo, "FV-003");
+        QVERIFY(!rs.post());
+        QCOMPARE(rec.boxes.size(), 3);
+        QCOMPARE(rec.lastText(),
+                 QString("Faktura s číslem „FV-003“ už v knize je (záznam č. 3). Uložit přesto?"));
+        QCOMPARE(rs.state(), DataSetState::Edit);
+        QCOMPARE(rs.value(Field::Cislo).toString(), QString("FV-003"));
+        rs.cancel();
+        // A number of its own in another letter case is still its own.
+        rs.setValue(Field::Cislo, "fv-001");
+        QVERIFY(rs.post());
+        QCOMPARE(rec.boxes.size(), 3);
+    }
+
     void totalText_data() {
         QTest::addColumn<QList<qint64>>("amounts");
         QTest::addColumn<QString>("mena");
