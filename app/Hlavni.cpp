@@ -1,8 +1,11 @@
 #include "app/Hlavni.h"
 
+#include "app/FitLabel.h"
+#include "app/OverdueDelegate.h"
 #include "base/Dialogy.h"
 #include "base/ErrorReport.h"
 #include "base/Formats.h"
+#include "base/Payment.h"
 #include "base/TextRoutines.h"
 #include "db/BookModel.h"
 #include "db/RecordSet.h"
@@ -21,6 +24,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -38,12 +42,19 @@ THlavni::THlavni(const QString& programDir, const QString& dataDir, QWidget* par
     if (!started_)
         return;
     // Start-up is complete: the grid shows the current book and its total.
+    today_ = QDate::currentDate();
+    model_->setToday(today_);
     try {
         OpenBook();
         ShowTotal();
+        ShowUnpaid();
     } catch (const AppError& e) {
         dialogy::ErrorBox(e.message());
     }
+    dayTimer_ = new QTimer(this);
+    dayTimer_->setSingleShot(true);
+    connect(dayTimer_, &QTimer::timeout, this, [this] { dialogy::reportErrors([&] { watchForNextDay(); }); });
+    watchForNextDay();
 }
 
 THlavni::~THlavni() {
@@ -153,6 +164,7 @@ void THlavni::buildLayout() {
     DBGrid1 = new QTableView(central);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->setModel(model_);
+    DBGrid1->setItemDelegate(new OverdueDelegate(DBGrid1));
     DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -210,10 +222,15 @@ void THlavni::buildLayout() {
     La_Celkem->setStyleSheet(QStringLiteral("QLabel { color: #800000; font-weight: bold; }"));
     La_Celkem->setMinimumWidth(140);
     La_Celkem->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // The unpaid and overdue figures take the room the others leave: on one
+    // line, on two when narrower, cut short only when even those do not fit.
+    La_Neuhrazeno = new FitLabel(panel);
+    La_Neuhrazeno->setObjectName(QStringLiteral("La_Neuhrazeno"));
+    La_Neuhrazeno->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     row->addWidget(La_Pocitadlo);
     row->addWidget(La_Rezim);
     row->addWidget(La_TypProstredi);
-    row->addStretch(1);
+    row->addWidget(La_Neuhrazeno, 1);
     row->addWidget(La_CelkemPopiska);
     row->addWidget(La_Celkem);
     column->addWidget(panel);
@@ -315,6 +332,26 @@ void THlavni::ShowTotal() {
     La_Celkem->setText(formats::totalText(connection_.bookTotal(BookTable), INI.Mena));
 }
 
+void THlavni::ShowUnpaid() {
+    const QString text = unpaidStatusText(connection_.unpaidFigures(BookTable, today_), INI.Mena);
+    La_Neuhrazeno->setText(text);
+    La_Neuhrazeno->setToolTip(text);
+}
+
+void THlavni::watchForNextDay() {
+    const QDate now = QDate::currentDate();
+    if (now != today_) {
+        today_ = now;
+        model_->setToday(today_);
+        if (records_->isOpen())
+            ShowUnpaid();
+    }
+    // Woken just after midnight, and at least hourly, so that a changed clock
+    // or a machine that slept is noticed too.
+    const qint64 toMidnight = QDateTime::currentDateTime().msecsTo(QDateTime(now.addDays(1), QTime(0, 0)));
+    dayTimer_->start(int(std::clamp<qint64>(toMidnight + 500, 1000, 3600 * 1000)));
+}
+
 QString THlavni::NextInvoiceNumber() {
     // The table is the one the book selector names, as BookTable is.
     return nextNumberAfter(connection_.highestNumber(currentBook().table), QDate::currentDate());
@@ -387,10 +424,12 @@ bool THlavni::duplicateNumberAccepted() {
 
 void THlavni::ADODataSet1AfterPost() {
     ShowTotal();
+    ShowUnpaid();
 }
 
 void THlavni::ADODataSet1AfterDelete() {
     ShowTotal();
+    ShowUnpaid();
 }
 
 void THlavni::DataSource1StateChange() {

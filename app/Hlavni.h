@@ -25,6 +25,7 @@ class QAction;
 class QLabel;
 class QMenu;
 class QTableView;
+class QTimer;
 class QToolBar;
 class QToolButton;
 class RecordSet;
@@ -112,6 +113,10 @@ private:
     int defaultColumnWidth(int column) const;
     // Puts the total of the current book into La_Celkem.
     void ShowTotal();
+    // Puts the unpaid and overdue figures of the current book into La_Neuhrazeno.
+    void ShowUnpaid();
+    // After midnight the overdue rows and figures are those of the new day.
+    void watchForNextDay();
     // The numeric part of the next invoice number of the current book.
     QString NextInvoiceNumber();
     // The text the copy command puts on the clipboard.
@@ -152,6 +157,10 @@ private:
     QLabel* La_TypProstredi = nullptr;
     QLabel* La_CelkemPopiska = nullptr;
     QLabel* La_Celkem = nullptr;
+    QLabel* La_Neuhrazeno = nullptr;
+    // The day the overdue invoices are judged on, and the timer that notices the next one.
+    QDate today_;
+    QTimer* dayTimer_ = nullptr;
 
     // The command table.
     QAction* Akce_KopirovatZaznam = nullptr;

@@ -259,6 +259,7 @@ void THlavni::Akce_ZmenaTabulkaDBExecute() {
     BookTable = currentBook().table;
     OpenBook();
     ShowTotal();
+    ShowUnpaid();
     La_TypProstredi->setText(currentBook().label);
 }
 

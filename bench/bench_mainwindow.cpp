@@ -1,10 +1,10 @@
 // The main window on a book of 1,000,000 records: the first screen (counter,
 // total, first rows) and its peak memory against a bare Qt program showing an
 // empty QTableView, both measured as whole processes in the same run; the
-// moves first / last / go to 900,000 with the repaint; the total and the next
-// invoice number after a record is stored; the look-up behind the
-// duplicate-number question; and the sqlite3 shell running the equivalent
-// queries on the same file.
+// moves first / last / go to 900,000 with the repaint; the total, the unpaid
+// and overdue figures and the next invoice number after a record is stored;
+// the look-up behind the duplicate-number question; and the sqlite3 shell
+// running the equivalent queries on the same file.
 //
 // Usage: bench_mainwindow [records [folder]]   (default 1,000,000 records in
 // a temporary folder; a folder given keeps its Ordovan.mdb for the next run)
@@ -94,9 +94,10 @@ int childProgram(int argc, char** argv, const QString& folder, bool keysToo) {
     if (keysToo) // the idle reading of a book with gaps, to its end
         while (!w.ADODataSet1().keysComplete())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    std::printf("shown %ld %s | %s | %s\n", peakMB(),
+    std::printf("shown %ld %s | %s | %s | %s\n", peakMB(),
                 qPrintable(w.findChild<QLabel*>("La_Pocitadlo")->text()),
                 qPrintable(w.findChild<QLabel*>("La_Celkem")->text()),
+                qPrintable(w.findChild<QLabel*>("La_Neuhrazeno")->text()),
                 qPrintable(grid->model()->index(0, 0).data().toString()));
     std::fflush(stdout);
     return 0;
@@ -221,7 +222,8 @@ void measureInProcess(const QString& folder, const QString& label) {
                 qPrintable(w.findChild<QLabel*>("La_Pocitadlo")->text()));
 
     // Storing: the post itself (durable write), then the total and the next number:
-    // the after-storing handler (which shows the total) and the number button's number.
+    // the after-storing handler (which shows the total and the unpaid and
+    // overdue figures) and the number button's number.
     const EditaceHost host = w.editaceHost();
     double post = 0, after = 1e9;
     for (int i = 0; i < 5; ++i) {
@@ -241,9 +243,20 @@ void measureInProcess(const QString& folder, const QString& label) {
         Statement st(db.handle(), "SELECT SUM(Celkem) FROM FDosle");
         st.step();
     });
+    // The unpaid and overdue figures alone, against counting them from the table.
+    double figures = 1e9;
+    for (int i = 0; i < 5; ++i)
+        figures = std::min(figures, timed([&] { db.unpaidFigures("FDosle", QDate::currentDate()); }));
+    const double counted = timed([&] {
+        Statement st(db.handle(), "SELECT count(*), sum(Celkem), sum(Datum2 < date('now')) FROM FDosle "
+                                  "NOT INDEXED WHERE Datum3 IS NULL OR Datum3 = ''");
+        st.step();
+    });
     std::printf("  %-28s total + next number after storing %6.2f ms (a SUM instead: %6.1f ms); "
                 "the store itself %6.1f ms; this bench process peaked at %ld MB\n",
                 "", after, sum, post / 5, peakMB());
+    std::printf("  %-28s unpaid and overdue figures %6.3f ms (counted from the table instead: %6.1f ms)\n",
+                "", figures, counted);
 
     // The look-up behind the duplicate-number question, through its index,
     // against the sqlite3 shell reading the same key without an index.

@@ -1,6 +1,7 @@
 #include "db/BookModel.h"
 
 #include "base/Formats.h"
+#include "base/Payment.h"
 
 namespace {
 
@@ -84,6 +85,22 @@ void BookModel::setDateCaptions(const QString& d1, const QString& d2, const QStr
     emit headerDataChanged(Qt::Horizontal, columnOfField(Field::Datum1), columnOfField(Field::Datum3));
 }
 
+void BookModel::setToday(const QDate& today) {
+    if (today == today_)
+        return;
+    today_ = today;
+    if (rows_ > 0)
+        emit dataChanged(index(0, 0), index(rows_ - 1, kColumns - 1), {kOverdueDaysRole, Qt::ToolTipRole});
+}
+
+qint64 BookModel::overdueDays(int row) const {
+    if (!today_.isValid())
+        return 0;
+    const QDate due = rs_.valueAt(row + 1, Field::Datum2).toDate();
+    const QDate paid = rs_.valueAt(row + 1, Field::Datum3).toDate();
+    return isOverdue(due, paid, today_) ? daysOverdue(due, today_) : 0;
+}
+
 QString BookModel::title(int column) const {
     switch (kColumnTable[column].field) {
     case Field::Datum1:
@@ -120,9 +137,19 @@ QVariant BookModel::data(const QModelIndex& index, int role) const {
         return QVariant();
     if (role == Qt::TextAlignmentRole)
         return QVariant::fromValue(cellAlignment(index.column()));
+    const Field f = fieldOfColumn(index.column());
+    if (role == kOverdueDaysRole || role == Qt::ToolTipRole) {
+        try {
+            const qint64 days = overdueDays(index.row());
+            if (role == kOverdueDaysRole)
+                return days;
+            return days > 0 ? QVariant(QStringLiteral("Po splatnosti ") + daysText(days)) : QVariant();
+        } catch (const DbError&) {
+            return QVariant();
+        }
+    }
     if (role != Qt::DisplayRole)
         return QVariant();
-    const Field f = fieldOfColumn(index.column());
     try {
         return displayText(f, rs_.valueAt(index.row() + 1, f));
     } catch (const DbError&) {

@@ -6,6 +6,7 @@
 #include "db/RecordSet.h"
 
 #include <QAbstractTableModel>
+#include <QDate>
 #include <array>
 
 class BookModel : public QAbstractTableModel {
@@ -28,6 +29,14 @@ public:
     // The three date titles come from the current book's settings.
     void setDateCaptions(const QString& d1, const QString& d2, const QString& d3);
     QString title(int column) const;
+    // The day overdue rows are judged on (base/Payment.h); none marks no row.
+    // The main window hands in today, and the next day after midnight.
+    void setToday(const QDate& today);
+    QDate today() const { return today_; }
+    // For every cell of an overdue row: the whole days it is past its due
+    // date on today(); 0 (or no value) for any other row. The grid draws such
+    // rows in a calm colour with a bold due date (app/OverdueDelegate.h).
+    static constexpr int kOverdueDaysRole = Qt::UserRole + 1;
     // The text a cell shows: stored text, the amount "#,##0.00", dates "d.m.yyyy".
     static QString displayText(Field f, const QVariant& value);
 
@@ -39,9 +48,12 @@ public:
 
 private:
     void currentMoved();
+    // Days past the due date of an unpaid row on today_; 0 when it is not overdue.
+    qint64 overdueDays(int row) const;
 
     RecordSet& rs_;
     int rows_ = 0;
     int indicatorRow_ = -1; // the row that shows the record indicator
     std::array<QString, 3> dateCaptions_;
+    QDate today_;
 };

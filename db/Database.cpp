@@ -73,6 +73,10 @@ bool Database::completeBookTable(const QString& name) {
     return engine().completeBookTable(name);
 }
 
+UnpaidFigures Database::unpaidFigures(const QString& table, const QDate& today) {
+    return engine().unpaidFigures(table, today);
+}
+
 qint64 Database::findNumber(const QString& table, const QString& number, qint64 except) {
     return engine().findNumber(table, number, except);
 }

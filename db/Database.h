@@ -85,6 +85,8 @@ public:
     qint64 bookTotal(const QString& table);
     // The number of records: from the running count when the table has one, else by counting.
     qint64 bookCount(const QString& table);
+    // The unpaid and the overdue invoices on the day today (see Engine).
+    UnpaidFigures unpaidFigures(const QString& table, const QDate& today);
     // The highest Cislo in the engine's text order; empty when the book is empty.
     QString highestNumber(const QString& table);
     // Another record with the same invoice number (see Engine::findNumber); 0 when none.

@@ -10,6 +10,7 @@
 // engine itself can do.
 
 #include "base/Fields.h"
+#include "base/Payment.h"
 #include "db/DbError.h"
 
 #include <QString>
@@ -105,15 +106,19 @@ public:
     // Creates a book table with its index on Cislo and its running total.
     // False when any of it fails (nothing is left half made).
     virtual bool createBookTable(const QString& table) = 0;
-    // Adds what a book table made by an earlier version lacks (the indexes of
-    // this version). False when the file cannot take them (read only, locked):
-    // the book still works, its look-ups then read the whole table.
+    // Adds what a book table made by an earlier version lacks (the indexes and
+    // the running sum of unpaid invoices of this version). False when the file cannot take them (read only,
+    // locked): the book still works, its look-ups then read the whole table.
     virtual bool completeBookTable(const QString& table) = 0;
 
     // ---- Totals ----
     // The sum of Celkem in ten-thousandths.
     virtual qint64 bookTotal(const QString& table) = 0;
     virtual qint64 bookCount(const QString& table) = 0;
+    // The unpaid and the overdue invoices on the day today (base/Payment.h),
+    // answered from the running sum of unpaid invoices and an index on the
+    // due dates of the unpaid ones, never by a scan of the book.
+    virtual UnpaidFigures unpaidFigures(const QString& table, const QDate& today) = 0;
     // The highest Cislo in text order; empty when the book is empty.
     virtual QString highestNumber(const QString& table) = 0;
     // The lowest Id other than except whose Cislo is the same invoice number as

@@ -30,9 +30,20 @@ QString numberKey() {
 namespace {
 
 constexpr const char* kTotalsTable = "SouhrnKnih";
+constexpr const char* kUnpaidTable = "SouhrnNeuhrazenych";
 
 QString totalsTable() {
     return sql::identifier(QLatin1String(kTotalsTable));
+}
+
+QString unpaidTable() {
+    return sql::identifier(QLatin1String(kUnpaidTable));
+}
+
+// Whether the row (NEW., OLD. or the table's own) is an unpaid invoice: its
+// payment date has no value (base/Payment.h). 1 or 0, never NULL.
+QString unpaid(const char* row = "") {
+    return QStringLiteral("(%1Datum3 IS NULL OR %1Datum3 = '')").arg(QLatin1String(row));
 }
 
 // A text as a literal of the statement text, for the few statements (the
@@ -92,14 +103,44 @@ bool headerLooksSound(const QString& path, QString* why) {
     return true;
 }
 
-// The indexes a book table has had since the duplicate-number check; a table
-// of an earlier version gets them when the program next starts.
-QString laterIndexes(const QString& t) {
+// What a book table has had since the duplicate-number check and the unpaid
+// figures; a table of an earlier version gets it when the program next starts.
+QString laterObjects(const QString& t) {
     const QString table = sql::identifier(t);
     const auto named = [&t](const char* suffix) { return sql::identifier(t + QLatin1String(suffix)); };
+    const QString summary = unpaidTable();
+    const QString key = literal(t);
     // The number as the duplicate check compares it.
     return QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3);\n")
-        .arg(named("_CisloKlic"), table, sql::numberKey());
+               .arg(named("_CisloKlic"), table, sql::numberKey()) +
+           // The due dates of the unpaid invoices, with their amounts: the ones
+           // not yet due are read from it without touching the table.
+           QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (Datum2, Celkem) WHERE %3;\n")
+               .arg(named("_Neuhrazene"), table, unpaid()) +
+           // The running count and sum of the unpaid invoices, kept by triggers
+           // as SouhrnKnih keeps the total.
+           QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (TableName TEXT PRIMARY KEY COLLATE NOCASE, "
+                          "Celkem INTEGER NOT NULL, Pocet INTEGER NOT NULL);\n")
+               .arg(summary) +
+           QStringLiteral(
+               "DROP TRIGGER IF EXISTS %1;\nDROP TRIGGER IF EXISTS %2;\nDROP TRIGGER IF EXISTS %3;\n")
+               .arg(named("_neuhrazeno_ins"), named("_neuhrazeno_upd"), named("_neuhrazeno_del")) +
+           QStringLiteral("INSERT OR REPLACE INTO %1 SELECT %2, coalesce(sum(Celkem), 0), count(*) FROM %3 "
+                          "WHERE %4;\n")
+               .arg(summary, key, table, unpaid()) +
+           QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON %2 WHEN %3 BEGIN "
+                          "UPDATE %4 SET Celkem = Celkem + NEW.Celkem, Pocet = Pocet + 1 "
+                          "WHERE TableName = %5; END;\n")
+               .arg(named("_neuhrazeno_ins"), table, unpaid("NEW."), summary, key) +
+           QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE OF Celkem, Datum3 ON %2 WHEN %3 OR %4 BEGIN "
+                          "UPDATE %5 SET Celkem = Celkem - CASE WHEN %3 THEN OLD.Celkem ELSE 0 END "
+                          "+ CASE WHEN %4 THEN NEW.Celkem ELSE 0 END, Pocet = Pocet - %3 + %4 "
+                          "WHERE TableName = %6; END;\n")
+               .arg(named("_neuhrazeno_upd"), table, unpaid("OLD."), unpaid("NEW."), summary, key) +
+           QStringLiteral("CREATE TRIGGER %1 AFTER DELETE ON %2 WHEN %3 BEGIN "
+                          "UPDATE %4 SET Celkem = Celkem - OLD.Celkem, Pocet = Pocet - 1 "
+                          "WHERE TableName = %5; END;\n")
+               .arg(named("_neuhrazeno_del"), table, unpaid("OLD."), summary, key);
 }
 
 QString bookTableDefinition(const QString& t) {
@@ -130,7 +171,6 @@ QString bookTableDefinition(const QString& t) {
                .arg(named("_Specifikace"), table) +
            QStringLiteral("CREATE INDEX %1 ON %2 (Poznamka) WHERE Poznamka <> '';\n")
                .arg(named("_Poznamka"), table) +
-           laterIndexes(t) +
            QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (TableName TEXT PRIMARY KEY COLLATE NOCASE, "
                           "Celkem INTEGER NOT NULL, Pocet INTEGER NOT NULL);\n")
                .arg(totals) +
@@ -146,7 +186,8 @@ QString bookTableDefinition(const QString& t) {
            QStringLiteral("CREATE TRIGGER %1 AFTER DELETE ON %2 BEGIN "
                           "UPDATE %3 SET Celkem = Celkem - OLD.Celkem, Pocet = Pocet - 1 "
                           "WHERE TableName = %4; END;\n")
-               .arg(named("_souhrn_del"), table, totals, key);
+               .arg(named("_souhrn_del"), table, totals, key) +
+           laterObjects(t);
 }
 
 // The columns that hold numbers; the others are read as text.
@@ -386,6 +427,7 @@ bool SqliteEngine::createBookTable(const QString& table) {
             throw;
         }
         hasRunningTotal_.remove(table);
+        hasRunningUnpaid_.remove(table);
         return true;
     } catch (const DbError&) {
         return false;
@@ -394,21 +436,25 @@ bool SqliteEngine::createBookTable(const QString& table) {
 
 bool SqliteEngine::completeBookTable(const QString& table) {
     try {
-        // Nothing to do, the usual case, costs one look at the schema.
-        Statement st(db_, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND "
-                                         "name = ?1 || '_CisloKlic' AND tbl_name = ?1 COLLATE NOCASE"));
+        // Nothing to do, the usual case, costs two looks at the schema.
+        Statement st(
+            db_, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE tbl_name = ?1 COLLATE NOCASE "
+                                "AND ((type = 'index' AND name IN (?1 || '_CisloKlic', ?1 || "
+                                "'_Neuhrazene')) OR (type = 'trigger' AND name IN (?1 || "
+                                "'_neuhrazeno_ins', ?1 || '_neuhrazeno_upd', ?1 || '_neuhrazeno_del')))"));
         st.bind(0, table);
         st.step();
-        if (st.int64(0) == 1)
+        if (st.int64(0) == 5 && hasRunningUnpaid(table))
             return true;
         exec(QStringLiteral("BEGIN"));
         try {
-            exec(laterIndexes(table));
+            exec(laterObjects(table));
             exec(QStringLiteral("COMMIT"));
         } catch (...) {
             exec(QStringLiteral("ROLLBACK"));
             throw;
         }
+        hasRunningUnpaid_.remove(table);
         return true;
     } catch (const DbError&) {
         return false;
@@ -437,6 +483,64 @@ bool SqliteEngine::hasRunningTotal(const QString& table) {
         it = hasRunningTotal_.insert(table, triggers && row);
     }
     return *it;
+}
+
+bool SqliteEngine::hasRunningUnpaid(const QString& table) {
+    auto it = hasRunningUnpaid_.find(table);
+    if (it == hasRunningUnpaid_.end()) {
+        Statement st(db_, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND "
+                                         "name IN (?1 || '_neuhrazeno_ins', ?1 || '_neuhrazeno_upd', "
+                                         "?1 || '_neuhrazeno_del') AND tbl_name = ?1 COLLATE NOCASE"));
+        st.bind(0, table);
+        st.step();
+        bool running = st.int64(0) == 3;
+        if (running) {
+            Statement r(db_, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"));
+            r.bind(0, QString::fromLatin1(kUnpaidTable));
+            running = r.step();
+        }
+        if (running) {
+            Statement r(db_, QStringLiteral("SELECT 1 FROM %1 WHERE TableName = ?").arg(unpaidTable()));
+            r.bind(0, table);
+            running = r.step();
+        }
+        it = hasRunningUnpaid_.insert(table, running);
+    }
+    return *it;
+}
+
+UnpaidFigures SqliteEngine::unpaidFigures(const QString& table, const QDate& today) {
+    UnpaidFigures f;
+    const QString t = sql::identifier(table);
+    {
+        // A table without the triggers (made by another tool, or a file that
+        // could not take them) is counted instead.
+        const bool running = hasRunningUnpaid(table);
+        CachedStatement st =
+            running
+                ? cached(
+                      QStringLiteral("SELECT Pocet, Celkem FROM %1 WHERE TableName = ?").arg(unpaidTable()))
+                : cached(QStringLiteral("SELECT count(*), coalesce(sum(Celkem), 0) FROM %1 WHERE %2")
+                             .arg(t, unpaid()));
+        if (running)
+            st->bind(0, table);
+        if (st->step()) {
+            f.unpaidCount = st->int64(0);
+            f.unpaidSum = st->int64(1);
+        }
+    }
+    // Overdue: the unpaid ones less those not yet due, which are few in a real
+    // book and read from the index of unpaid due dates. A due date with a
+    // time of day still falls on its day: "2026-11-05 10:30" >= "2026-11-05".
+    CachedStatement st =
+        cached(QStringLiteral("SELECT count(*), coalesce(sum(Celkem), 0) FROM %1 WHERE %2 AND Datum2 >= ?")
+                   .arg(t, unpaid()));
+    st->bind(0, formats::dateToDb(today));
+    if (st->step()) {
+        f.overdueCount = f.unpaidCount - st->int64(0);
+        f.overdueSum = f.unpaidSum - st->int64(1);
+    }
+    return f;
 }
 
 qint64 SqliteEngine::bookTotal(const QString& table) {

@@ -42,6 +42,7 @@ public:
     bool completeBookTable(const QString& table) override;
     qint64 bookTotal(const QString& table) override;
     qint64 bookCount(const QString& table) override;
+    UnpaidFigures unpaidFigures(const QString& table, const QDate& today) override;
     QString highestNumber(const QString& table) override;
     qint64 findNumber(const QString& table, const QString& number, qint64 except) override;
     IdRange idRange(const QString& table) override;
@@ -61,8 +62,10 @@ public:
 
 private:
     bool hasRunningTotal(const QString& table);
+    bool hasRunningUnpaid(const QString& table);
 
     sqlite3* db_ = nullptr;
     StatementCache cache_;
     QHash<QString, bool> hasRunningTotal_;
+    QHash<QString, bool> hasRunningUnpaid_;
 };

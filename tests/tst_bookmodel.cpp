@@ -54,6 +54,49 @@ private slots:
         QCOMPARE(model.rowCount(), 0);
     }
 
+    // The overdue mark follows the day handed in: a row due on that day is
+    // not overdue yet, the next day it is, by one day; a paid row never.
+    void overdueRowsAcrossADay() {
+        Database db;
+        makeBookFile(db, dir.file("overdue.mdb"));
+        const QDate due(2026, 12, 31);
+        BookRecord open = recordNumbered("OPEN");
+        open.datum2 = due;
+        BookRecord paid = recordNumbered("PAID");
+        paid.datum2 = due.addDays(-30);
+        paid.datum3 = due.addDays(-29);
+        BookRecord old = recordNumbered("OLD");
+        old.datum2 = due.addDays(-21);
+        insertRecords(db, "FOdeslane", {open, paid, old});
+        RecordSet rs(db);
+        BookModel model(rs);
+        rs.open("FOdeslane");
+        const auto marks = [&model] {
+            QList<qint64> days;
+            QStringList tips;
+            for (int row = 0; row < model.rowCount(); ++row) {
+                days.append(model.index(row, 3).data(BookModel::kOverdueDaysRole).toLongLong());
+                tips.append(model.index(row, 0).data(Qt::ToolTipRole).toString());
+            }
+            return std::make_pair(days, tips);
+        };
+        QCOMPARE(marks().first, (QList<qint64>{0, 0, 0})); // no day handed in: no marks
+        model.setToday(due);
+        QCOMPARE(marks().first, (QList<qint64>{0, 0, 21}));
+        QCOMPARE(marks().second, (QStringList{"", "", "Po splatnosti 21 dní"}));
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        model.setToday(due.addDays(1));
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(marks().first, (QList<qint64>{1, 0, 22}));
+        QCOMPARE(marks().second, (QStringList{"Po splatnosti 1 den", "", "Po splatnosti 22 dní"}));
+        model.setToday(due.addDays(3));
+        QCOMPARE(marks().second[0], QString("Po splatnosti 3 dny"));
+        // Paying it in the grid's pending record takes the mark away at once.
+        rs.first();
+        rs.setValue(Field::Datum3, due.addDays(2));
+        QCOMPARE(marks().first[0], 0);
+    }
+
     void columnsTitlesAlignmentsAndTexts() {
         Database db;
         makeBookFile(db, dir.file("cols.mdb"));

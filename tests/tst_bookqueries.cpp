@@ -1,6 +1,6 @@
 // The book's look-ups that must stay indexed at a million invoices: the
-// duplicate invoice number. Each is checked for its answers and for reading
-// the book through its index, never by a scan.
+// duplicate invoice number and the unpaid and overdue figures. Each is checked for its answers and for
+// reading the book through its index, never by a scan.
 
 #include "db/Database.h"
 #include "support/BookFile.h"
@@ -40,7 +40,28 @@ const QStringList kNumbers = {
     QStringLiteral("FV-001"), QStringLiteral("\u00A0X1\t"), QStringLiteral("ŘÍJEN ĎÁBEL ŠŤÚ"),
 };
 
+UnpaidFigures figures(qint64 unpaid, qint64 unpaidUnits, qint64 overdue, qint64 overdueUnits) {
+    return {unpaid, unpaidUnits * 10000, overdue, overdueUnits * 10000};
+}
+
+BookRecord invoice(const QString& cislo, qint64 units, const QDate& due, const QDate& paid = QDate()) {
+    BookRecord r = recordNumbered(cislo);
+    r.celkem = units * 10000;
+    r.datum1 = due.addDays(-14);
+    r.datum2 = due;
+    r.datum3 = paid;
+    return r;
+}
+
 } // namespace
+
+namespace QTest {
+template <> char* toString(const UnpaidFigures& f) {
+    return qstrdup(QByteArray::number(f.unpaidCount) + " / " + QByteArray::number(f.unpaidSum) +
+                   ", overdue " + QByteArray::number(f.overdueCount) + " / " +
+                   QByteArray::number(f.overdueSum));
+}
+} // namespace QTest
 
 class TestBookQueries : public QObject {
     Q_OBJECT
@@ -103,16 +124,86 @@ private slots:
         QVERIFY(QByteArray(sqlite3_sql(lookups[0])).contains("COLLATE NOCASE"));
     }
 
+    // A small book on the days around its due dates: an invoice is overdue
+    // from the day after its due date, never while paid. The running sums
+    // follow payments, changed amounts, deletions and new records, and a book
+    // of an earlier version answers the same before and after completion.
+    void unpaidFiguresAcrossDays() {
+        const QDate d(2026, 3, 31);
+        TestFolder dir;
+        Database db;
+        makeBookFile(db, dir.file("Ordovan.mdb"));
+        insertRecords(db, kBook,
+                      {invoice("A", 100, d.addDays(-1)), invoice("B", 200, d),
+                       invoice("C", 400, d.addDays(1)), invoice("D", 800, d.addDays(-10), d.addDays(-12)),
+                       invoice("E", 1600, d)});
+        // Another tool's empty payment date is no payment date either.
+        db.exec("UPDATE FDosle SET Datum3 = '' WHERE Cislo = 'E'");
+        const auto onDays = [&db] {
+            QList<UnpaidFigures> list;
+            for (int offset : {-1, 0, 1, 2})
+                list.append(db.unpaidFigures(kBook, QDate(2026, 3, 31).addDays(offset)));
+            return list;
+        };
+        const QList<UnpaidFigures> before = {figures(4, 2300, 0, 0), figures(4, 2300, 1, 100),
+                                             figures(4, 2300, 3, 1900), figures(4, 2300, 4, 2300)};
+        QCOMPARE(onDays(), before);
+
+        db.exec("UPDATE FDosle SET Datum3 = '2026-04-01' WHERE Cislo = 'B'");
+        db.exec("UPDATE FDosle SET Celkem = 40000000 WHERE Cislo = 'C'");
+        db.exec("UPDATE FDosle SET Datum3 = NULL, Celkem = -3000000 WHERE Cislo = 'D'");
+        db.deleteRecord(kBook, 1);
+        insertRecord(db, kBook, invoice("F", 50, d.addDays(-3)));
+        // Unpaid: C 4000, D -300, E 1600, F 50; overdue on d: D and F.
+        const QList<UnpaidFigures> after = {figures(4, 5350, 2, -250), figures(4, 5350, 2, -250),
+                                            figures(4, 5350, 3, 1350), figures(4, 5350, 4, 5350)};
+        QCOMPARE(onDays(), after);
+
+        // A book of an earlier version: no triggers, no summary, no index.
+        db.exec("DROP TRIGGER FDosle_neuhrazeno_ins; DROP TRIGGER FDosle_neuhrazeno_upd; "
+                "DROP TRIGGER FDosle_neuhrazeno_del; DROP INDEX FDosle_Neuhrazene; DROP TABLE "
+                "SouhrnNeuhrazenych");
+        Database older;
+        older.open(dir.file("Ordovan.mdb"));
+        QCOMPARE(older.unpaidFigures(kBook, d), after[1]);
+        QVERIFY(older.completeBookTable(kBook));
+        QVERIFY(hasIndex(older, "FDosle_Neuhrazene"));
+        QCOMPARE(older.unpaidFigures(kBook, d), after[1]);
+        older.exec("UPDATE FDosle SET Datum3 = '2026-03-30' WHERE Cislo = 'F'");
+        QCOMPARE(older.unpaidFigures(kBook, d), figures(3, 5300, 1, -300));
+    }
+
+    // At a store the figures cost a look at the running sums and at the
+    // index of unpaid due dates: neither statement scans the book.
+    void unpaidFiguresUseTheIndex() {
+        TestFolder dir;
+        Database db;
+        makeBookFile(db, dir.file("Ordovan.mdb"));
+        QList<BookRecord> records;
+        for (int i = 0; i < 600; ++i)
+            records.append(invoice(QString::number(i), i, QDate(2026, 1, 1).addDays(i % 90),
+                                   i % 3 ? QDate(2026, 5, 1) : QDate()));
+        insertRecords(db, kBook, records);
+        QCOMPARE(db.unpaidFigures(kBook, QDate(2026, 3, 1)).unpaidCount, 200);
+        const QList<sqlite3_stmt*> dueDates = statementsWith(db, "Datum2 >=");
+        QCOMPARE(dueDates.size(), 1);
+        QCOMPARE(fullScanSteps(dueDates[0]), 0);
+        const QList<sqlite3_stmt*> running = statementsWith(db, "SouhrnNeuhrazenych");
+        QCOMPARE(running.size(), 1);
+        QCOMPARE(fullScanSteps(running[0]), 0);
+    }
+
     // A file that cannot take the new index is left as it was and still answers.
     void completingAReadOnlyBook() {
         TestFolder dir;
         Database db;
         makeBookFile(db, dir.file("Ordovan.mdb"));
         insertRecords(db, kBook, {recordNumbered("A-1"), recordNumbered("a-1 ")});
-        db.exec("DROP INDEX FDosle_CisloKlic");
+        db.exec("DROP INDEX FDosle_CisloKlic; DROP TRIGGER FDosle_neuhrazeno_ins");
         db.exec("PRAGMA query_only = ON");
         QVERIFY(!db.completeBookTable(kBook));
         QCOMPARE(db.findNumber(kBook, "A-1", 1), qint64(2));
+        QCOMPARE(db.unpaidFigures(kBook, QDate(2024, 3, 20)), figures(2, 0, 2, 0));
         QVERIFY(!hasIndex(db, "FDosle_CisloKlic"));
         db.exec("PRAGMA query_only = OFF");
         QVERIFY(db.completeBookTable(kBook));

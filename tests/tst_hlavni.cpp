@@ -1,5 +1,7 @@
+#include "app/FitLabel.h"
 #include "app/Hlavni.h"
 #include "app/ImageList.h"
+#include "base/Formats.h"
 #include "base/Win1250.h"
 #include "db/BookModel.h"
 #include "db/RecordSet.h"
@@ -266,6 +268,90 @@ private slots:
         rs.setValue(Field::Cislo, "fv-001");
         QVERIFY(rs.post());
         QCOMPARE(rec.boxes.size(), 3);
+    }
+
+    // The status line's unpaid and overdue figures on today's date, after
+    // start, a store, a delete and a book switch.
+    void unpaidFiguresInTheStatusLine() {
+        const QDate today = QDate::currentDate();
+        const auto invoice = [&today](const char* cislo, qint64 units, int dueIn, bool paid = false) {
+            BookRecord r = recordNumbered(cislo);
+            r.celkem = units * 10000;
+            r.datum1 = today.addDays(dueIn - 14);
+            r.datum2 = today.addDays(dueIn);
+            if (paid)
+                r.datum3 = today.addDays(dueIn - 2);
+            return r;
+        };
+        TestFolder dir;
+        prepareProgramFolder(
+            dir, {invoice("LATE", 41000, -30), invoice("SOON", 1000, 20), invoice("PAID", 5000, -40, true)},
+            {}, {invoice("OUT", 250000, -1), invoice("OUT2", 7, -1)});
+        MessageRecorder rec;
+        THlavni w(dir.path());
+        const auto figures = [&w] { return statusText(w, "La_Neuhrazeno").replace(QChar(0xA0), u' '); };
+        QCOMPARE(figures(), QString("Neuhrazeno: 2 / 42 000,00 CZK · Po splatnosti: 1 / 41 000,00 CZK"));
+
+        // A new invoice is due today by default: unpaid, not yet overdue.
+        RecordSet& rs = w.ADODataSet1();
+        rs.append();
+        rs.setValue(Field::Cislo, "NEW");
+        rs.setValue(Field::Celkem, qlonglong(300 * 10000));
+        QVERIFY(rs.post());
+        QCOMPARE(figures(), QString("Neuhrazeno: 3 / 42 300,00 CZK · Po splatnosti: 1 / 41 000,00 CZK"));
+        QVERIFY(rs.first());
+        rs.remove();
+        QCOMPARE(figures(), QString("Neuhrazeno: 2 / 1 300,00 CZK · Po splatnosti: 0 / 0,00 CZK"));
+
+        QVERIFY(modal::drive([&] { command(w, "Akce_ZmenaTabulkaDB")->trigger(); },
+                             [&](QWidget* dlg) {
+                                 dlg->findChildren<QRadioButton*>()[1]->click();
+                                 dlg->findChild<QPushButton*>("Tl_Ok")->click();
+                             }));
+        QCOMPARE(figures(), QString("Neuhrazeno: 2 / 250 007,00 CZK · Po splatnosti: 2 / 250 007,00 CZK"));
+        // The overdue row is marked in the grid, the one not due is not.
+        QCOMPARE(grid(w)->model()->index(0, 0).data(BookModel::kOverdueDaysRole).toLongLong(), 1);
+        QVERIFY(rec.boxes.isEmpty());
+    }
+
+    // At the designed size and at 1280 pixels the counter, the book and the
+    // total are shown whole, and so are the largest figures: on one line, or
+    // on two at the designed size. The smallest window still shows the
+    // counter and the total whole; the figures may be cut short there.
+    void statusLineRoom_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("lines"); // 0: one or two, cut short or not
+        QTest::newRow("1280") << 1280 << 1;
+        QTest::newRow("designed") << THlavni::kDesignedSize.width() << 2;
+        QTest::newRow("smallest") << THlavni::kMinimumSize.width() << 0;
+    }
+
+    void statusLineRoom() {
+        QFETCH(int, width);
+        QFETCH(int, lines);
+        TestFolder dir;
+        BookRecord big = recordNumbered("BIG");
+        big.celkem = formats::kMaxAmount;
+        big.datum2 = QDate(2020, 1, 1);
+        prepareProgramFolder(dir, {big, big}, "[Nastaveni]\r\nTypProstredi=1\r\n", {big, big});
+        MessageRecorder rec;
+        THlavni w(dir.path());
+        w.resize(width, THlavni::kDesignedSize.height());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        for (const char* name :
+             {"La_Pocitadlo", "La_Rezim", "La_TypProstredi", "La_CelkemPopiska", "La_Celkem"}) {
+            QLabel* label = statusLabel(w, name);
+            QVERIFY2(label->width() >= label->sizeHint().width(), name);
+        }
+        auto* figures = static_cast<FitLabel*>(statusLabel(w, "La_Neuhrazeno"));
+        const QStringList shown =
+            figures->linesFor(figures->contentsRect().width(), figures->contentsRect().height());
+        if (lines > 0) {
+            QCOMPARE(shown.size(), lines);
+            QCOMPARE(shown.join(" · "), figures->text());
+        }
+        QCOMPARE(figures->toolTip(), figures->text());
     }
 
     void totalText_data() {
