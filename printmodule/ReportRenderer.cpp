@@ -9,7 +9,6 @@
 #include <QPdfWriter>
 #include <QRegularExpression>
 #include <QTextLayout>
-#include <array>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -152,8 +151,8 @@ public:
     int run() {
         const ReportTemplate& t = r_.tpl_;
         QString sql = QStringLiteral("SELECT ");
-        for (int i = 0; i < kColumnCount; ++i)
-            sql += (i ? QStringLiteral(", ") : QString()) + columnName(Column(i));
+        for (int i = 0; i < kFieldCount; ++i)
+            sql += (i ? QStringLiteral(", ") : QString()) + fieldName(Field(i));
         sql += QStringLiteral(" FROM ") + r_.tableName() + QStringLiteral(" ORDER BY Id");
         Query q(r_.db_, sql);
 
@@ -162,12 +161,11 @@ public:
         qint64 rows = 0;
         qint64 total = 0;
         bool totalOverflow = false;
-        std::array<QString, kColumnCount> cells;
         QList<QStringList> lines(t.columns.size());
         const double bottom = height_ - footerH_;
         while (q.step()) {
             sqlite3_stmt* st = q.handle();
-            const qint64 amount = sqlite3_column_int64(st, int(Column::Celkem));
+            const qint64 amount = sqlite3_column_int64(st, int(Field::Celkem));
             // A book written by another program may hold amounts whose sum
             // leaves 64 bits: the total is then not printed at all, never wrong.
             if ((amount > 0 && total > std::numeric_limits<qint64>::max() - amount) ||
@@ -177,15 +175,15 @@ public:
                 total += amount;
             int rowLines = 1;
             for (qsizetype c = 0; c < t.columns.size(); ++c) {
-                const Column f = t.columns[c].field;
+                const Field f = t.columns[c].field;
                 QString text;
-                if (f == Column::Celkem)
+                if (f == Field::Celkem)
                     text = formatAmount(amount, r_.locale_);
-                else if (isDateColumn(f))
+                else if (isDateField(f))
                     text = formatDate(columnText(st, int(f)));
                 else
                     text = columnText(st, int(f));
-                const int max = (f == Column::Celkem || isDateColumn(f)) ? 1 : kWrapLines;
+                const int max = (f == Field::Celkem || isDateField(f)) ? 1 : kWrapLines;
                 lines[c].clear();
                 rowLines = std::max(rowLines, wrap(text, colW_[c] - 2 * pad_, body_, *bodyFm_, max,
                                                    p_ ? &lines[c] : nullptr));
@@ -234,15 +232,15 @@ private:
         for (const ColumnSpec& c : columns) {
             colW_.append(width_ * c.weight / weights);
             double content = 0;
-            if (c.field == Column::Celkem)
+            if (c.field == Field::Celkem)
                 content = std::max(bodyFm_->horizontalAdvance(widest.amount),
                                    boldFm_->horizontalAdvance(widest.amount)) +
                           gap;
-            else if (c.field == Column::Cislo)
+            else if (c.field == Field::Cislo)
                 content = bodyFm_->horizontalAdvance(widest.number);
-            else if (isDateColumn(c.field))
+            else if (isDateField(c.field))
                 content = bodyFm_->horizontalAdvance(QStringLiteral("88.88.8888")) + gap;
-            else if (c.field == Column::VariabilniSymbol)
+            else if (c.field == Field::VariabilniSymbol)
                 content = bodyFm_->horizontalAdvance(QStringLiteral("8888888888"));
             // One more unit, so that a value of exactly that width is not taken for a longer one.
             need.append(std::max(content, captionWidth(r_.resolve(c.caption))) + 2 * pad_ + 1);
@@ -278,8 +276,8 @@ private:
         }
     }
 
-    static bool hasFixedForm(Column f) {
-        return f == Column::Celkem || f == Column::VariabilniSymbol || f == Column::Cislo || isDateColumn(f);
+    static bool hasFixedForm(Field f) {
+        return f == Field::Celkem || f == Field::VariabilniSymbol || f == Field::Cislo || isDateField(f);
     }
 
     // The narrowest width at which a caption takes at most two lines, breaking
@@ -512,8 +510,8 @@ void ReportRenderer::check() const {
             QStringLiteral("Data sestavy neurčují knihu faktur (položka TypProstredi má hodnotu \"%1\").")
                 .arg(data_.value(QStringLiteral("TypProstredi"))));
     QString sql = QStringLiteral("SELECT ");
-    for (int i = 0; i < kColumnCount; ++i)
-        sql += (i ? QStringLiteral(", ") : QString()) + columnName(Column(i));
+    for (int i = 0; i < kFieldCount; ++i)
+        sql += (i ? QStringLiteral(", ") : QString()) + fieldName(Field(i));
     sql += QStringLiteral(" FROM ") + tableName() + QStringLiteral(" LIMIT 0");
     Query q(db_, sql);
     q.step();

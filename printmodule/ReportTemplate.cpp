@@ -11,14 +11,6 @@ namespace pm01 {
 
 namespace {
 
-constexpr const char* kColumnNames[kColumnCount] = {
-    "Cislo",       "Dodavatel_odberatel",
-    "Specifikace", "VariabilniSymbol",
-    "Celkem",      "Datum1",
-    "Datum2",      "Datum3",
-    "Poznamka",
-};
-
 constexpr qint64 kMaxTemplateSize = 1 << 20;
 
 // A line-level fault; the loader adds the file and the line number.
@@ -60,16 +52,17 @@ void checkPlaceholders(const QString& text) {
     }
 }
 
-Column fieldOf(const QString& text) {
-    Column c;
-    if (!columnByName(text.trimmed(), &c)) {
+Field fieldOf(const QString& text) {
+    Field f;
+    if (!fieldByName(text.trimmed(), &f) || !isReportField(f)) {
         QStringList names;
-        for (const char* n : kColumnNames)
-            names << QString::fromLatin1(n);
+        for (int i = 0; i < kFieldCount; ++i)
+            if (isReportField(Field(i)))
+                names << fieldName(Field(i));
         throw LineError{
             QStringLiteral("neznámé pole \"%1\" (známá pole: %2)").arg(text.trimmed(), names.join(u", "))};
     }
-    return c;
+    return f;
 }
 
 ColumnSpec parseColumn(const QString& value) {
@@ -84,9 +77,9 @@ ColumnSpec parseColumn(const QString& value) {
     if (!parseNumber(parts[2], &column.weight) || !(column.weight > 0 && column.weight <= 1000))
         throw LineError{QStringLiteral("šířka sloupce \"%1\" musí být kladné číslo nejvýše 1000")
                             .arg(parts[2].trimmed())};
-    column.align = column.field == Column::Celkem ? Align::Right
-                   : isDateColumn(column.field)   ? Align::Center
-                                                  : Align::Left;
+    column.align = column.field == Field::Celkem ? Align::Right
+                   : isDateField(column.field)   ? Align::Center
+                                                 : Align::Left;
     if (parts.size() == 4) {
         const QString a = plain(parts[3]);
         if (a == u"vlevo")
@@ -104,21 +97,8 @@ ColumnSpec parseColumn(const QString& value) {
 
 } // namespace
 
-QString columnName(Column c) {
-    return QString::fromLatin1(kColumnNames[int(c)]);
-}
-
-bool columnByName(const QString& name, Column* out) {
-    for (int i = 0; i < kColumnCount; ++i)
-        if (name.compare(QLatin1String(kColumnNames[i]), Qt::CaseInsensitive) == 0) {
-            *out = Column(i);
-            return true;
-        }
-    return false;
-}
-
-bool isDateColumn(Column c) {
-    return c == Column::Datum1 || c == Column::Datum2 || c == Column::Datum3;
+bool isReportField(Field f) {
+    return f != Field::Id;
 }
 
 const QStringList& placeholderNames() {
@@ -203,8 +183,8 @@ ReportTemplate ReportTemplate::parse(const QByteArray& bytes, const QString& pat
                 const QStringList parts = value.split(u'|');
                 if (parts.size() != 2)
                     throw LineError{QStringLiteral("součet se zapisuje jako \"Celkem | popisek\"")};
-                const Column c = fieldOf(parts[0]);
-                if (c != Column::Celkem)
+                const Field c = fieldOf(parts[0]);
+                if (c != Field::Celkem)
                     throw LineError{
                         QStringLiteral("sečíst lze jen pole Celkem, ne \"%1\"").arg(parts[0].trimmed())};
                 checkPlaceholders(parts[1]);
@@ -237,7 +217,7 @@ ReportTemplate ReportTemplate::parse(const QByteArray& bytes, const QString& pat
         if (!shown)
             throw ReportError(
                 QStringLiteral("Předloha sestavy \"%1\" sčítá pole %2, které mezi sloupci nemá.")
-                    .arg(path, columnName(t.totalColumn)));
+                    .arg(path, fieldName(t.totalColumn)));
     }
     if (t.name.isEmpty())
         t.name = QFileInfo(path).completeBaseName();

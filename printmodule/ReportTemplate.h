@@ -3,6 +3,7 @@
 // Loading checks everything that can be checked without the data, so a bad
 // template is refused with a clear message before anything is laid out.
 
+#include "base/Fields.h"
 #include "printmodule/ReportError.h"
 
 #include <QList>
@@ -11,29 +12,14 @@
 
 namespace pm01 {
 
-// The columns of a book table that a report can show, in table order.
-enum class Column : int {
-    Cislo,
-    Dodavatel_odberatel,
-    Specifikace,
-    VariabilniSymbol,
-    Celkem,
-    Datum1,
-    Datum2,
-    Datum3,
-    Poznamka,
-};
-constexpr int kColumnCount = 9;
-
-QString columnName(Column c);
-// Matched without regard to letter case.
-bool columnByName(const QString& name, Column* out);
-bool isDateColumn(Column c);
+// The fields of a book table that a report can show: every field but the
+// record's key (Id), with base's names, matched without regard to letter case.
+bool isReportField(Field f);
 
 enum class Align { Left, Right, Center };
 
 struct ColumnSpec {
-    Column field = Column::Cislo;
+    Field field = Field::Cislo;
     QString caption;   // may hold {placeholders}
     double weight = 1; // share of the page width, relative to the other columns
     Align align = Align::Left;
@@ -46,7 +32,7 @@ struct ReportTemplate {
     double fontSize = 9;
     QList<ColumnSpec> columns;
     bool hasTotal = false;
-    Column totalColumn = Column::Celkem;
+    Field totalColumn = Field::Celkem;
     QString totalLabel;
 
     // Throws ReportError with a Czech message naming the file (and the line).

@@ -84,6 +84,10 @@ private slots:
             << QByteArray("ORDOVAN-SESTAVA 2\n") << "verze předlohy \"2\" není podporována";
         QTest::newRow("unknown field") << head + col + "Sloupec: Cena | Cena | 10\n"
                                        << "na řádku 3: neznámé pole \"Cena\"";
+        QTest::newRow("the record's key") << head + "Sloupec: id | Klíč | 5\n"
+                                          << "neznámé pole \"id\" (známá pole: Cislo, Dodavatel_odberatel, "
+                                             "Specifikace, VariabilniSymbol, Celkem, Datum1, Datum2, Datum3, "
+                                             "Poznamka)";
         QTest::newRow("unknown key") << head + "Barva: modrá\n" + col
                                      << "na řádku 2: neznámá položka \"Barva\"";
         QTest::newRow("no colon") << head + col + "Sloupec Cislo\n"
@@ -143,7 +147,7 @@ private slots:
         QVERIFY(t.landscape);
         QCOMPARE(t.fontSize, 7.5);
         QCOMPARE(t.columns.size(), 2);
-        QCOMPARE(t.columns[0].field, Column::Celkem);
+        QCOMPARE(t.columns[0].field, Field::Celkem);
         QCOMPARE(t.columns[0].weight, 2.5);
         QCOMPARE(t.columns[0].align, Align::Right);
         QCOMPARE(t.columns[1].align, Align::Center);
@@ -154,17 +158,18 @@ private slots:
     void shippedTemplates() {
         const ReportTemplate basic = ReportTemplate::load(sesDir() + "Sestava01.fr3");
         QCOMPARE(basic.name, QStringLiteral("Základní přehled"));
-        QList<Column> fields;
+        QList<Field> fields;
         for (const ColumnSpec& c : basic.columns)
             fields << c.field;
-        QCOMPARE(fields, (QList<Column>{Column::Cislo, Column::Dodavatel_odberatel, Column::Celkem,
-                                        Column::Datum1, Column::Datum2, Column::Datum3}));
+        QCOMPARE(fields, (QList<Field>{Field::Cislo, Field::Dodavatel_odberatel, Field::Celkem, Field::Datum1,
+                                       Field::Datum2, Field::Datum3}));
         QVERIFY(basic.hasTotal);
         const ReportTemplate extended = ReportTemplate::load(sesDir() + "Sestava02.fr3");
         QCOMPARE(extended.name, QStringLiteral("Rozšířený přehled"));
-        QCOMPARE(extended.columns.size(), kColumnCount);
-        for (int i = 0; i < kColumnCount; ++i)
-            QCOMPARE(extended.columns[i].field, Column(i));
+        // Every field of the record but its key, in table order.
+        QCOMPARE(extended.columns.size(), kFieldCount - 1);
+        for (int i = 0; i < extended.columns.size(); ++i)
+            QCOMPARE(extended.columns[i].field, Field(i + 1));
         QVERIFY(extended.landscape);
     }
 
