@@ -72,9 +72,9 @@ PM01_EXPORT void PM01_CALL SestavaADO(void* application, const char* templatePat
                                       const char* dataText, const char* extra, std::int32_t a, std::int32_t b,
                                       sqlite3* connection) {
     // The host's application object is the one this library sees through Qt;
-    // the empty text and the two numbers carry nothing this module needs.
+    // the two numbers carry nothing this module needs. The fourth text is
+    // empty for the whole book, or names the period a report is limited to.
     (void)application;
-    (void)extra;
     (void)a;
     (void)b;
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
@@ -86,8 +86,9 @@ PM01_EXPORT void PM01_CALL SestavaADO(void* application, const char* templatePat
         if (data.value(QStringLiteral("Nadpis")).isEmpty())
             data.set(QStringLiteral("Nadpis"), fromHost(heading));
         pm01::ReportTemplate tpl = pm01::ReportTemplate::load(fromHost(templatePath));
-        const pm01::ReportRenderer renderer(connection, std::move(tpl), std::move(data),
-                                            QDate::currentDate());
+        const pm01::ReportPeriod period = pm01::ReportPeriod::parse(fromHost(extra));
+        const pm01::ReportRenderer renderer(connection, std::move(tpl), std::move(data), QDate::currentDate(),
+                                            QLocale(), period);
         renderer.check();
         preview(renderer);
     } catch (const pm01::ReportError& e) {

@@ -15,7 +15,10 @@ struct sqlite3;
 extern "C" {
 // Runs a whole report: reads the template, takes the current book's records
 // through the open connection, shows the print preview and returns when it
-// has closed. The connection stays open.
+// has closed. The connection stays open. extra is null (or empty) for the
+// whole book, or limits the report to a period:
+// "Obdobi|Datum1|2026-01-01|2026-03-31", the date column and its first and
+// last day, both included.
 typedef void(PM01_CALL* SestavaADOProc)(void* application, const char* templatePath, const char* heading,
                                         const char* dataText, const char* extra, std::int32_t a,
                                         std::int32_t b, sqlite3* connection);

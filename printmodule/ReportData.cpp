@@ -1,5 +1,7 @@
 #include "printmodule/ReportData.h"
 
+#include "printmodule/ReportError.h"
+
 namespace pm01 {
 
 const QStringList& ReportData::names() {
@@ -56,6 +58,22 @@ int ReportData::book() const {
     if (t == u"1")
         return 1;
     return -1;
+}
+
+ReportPeriod ReportPeriod::parse(const QString& text) {
+    ReportPeriod period;
+    if (text.isEmpty())
+        return period;
+    const QStringList items = text.split(u'|');
+    Field field = Field::Datum1;
+    if (items.size() == 4 && items[0] == u"Obdobi" && fieldByName(items[1], &field) && isDateField(field)) {
+        period.field = field;
+        period.from = QDate::fromString(items[2], Qt::ISODate);
+        period.to = QDate::fromString(items[3], Qt::ISODate);
+    }
+    if (!period.isSet() || period.from > period.to)
+        throw ReportError(QStringLiteral("Období sestavy \"%1\" tiskový modul nezná.").arg(text));
+    return period;
 }
 
 } // namespace pm01

@@ -6,6 +6,9 @@
 // Missing names give empty values; surplus items after the last name join
 // its value.
 
+#include "base/Fields.h"
+
+#include <QDate>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -26,6 +29,19 @@ public:
 
 private:
     QHash<QString, QString> values_;
+};
+
+// The period a report is limited to, from the fourth text the program hands
+// over: "Obdobi|Datum1|2026-01-01|2026-03-31", the date column and its first
+// and last day, both included. An empty text is the whole book.
+struct ReportPeriod {
+    Field field = Field::Datum1;
+    QDate from;
+    QDate to;
+    bool isSet() const { return from.isValid() && to.isValid(); }
+
+    // Throws ReportError for a text that is not a period.
+    static ReportPeriod parse(const QString& text);
 };
 
 } // namespace pm01

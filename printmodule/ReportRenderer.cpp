@@ -2,6 +2,7 @@
 
 #include "base/BookProfile.h"
 #include "base/Formats.h"
+#include "base/Payment.h"
 
 #include <QFontMetricsF>
 #include <QPagedPaintDevice>
@@ -135,6 +136,7 @@ public:
         add(right_, QStringLiteral("WWW: "), d.value(QStringLiteral("WWW")));
         businessName_ = d.value(QStringLiteral("NazevSubjektu")).trimmed();
         title_text_ = r.title();
+        period_text_ = r.periodLine();
 
         double headH = 0;
         hasBusiness_ = !businessName_.isEmpty() || !left_.isEmpty() || !right_.isEmpty();
@@ -145,6 +147,8 @@ public:
             headH = std::max(leftH, rightH) + 9 * pt_;
         }
         firstHeadH_ = headH + titleFm_->lineSpacing() + 6 * pt_;
+        if (!period_text_.isEmpty())
+            firstHeadH_ += boldFm_->lineSpacing() + 2 * pt_;
         nextHeadH_ = smallFm_->lineSpacing() + 6 * pt_;
     }
 
@@ -153,8 +157,12 @@ public:
         QString sql = QStringLiteral("SELECT ");
         for (int i = 0; i < kFieldCount; ++i)
             sql += (i ? QStringLiteral(", ") : QString()) + fieldName(Field(i));
-        sql += QStringLiteral(" FROM ") + r_.tableName() + QStringLiteral(" ORDER BY Id");
+        sql += r_.fromWhere() + QStringLiteral(" ORDER BY ");
+        if (t.order != Field::Id)
+            sql += fieldName(t.order) + QStringLiteral(", ");
+        sql += QStringLiteral("Id");
         Query q(r_.db_, sql);
+        r_.bind(q.handle());
 
         page_ = 0;
         startPage();
@@ -177,7 +185,12 @@ public:
             for (qsizetype c = 0; c < t.columns.size(); ++c) {
                 const Field f = t.columns[c].field;
                 QString text;
-                if (f == Field::Celkem)
+                if (t.columns[c].daysOverdue) {
+                    const QDate due = formats::dateFromDb(columnText(st, int(Field::Datum2)));
+                    const QDate paid = formats::dateFromDb(columnText(st, int(Field::Datum3)));
+                    if (isOverdue(due, paid, r_.printedOn_))
+                        text = r_.locale_.toString(daysOverdue(due, r_.printedOn_));
+                } else if (f == Field::Celkem)
                     text = formatAmount(amount, r_.locale_);
                 else if (isDateField(f))
                     text = formatDate(columnText(st, int(f)));
@@ -207,8 +220,7 @@ public:
         if (p_) {
             if (rows == 0) {
                 use(body_);
-                p_->drawText(QPointF(pad_, y_ + rowPad_ + bodyFm_->ascent()),
-                             QStringLiteral("Kniha neobsahuje žádné faktury."));
+                p_->drawText(QPointF(pad_, y_ + rowPad_ + bodyFm_->ascent()), emptyText());
             }
             drawTotal(y_ + emptyH, rows, totalOverflow ? std::nullopt : std::optional<qint64>(total));
         }
@@ -217,6 +229,14 @@ public:
     }
 
 private:
+    QString emptyText() const {
+        if (r_.period_.isSet())
+            return r_.tpl_.unpaidOnly ? QStringLiteral("V zadaném období nejsou žádné neuhrazené faktury.")
+                                      : QStringLiteral("V zadaném období nejsou žádné faktury.");
+        return r_.tpl_.unpaidOnly ? QStringLiteral("Kniha neobsahuje žádné neuhrazené faktury.")
+                                  : QStringLiteral("Kniha neobsahuje žádné faktury.");
+    }
+
     // The template's widths are shares of the page; a column whose values have
     // a fixed form (an amount, a date, a variable symbol, the invoice number) gets at least the
     // room of its widest value, and every column the room its caption needs
@@ -242,6 +262,8 @@ private:
                 content = bodyFm_->horizontalAdvance(QStringLiteral("88.88.8888")) + gap;
             else if (c.field == Field::VariabilniSymbol)
                 content = bodyFm_->horizontalAdvance(QStringLiteral("8888888888"));
+            if (c.daysOverdue)
+                content = bodyFm_->horizontalAdvance(QStringLiteral("88 888")) + gap;
             // One more unit, so that a value of exactly that width is not taken for a longer one.
             need.append(std::max(content, captionWidth(r_.resolve(c.caption))) + 2 * pad_ + 1);
         }
@@ -405,13 +427,20 @@ private:
                 }
                 rule(std::max(yl, yr) + 4 * pt_, 0.8);
             }
-            if (p_)
-                text(title_, *titleFm_, 0, firstHeadH_ - titleFm_->lineSpacing() - 6 * pt_, title_text_,
-                     width_);
+            if (p_) {
+                const double periodH = period_text_.isEmpty() ? 0 : boldFm_->lineSpacing() + 2 * pt_;
+                const double titleTop = firstHeadH_ - periodH - titleFm_->lineSpacing() - 6 * pt_;
+                text(title_, *titleFm_, 0, titleTop, title_text_, width_);
+                if (!period_text_.isEmpty())
+                    text(bold_, *boldFm_, 0, titleTop + titleFm_->lineSpacing() + 2 * pt_, period_text_,
+                         width_);
+            }
             y_ = firstHeadH_;
         } else {
             if (p_) {
-                text(small_, *smallFm_, 0, 0, title_text_, width_ * 0.6);
+                text(small_, *smallFm_, 0, 0,
+                     period_text_.isEmpty() ? title_text_ : title_text_ + QStringLiteral(", ") + period_text_,
+                     width_ * 0.6);
                 text(small_, *smallFm_, width_, 0, businessName_, width_ * 0.38, true);
                 rule(smallFm_->lineSpacing() + 2 * pt_, 0.5);
             }
@@ -487,15 +516,48 @@ private:
     double firstHeadH_ = 0, nextHeadH_ = 0, bodyTop_ = 0, y_ = 0;
     QList<double> colX_, colW_;
     QList<QStringList> captions_;
-    QString businessName_, title_text_;
+    QString businessName_, title_text_, period_text_;
     QStringList left_, right_;
     bool hasBusiness_ = false;
 };
 
 ReportRenderer::ReportRenderer(sqlite3* db, ReportTemplate tpl, ReportData data, QDate printedOn,
-                               QLocale locale)
+                               QLocale locale, ReportPeriod period)
     : db_(db), tpl_(std::move(tpl)), data_(std::move(data)), printedOn_(printedOn),
-      locale_(std::move(locale)) {}
+      locale_(std::move(locale)), period_(period) {}
+
+QString ReportRenderer::fromWhere() const {
+    QStringList where;
+    if (period_.isSet()) {
+        // A date with a time of day still falls on its day: below the day after the last.
+        const QString f = fieldName(period_.field);
+        where << f + QStringLiteral(" >= ?1 AND ") + f + QStringLiteral(" < ?2");
+    }
+    if (tpl_.unpaidOnly)
+        where << QStringLiteral("(Datum3 IS NULL OR Datum3 = '')");
+    QString sql = QStringLiteral(" FROM ") + tableName();
+    if (!where.isEmpty())
+        sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+    return sql;
+}
+
+void ReportRenderer::bind(sqlite3_stmt* st) const {
+    if (!period_.isSet())
+        return;
+    const QByteArray from = formats::dateToDb(period_.from).toUtf8();
+    const QByteArray after = formats::dateToDb(period_.to.addDays(1)).toUtf8();
+    sqlite3_bind_text(st, 1, from.constData(), int(from.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 2, after.constData(), int(after.size()), SQLITE_TRANSIENT);
+}
+
+QString ReportRenderer::periodLine() const {
+    if (!period_.isSet())
+        return QString();
+    const int n = period_.field == Field::Datum2 ? 2 : period_.field == Field::Datum3 ? 3 : 1;
+    return QStringLiteral("Období: %1 – %2 (%3)")
+        .arg(formats::dateReport(period_.from), formats::dateReport(period_.to),
+             data_.value(QStringLiteral("Datum%1").arg(n)));
+}
 
 QString ReportRenderer::tableName() const {
     const BookProfile* book = bookProfile(data_.book());
@@ -535,6 +597,8 @@ QString ReportRenderer::resolve(const QString& text) const {
             out += bookOrReceived(data_.book()).partyLabel;
         else if (name == u"Nazev")
             out += tpl_.name;
+        else if (name == u"Rozsah")
+            out += period_.isSet() ? QStringLiteral("za období") : QStringLiteral("za knihu");
         else
             out += data_.value(name);
         last = m.capturedEnd();
@@ -554,8 +618,9 @@ ReportRenderer::Widest ReportRenderer::widestValues() const {
     // The amounts' and the total's largest magnitude, as a count of integer
     // digits: the amount column is made wide enough for that many. The
     // longest invoice number, so that the usual numbers take one line.
-    Query q(db_, QStringLiteral("SELECT max(Celkem), min(Celkem), total(Celkem), max(length(Cislo)) FROM ") +
-                     tableName());
+    Query q(db_, QStringLiteral("SELECT max(Celkem), min(Celkem), total(Celkem), max(length(Cislo))") +
+                     fromWhere());
+    bind(q.handle());
     double largest = 0;
     bool negative = false;
     int numberLength = 0;

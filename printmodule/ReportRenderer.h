@@ -19,13 +19,16 @@
 class QPagedPaintDevice;
 class QPainter;
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace pm01 {
 
 class ReportRenderer {
 public:
+    // period limits the report to the invoices whose date falls in it; the
+    // day of printing is also the day the days overdue are counted to.
     ReportRenderer(sqlite3* db, ReportTemplate tpl, ReportData data, QDate printedOn,
-                   QLocale locale = QLocale());
+                   QLocale locale = QLocale(), ReportPeriod period = ReportPeriod());
 
     // Checks that the book the data text names can be read. Throws ReportError.
     void check() const;
@@ -48,6 +51,9 @@ public:
 
     // {Name} placeholders replaced by the data text's values.
     QString resolve(const QString& text) const;
+    // The line under the heading of a report for a period, "Období: 01.01.2026 –
+    // 31.03.2026 (Datum vystavení)"; empty for the whole book.
+    QString periodLine() const;
 
     // The report's forms, from base/Formats.h: "#,##0.00" in the locale's
     // separators, from ten-thousandths; a stored date ("YYYY-MM-DD", a time
@@ -66,12 +72,17 @@ private:
         QString number;
     };
     Widest widestValues() const;
+    // The records the report prints: " FROM <table> WHERE ..." with its
+    // parameters (the period's first day and the day after its last) bound by bind().
+    QString fromWhere() const;
+    void bind(sqlite3_stmt* st) const;
 
     sqlite3* db_;
     ReportTemplate tpl_;
     ReportData data_;
     QDate printedOn_;
     QLocale locale_;
+    ReportPeriod period_;
 };
 
 } // namespace pm01

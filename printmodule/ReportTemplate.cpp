@@ -52,6 +52,9 @@ void checkPlaceholders(const QString& text) {
     }
 }
 
+// The computed column of the days past the due date.
+const QString kDaysOverdue = QStringLiteral("DnyPoSplatnosti");
+
 Field fieldOf(const QString& text) {
     Field f;
     if (!fieldByName(text.trimmed(), &f) || !isReportField(f)) {
@@ -71,15 +74,20 @@ ColumnSpec parseColumn(const QString& value) {
         throw LineError{QStringLiteral("sloupec se zapisuje jako \"pole | záhlaví | šířka\" s nepovinným "
                                        "\"| vlevo\", \"| vpravo\" nebo \"| na střed\"")};
     ColumnSpec column;
-    column.field = fieldOf(parts[0]);
+    if (parts[0].trimmed().compare(kDaysOverdue, Qt::CaseInsensitive) == 0) {
+        column.daysOverdue = true;
+        column.field = Field::Datum2;
+    } else {
+        column.field = fieldOf(parts[0]);
+    }
     column.caption = parts[1].trimmed();
     checkPlaceholders(column.caption);
     if (!parseNumber(parts[2], &column.weight) || !(column.weight > 0 && column.weight <= 1000))
         throw LineError{QStringLiteral("šířka sloupce \"%1\" musí být kladné číslo nejvýše 1000")
                             .arg(parts[2].trimmed())};
-    column.align = column.field == Field::Celkem ? Align::Right
-                   : isDateField(column.field)   ? Align::Center
-                                                 : Align::Left;
+    column.align = column.field == Field::Celkem || column.daysOverdue ? Align::Right
+                   : isDateField(column.field)                         ? Align::Center
+                                                                       : Align::Left;
     if (parts.size() == 4) {
         const QString a = plain(parts[3]);
         if (a == u"vlevo")
@@ -103,7 +111,8 @@ bool isReportField(Field f) {
 
 const QStringList& placeholderNames() {
     static const QStringList n =
-        ReportData::names() + QStringList{QStringLiteral("Partner"), QStringLiteral("Nazev")};
+        ReportData::names() +
+        QStringList{QStringLiteral("Partner"), QStringLiteral("Nazev"), QStringLiteral("Rozsah")};
     return n;
 }
 
@@ -177,6 +186,17 @@ ReportTemplate ReportTemplate::parse(const QByteArray& bytes, const QString& pat
                 if (!parseNumber(value, &t.fontSize) || !(t.fontSize >= 6 && t.fontSize <= 16))
                     throw LineError{
                         QStringLiteral("velikost písma \"%1\" musí být číslo od 6 do 16").arg(value)};
+            } else if (key == u"filtr") {
+                const QString v = plain(value);
+                if (v == u"neuhrazene")
+                    t.unpaidOnly = true;
+                else if (v == u"vse")
+                    t.unpaidOnly = false;
+                else
+                    throw LineError{
+                        QStringLiteral("filtr \"%1\" není \"neuhrazené\" ani \"vše\"").arg(value)};
+            } else if (key == u"razeni") {
+                t.order = fieldOf(value);
             } else if (key == u"sloupec") {
                 t.columns.append(parseColumn(value));
             } else if (key == u"soucet") {
@@ -194,7 +214,7 @@ ReportTemplate ReportTemplate::parse(const QByteArray& bytes, const QString& pat
             } else {
                 throw LineError{
                     QStringLiteral("neznámá položka \"%1\" (známé jsou Nazev, Titulek, Orientace, Pismo, "
-                                   "Sloupec a Soucet)")
+                                   "Filtr, Razeni, Sloupec a Soucet)")
                         .arg(line.left(colon).trimmed())};
             }
         } catch (const LineError& e) {
@@ -213,7 +233,7 @@ ReportTemplate ReportTemplate::parse(const QByteArray& bytes, const QString& pat
     if (t.hasTotal) {
         bool shown = false;
         for (const ColumnSpec& c : t.columns)
-            shown = shown || c.field == t.totalColumn;
+            shown = shown || (!c.daysOverdue && c.field == t.totalColumn);
         if (!shown)
             throw ReportError(
                 QStringLiteral("Předloha sestavy \"%1\" sčítá pole %2, které mezi sloupci nemá.")

@@ -20,6 +20,9 @@ enum class Align { Left, Right, Center };
 
 struct ColumnSpec {
     Field field = Field::Cislo;
+    // The computed column "DnyPoSplatnosti": the whole days an unpaid invoice
+    // is past its due date on the day of printing; empty for the others.
+    bool daysOverdue = false;
     QString caption;   // may hold {placeholders}
     double weight = 1; // share of the page width, relative to the other columns
     Align align = Align::Left;
@@ -31,6 +34,11 @@ struct ReportTemplate {
     bool landscape = false;
     double fontSize = 9;
     QList<ColumnSpec> columns;
+    // "Filtr: neuhrazené": only the invoices without a payment date.
+    bool unpaidOnly = false;
+    // "Razeni: pole": the records in the order of that field, then of entry;
+    // Id (the order of entry) by default.
+    Field order = Field::Id;
     bool hasTotal = false;
     Field totalColumn = Field::Celkem;
     QString totalLabel;
@@ -41,7 +49,8 @@ struct ReportTemplate {
 };
 
 // The names a {placeholder} may use: the sixteen names of the report data
-// text, "Partner" (Dodavatel or Odběratel by book) and "Nazev" (the report's name).
+// text, "Partner" (Dodavatel or Odběratel by book), "Nazev" (the report's
+// name) and "Rozsah" ("za knihu", or "za období" in a report for a period).
 const QStringList& placeholderNames();
 
 } // namespace pm01

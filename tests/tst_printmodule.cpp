@@ -110,6 +110,10 @@ private slots:
                                          << "orientace \"šikmo\"";
         QTest::newRow("font size") << head + "Pismo: 72\n"
                                    << "velikost písma \"72\"";
+        QTest::newRow("unknown filter") << head + col + "Filtr: zaplacené\n"
+                                        << "na řádku 3: filtr \"zaplacené\" není \"neuhrazené\" ani \"vše\"";
+        QTest::newRow("order by an unknown field") << head + col + "Razeni: Splatnost\n"
+                                                   << "na řádku 3: neznámé pole \"Splatnost\"";
         QTest::newRow("not UTF-8") << head +
                                           "Nazev: P\xF8"
                                           "ehled\n" +
@@ -155,6 +159,23 @@ private slots:
         QCOMPARE(t.totalLabel, QStringLiteral("Suma {Mena}"));
     }
 
+    // The unpaid invoices' options: the filter, the order and the computed
+    // column of days overdue, aligned right unless told otherwise.
+    void unpaidOptions() {
+        const ReportTemplate t = ReportTemplate::parse(
+            "ORDOVAN-SESTAVA 1\nFiltr: Neuhrazene\nRazeni: datum2\nSloupec: dnyposplatnosti | Dní | 5\n"
+            "Sloupec: Celkem | Částka | 5\nSoucet: Celkem | Celkem {Rozsah}\n",
+            QStringLiteral("a.fr3"));
+        QVERIFY(t.unpaidOnly);
+        QCOMPARE(t.order, Field::Datum2);
+        QVERIFY(t.columns[0].daysOverdue);
+        QCOMPARE(t.columns[0].align, Align::Right);
+        QVERIFY(!ReportTemplate::parse("ORDOVAN-SESTAVA 1\nFiltr: vše\nSloupec: Cislo | Č. | 1\n", "b.fr3")
+                     .unpaidOnly);
+        QCOMPARE(ReportTemplate::parse("ORDOVAN-SESTAVA 1\nSloupec: Cislo | Č. | 1\n", "c.fr3").order,
+                 Field::Id);
+    }
+
     void shippedTemplates() {
         const ReportTemplate basic = ReportTemplate::load(sesDir() + "Sestava01.fr3");
         QCOMPARE(basic.name, QStringLiteral("Základní přehled"));
@@ -171,6 +192,119 @@ private slots:
         for (int i = 0; i < extended.columns.size(); ++i)
             QCOMPARE(extended.columns[i].field, Field(i + 1));
         QVERIFY(extended.landscape);
+        const ReportTemplate unpaid = ReportTemplate::load(sesDir() + "Sestava03.fr3");
+        QCOMPARE(unpaid.name, QStringLiteral("Neuhrazené faktury"));
+        QVERIFY(unpaid.unpaidOnly);
+        QCOMPARE(unpaid.order, Field::Datum2);
+        QVERIFY(unpaid.columns.last().daysOverdue);
+    }
+
+    // The fourth text of a report for a period, and the texts that are none.
+    void periodText() {
+        const ReportPeriod p = ReportPeriod::parse("Obdobi|Datum2|2026-01-01|2026-03-31");
+        QCOMPARE(p.field, Field::Datum2);
+        QCOMPARE(p.from, QDate(2026, 1, 1));
+        QCOMPARE(p.to, QDate(2026, 3, 31));
+        QVERIFY(!ReportPeriod::parse(QString()).isSet());
+        for (const char* bad : {"Obdobi|Cislo|2026-01-01|2026-03-31", "Obdobi|Datum1|2026-04-01|2026-03-31",
+                                "Obdobi|Datum1|2026-02-30|2026-03-31", "Obdobi|Datum1|2026-01-01", "x"}) {
+            QVERIFY_THROWS_EXCEPTION(ReportError, ReportPeriod::parse(QString::fromUtf8(bad)));
+        }
+    }
+
+    // A report for a period prints the invoices from its first to its last
+    // day, both included (a date with a time of day on the last day too), by
+    // the chosen date column, with the period under the heading and the total
+    // of those invoices only. A period without invoices says so.
+    void periodReport_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("period");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<QStringList>("absent");
+        QTest::newRow("January by the first date")
+            << "Sestava01.fr3"
+            << "Obdobi|Datum1|2026-01-01|2026-01-31"
+            << QStringList{"Období: 01.01.2026 – 31.01.2026 (Vystaveno)",
+                           "P-FIRST",
+                           "P-LAST",
+                           "P-TIMED",
+                           "Celkem za období (Kč) 111,00",
+                           "Počet faktur: 3"}
+            << QStringList{"P-BEFORE", "P-AFTER", "Celkem za knihu"};
+        QTest::newRow("one day by the due date")
+            << "Sestava02.fr3"
+            << "Obdobi|Datum2|2026-02-01|2026-02-01"
+            << QStringList{"Období: 01.02.2026 – 01.02.2026 (Splatnost)", "P-LAST",
+                           "Celkem za období (Kč) 10,00", "Počet faktur: 1"}
+            << QStringList{"P-FIRST", "P-TIMED", "P-BEFORE", "P-AFTER"};
+        QTest::newRow("a period without invoices")
+            << "Sestava01.fr3"
+            << "Obdobi|Datum1|2030-01-01|2030-12-31"
+            << QStringList{"V zadaném období nejsou žádné faktury.", "Celkem za období (Kč) 0,00",
+                           "Počet faktur: 0"}
+            << QStringList{"P-FIRST"};
+        QTest::newRow("unpaid in January")
+            << "Sestava03.fr3"
+            << "Obdobi|Datum1|2026-01-01|2026-01-31"
+            << QStringList{"P-FIRST", "P-TIMED", "Neuhrazeno celkem (Kč) 101,00", "Počet faktur: 2"}
+            << QStringList{"P-LAST", "P-BEFORE", "P-AFTER"};
+        QTest::newRow("whole book") << "Sestava01.fr3"
+                                    << "" << QStringList{"Celkem za knihu (Kč) 11 111,00", "Počet faktur: 5"}
+                                    << QStringList{"Období"};
+    }
+    void periodReport() {
+        QFETCH(QString, file);
+        QFETCH(QString, period);
+        QFETCH(QStringList, expected);
+        QFETCH(QStringList, absent);
+        TestFolder dir;
+        Database db;
+        sample::create(db, dir.file("Ordovan.mdb"));
+        db.exec("INSERT INTO FDosle (Cislo, Celkem, Datum1, Datum2, Datum3) VALUES "
+                "('P-BEFORE', 10000000, '2025-12-31', '2026-01-14', NULL),"
+                "('P-FIRST', 10000, '2026-01-01', '2026-01-15', NULL),"
+                "('P-LAST', 100000, '2026-01-31', '2026-02-01', '2026-01-31'),"
+                "('P-TIMED', 1000000, '2026-01-31 10:30:00', '2026-02-14', ''),"
+                "('P-AFTER', 100000000, '2026-02-01', '2026-02-15', NULL)");
+        const ReportRenderer r(db.handle(), ReportTemplate::load(sesDir() + file), ReportData::parse(kData),
+                               kPrinted, QLocale(), ReportPeriod::parse(period));
+        QCOMPARE(r.renderToPdf(dir.file("out.pdf")), 1);
+        const QString text = pdfText(dir.file("out.pdf"));
+        for (const QString& s : expected)
+            QVERIFY2(text.contains(s), qPrintable(s + "  not in:  " + text));
+        for (const QString& s : absent)
+            QVERIFY2(!text.contains(s), qPrintable(s + "  in:  " + text));
+    }
+
+    // The unpaid invoices: only those without a payment date, the soonest due
+    // first, each with its days past the due date on the day of printing
+    // (none while not yet due), and the total unpaid.
+    void unpaidReport() {
+        TestFolder dir;
+        Database db;
+        sample::create(db, dir.file("Ordovan.mdb"));
+        db.exec("INSERT INTO FDosle (Cislo, Celkem, Datum1, Datum2, Datum3) VALUES "
+                "('U-LATER', 30000, '2026-12-01', '2026-12-31', NULL),"
+                "('U-PAID', 5000000, '2026-10-01', '2026-10-15', '2026-10-10'),"
+                "('U-OLDEST', 10000, '2026-11-01', '2026-11-15', NULL),"
+                "('U-TODAY', 20000, '2026-12-01', '2026-12-15', NULL)");
+        const ReportRenderer r(db.handle(), ReportTemplate::load(sesDir() + "Sestava03.fr3"),
+                               ReportData::parse(kData), kPrinted);
+        QCOMPARE(r.renderToPdf(dir.file("out.pdf")), 1);
+        const QString text = pdfText(dir.file("out.pdf"));
+        QVERIFY2(text.contains("Došlé faktury – Neuhrazené faktury"), qPrintable(text));
+        QVERIFY2(text.contains("Dní po splatnosti"), qPrintable(text));
+        QVERIFY2(text.contains("U-OLDEST 1,00 01.11.2026 15.11.2026 30"), qPrintable(text));
+        QVERIFY2(text.contains("U-TODAY 2,00 01.12.2026 15.12.2026 U-LATER"), qPrintable(text));
+        QVERIFY(text.indexOf("U-OLDEST") < text.indexOf("U-TODAY"));
+        QVERIFY(text.indexOf("U-TODAY") < text.indexOf("U-LATER"));
+        QVERIFY(!text.contains("U-PAID"));
+        QVERIFY2(text.contains("Neuhrazeno celkem (Kč) 6,00"), qPrintable(text));
+        QVERIFY(text.contains("Počet faktur: 3"));
+
+        db.exec("UPDATE FDosle SET Datum3 = '2026-12-01'");
+        QCOMPARE(r.renderToPdf(dir.file("none.pdf")), 1);
+        QVERIFY(pdfText(dir.file("none.pdf")).contains("Kniha neobsahuje žádné neuhrazené faktury."));
     }
 
     void dataText_data() {
