@@ -467,8 +467,8 @@ void THlavni::DataSource1DataChange() {
     Akce_Edit->setEnabled(n > 0 && browsing);
     Akce_Smazat->setEnabled(n > 0 && browsing);
     const bool any = open && n > 0;
-    for (QAction* a : {Akce_KopirovatZaznam, Akce_Export, Akce_Sestava01, Akce_Sestava02, Akce_Hledat,
-                       Akce_PrechodNaZaznam})
+    for (QAction* a : {Akce_KopirovatZaznam, Akce_Export, Akce_Sestava01, Akce_Sestava02, Akce_Sestava03,
+                       Akce_SestavaObdobi, Akce_Hledat, Akce_PrechodNaZaznam})
         a->setEnabled(any);
     Akce_HledatDalsi->setEnabled(any && !HledParam.SearchText.isEmpty());
     syncGridToRecord();

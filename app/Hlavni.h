@@ -8,6 +8,7 @@
 // a user reaches it: the commands (QActions named Akce_...), the grid
 // ("DBGrid1") and the status line's labels, found by their object names.
 
+#include "base/ReportPeriod.h"
 #include "db/Database.h"
 #include "editing/Editace_f.h"
 #include "export/ExportBook.h"
@@ -78,8 +79,10 @@ private slots:
     void Akce_NovyExecute();
     void Akce_EditExecute();
     void Akce_SmazatExecute();
-    // Both reports: the sending action's tag (1 or 2) tells them apart.
+    // The reports: the sending action's tag (1, 2 or 3) tells them apart.
     void Akce_SestavaExecute();
+    // An overview for a period, chosen in the period dialog.
+    void Akce_SestavaObdobiExecute();
     void Akce_ExportExecute();
     void Akce_NastaveniExecute();
     void Akce_ZmenaTabulkaDBExecute();
@@ -141,6 +144,8 @@ private:
     // Where the editing window opens next in this run (EditaceLeft, EditaceTop).
     QPoint editacePlace_;
     THledParam HledParam;
+    // The period dialog's last choice, for the run.
+    PeriodChoice periodChoice_;
     // The export's save dialog and the file type chosen last, for the run.
     ExportCommand SaveDialog1;
 
@@ -176,6 +181,8 @@ private:
     QAction* Akce_Smazat = nullptr;
     QAction* Akce_Sestava01 = nullptr;
     QAction* Akce_Sestava02 = nullptr;
+    QAction* Akce_Sestava03 = nullptr;
+    QAction* Akce_SestavaObdobi = nullptr;
     QAction* Akce_Export = nullptr;
     QAction* Akce_Nastaveni = nullptr;
     QAction* Akce_ZmenaTabulkaDB = nullptr;

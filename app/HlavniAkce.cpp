@@ -14,6 +14,7 @@
 #include "dialogs/AboutDialog.h"
 #include "dialogs/HelpWindow.h"
 #include "dialogs/InputDialogs.h"
+#include "dialogs/PeriodDialog.h"
 #include "editing/Editace_f.h"
 #include "export/ExportBook.h"
 #include "printing/Report.h"
@@ -74,6 +75,10 @@ void THlavni::buildCommands() {
          2, &THlavni::Akce_SestavaExecute},
         {&THlavni::Akce_Sestava02, "Akce_Sestava02", u"Rozšířený přehled", u"Rozšířený přehled",
          QKeySequence(), 2, &THlavni::Akce_SestavaExecute},
+        {&THlavni::Akce_Sestava03, "Akce_Sestava03", u"Neuhrazené faktury", u"Neuhrazené faktury",
+         QKeySequence(), 2, &THlavni::Akce_SestavaExecute},
+        {&THlavni::Akce_SestavaObdobi, "Akce_SestavaObdobi", u"Přehled za období…", u"Přehled za období",
+         QKeySequence(), 2, &THlavni::Akce_SestavaObdobiExecute},
         {&THlavni::Akce_Export, "Akce_Export", u"Export databáze", u"Export databázové tabulky",
          QKeySequence(), 1, &THlavni::Akce_ExportExecute},
         {&THlavni::Akce_Nastaveni, "Akce_Nastaveni", u"Nastavení prostředí", u"Nastavení prostředí",
@@ -106,6 +111,7 @@ void THlavni::buildCommands() {
     }
     Akce_Sestava01->setData(1);
     Akce_Sestava02->setData(2);
+    Akce_Sestava03->setData(3);
     // A program whose build names no web site offers no command that would lead nowhere.
     Akce_Domu->setVisible(!about::homePageAddress().isEmpty());
 }
@@ -125,6 +131,9 @@ void THlavni::buildMenusAndToolBar() {
     tisk->setObjectName(QStringLiteral("HMenu_Tisk"));
     tisk->addAction(Akce_Sestava01);
     tisk->addAction(Akce_Sestava02);
+    tisk->addAction(Akce_Sestava03);
+    tisk->addSeparator();
+    tisk->addAction(Akce_SestavaObdobi);
     soubor->addSeparator();
     soubor->addAction(Akce_KonecProgramu);
 
@@ -162,6 +171,9 @@ void THlavni::buildMenusAndToolBar() {
     PMenu_Tisk->setObjectName(QStringLiteral("PMenu_Tisk"));
     PMenu_Tisk->addAction(Akce_Sestava01);
     PMenu_Tisk->addAction(Akce_Sestava02);
+    PMenu_Tisk->addAction(Akce_Sestava03);
+    PMenu_Tisk->addSeparator();
+    PMenu_Tisk->addAction(Akce_SestavaObdobi);
     TB_Tisk = new QToolButton(ToolBar1);
     TB_Tisk->setObjectName(QStringLiteral("TB_Tisk"));
     TB_Tisk->setText(QStringLiteral("Tisk"));
@@ -288,6 +300,12 @@ void THlavni::Akce_HledatDalsiExecute() {
 void THlavni::Akce_SestavaExecute() {
     const auto* action = qobject_cast<const QAction*>(sender());
     RunBookReport(ProgramDir, INI, La_TypProstredi->text(), connection_, action ? action->data().toInt() : 0);
+}
+
+void THlavni::Akce_SestavaObdobiExecute() {
+    if (!PeriodDialog(periodChoice_, currentBookSettings().dateCaptions, today_))
+        return;
+    RunPeriodReport(ProgramDir, INI, La_TypProstredi->text(), connection_, periodChoice_);
 }
 
 void THlavni::Akce_ExportExecute() {

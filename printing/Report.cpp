@@ -1,6 +1,8 @@
 #include "printing/Report.h"
 
 #include "base/Dialogy.h"
+#include "base/Fields.h"
+#include "base/Formats.h"
 #include "base/Win1250.h"
 #include "db/Database.h"
 #include "printmodule/PM01.h"
@@ -33,6 +35,8 @@ QString reportTemplateFile(int tag) {
         return QStringLiteral("Ses/Sestava01.fr3");
     case 2:
         return QStringLiteral("Ses/Sestava02.fr3");
+    case 3:
+        return QStringLiteral("Ses/Sestava03.fr3");
     default:
         return QString();
     }
@@ -133,4 +137,22 @@ void RunBookReport(const QString& programDir, const TINI& ini, const QString& he
     if (file.isEmpty())
         return;
     RunReport(programDir, connection, programDir + file, heading, ReportDataText(ini, heading), QString());
+}
+
+QString PeriodText(const PeriodChoice& choice) {
+    const Field field = choice.dateField == 2   ? Field::Datum2
+                        : choice.dateField == 3 ? Field::Datum3
+                                                : Field::Datum1;
+    return QStringList{QStringLiteral("Obdobi"), fieldName(field), formats::dateToDb(choice.range.from),
+                       formats::dateToDb(choice.range.to)}
+        .join(u'|');
+}
+
+void RunPeriodReport(const QString& programDir, const TINI& ini, const QString& heading, Database& connection,
+                     const PeriodChoice& choice) {
+    const QString file = reportTemplateFile(choice.report);
+    if (file.isEmpty())
+        return;
+    RunReport(programDir, connection, programDir + file, heading, ReportDataText(ini, heading),
+              PeriodText(choice));
 }

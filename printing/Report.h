@@ -4,6 +4,7 @@
 // each call and unloaded right after it.
 
 #include "base/AppError.h"
+#include "base/ReportPeriod.h"
 
 #include <QString>
 
@@ -16,8 +17,8 @@ public:
     using AppError::AppError;
 };
 
-// The template of a report command by its tag (1 basic, 2 extended overview),
-// relative to the program folder; empty for another tag.
+// The template of a report command by its tag (1 basic, 2 extended overview,
+// 3 unpaid invoices), relative to the program folder; empty for another tag.
 QString reportTemplateFile(int tag);
 
 // The sixteen name and value pairs handed to the print module, joined by "|".
@@ -43,3 +44,11 @@ void PrintModuleVersion(const QString& programDir, QString& version);
 // and the book label (the heading), then RunReport.
 void RunBookReport(const QString& programDir, const TINI& ini, const QString& heading, Database& connection,
                    int tag);
+
+// The fourth text of a report for a period: the date column and the first
+// and last day, "Obdobi|Datum1|2026-01-01|2026-03-31". The module prints
+// only the invoices whose date falls on those days or between them.
+QString PeriodText(const PeriodChoice& choice);
+// The overview the period dialog chose, for its period only.
+void RunPeriodReport(const QString& programDir, const TINI& ini, const QString& heading, Database& connection,
+                     const PeriodChoice& choice);

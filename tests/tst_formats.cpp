@@ -1,4 +1,5 @@
 #include "base/Formats.h"
+#include "base/ReportPeriod.h"
 
 #include <QtTest>
 
@@ -36,6 +37,42 @@ private slots:
     }
 
     void initTestCase() { QLocale::setDefault(QLocale(QLocale::Czech, QLocale::Czechia)); }
+
+    // The period dialog's quick choices on a few days that cross a month, a
+    // quarter and a year, a leap day among them.
+    void quickPeriods_data() {
+        QTest::addColumn<QDate>("today");
+        QTest::addColumn<int>("which");
+        QTest::addColumn<QDate>("from");
+        QTest::addColumn<QDate>("to");
+        const auto row = [](const char* name, QDate today, QuickPeriod which, QDate from, QDate to) {
+            QTest::newRow(name) << today << int(which) << from << to;
+        };
+        const QDate jan15(2026, 1, 15);
+        row("this month in January", jan15, QuickPeriod::ThisMonth, QDate(2026, 1, 1), QDate(2026, 1, 31));
+        row("last month in January", jan15, QuickPeriod::LastMonth, QDate(2025, 12, 1), QDate(2025, 12, 31));
+        row("this quarter in January", jan15, QuickPeriod::ThisQuarter, QDate(2026, 1, 1),
+            QDate(2026, 3, 31));
+        row("last quarter in January", jan15, QuickPeriod::LastQuarter, QDate(2025, 10, 1),
+            QDate(2025, 12, 31));
+        row("this year", jan15, QuickPeriod::ThisYear, QDate(2026, 1, 1), QDate(2026, 12, 31));
+        row("last year", jan15, QuickPeriod::LastYear, QDate(2025, 1, 1), QDate(2025, 12, 31));
+        const QDate mar31(2024, 3, 31);
+        row("last month of a leap March", mar31, QuickPeriod::LastMonth, QDate(2024, 2, 1),
+            QDate(2024, 2, 29));
+        row("last day of a quarter", mar31, QuickPeriod::ThisQuarter, QDate(2024, 1, 1), QDate(2024, 3, 31));
+        const QDate jul1(2026, 7, 1);
+        row("first day of a quarter", jul1, QuickPeriod::ThisQuarter, QDate(2026, 7, 1), QDate(2026, 9, 30));
+        row("the quarter before", jul1, QuickPeriod::LastQuarter, QDate(2026, 4, 1), QDate(2026, 6, 30));
+    }
+
+    void quickPeriods() {
+        QFETCH(QDate, today);
+        QFETCH(int, which);
+        QFETCH(QDate, from);
+        QFETCH(QDate, to);
+        QCOMPARE(quickPeriod(QuickPeriod(which), today), (DateRange{from, to}));
+    }
 
     void amounts_data() {
         QTest::addColumn<qint64>("amount");

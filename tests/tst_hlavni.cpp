@@ -54,7 +54,9 @@ private slots:
         // The home-page command exists only in a build that names a web site.
         const QString always = QString("ZmenaTabulkaDB KonecProgramu Napoveda Nastaveni OProgramu") +
                                (about::homePageAddress().isEmpty() ? "" : " Domu");
-        const QString any = "Edit Export Hledat KopirovatZaznam PrechodNaZaznam Sestava01 Sestava02 Smazat";
+        const QString any =
+            "Edit Export Hledat KopirovatZaznam PrechodNaZaznam Sestava01 Sestava02 Sestava03 "
+            "SestavaObdobi Smazat";
         auto sorted = [](const QString& s) {
             QStringList l = s.split(' ', Qt::SkipEmptyParts);
             l.sort();
@@ -675,6 +677,8 @@ private slots:
             {command(w, "Akce_Smazat"), "Smazat záznam", "Smazat záznam", QKeySequence("Shift+Del"), 13},
             {command(w, "Akce_Sestava01"), "Základní přehled", "Základní přehled", QKeySequence(), 2},
             {command(w, "Akce_Sestava02"), "Rozšířený přehled", "Rozšířený přehled", QKeySequence(), 2},
+            {command(w, "Akce_Sestava03"), "Neuhrazené faktury", "Neuhrazené faktury", QKeySequence(), 2},
+            {command(w, "Akce_SestavaObdobi"), "Přehled za období…", "Přehled za období", QKeySequence(), 2},
             {command(w, "Akce_Export"), "Export databáze", "Export databázové tabulky", QKeySequence(), 1},
             {command(w, "Akce_Nastaveni"), "Nastavení prostředí", "Nastavení prostředí", QKeySequence(), 19},
             {command(w, "Akce_ZmenaTabulkaDB"), "Změna knihy faktur", "Změna knihy faktur", QKeySequence(),
@@ -717,7 +721,8 @@ private slots:
                             "Nápověda: Podrobná nápověda (on-line)|Ordovan - domovská stránka|-|O programu",
                         }));
         QMenu* tisk = w.menuBar()->actions()[0]->menu()->actions()[2]->menu();
-        QCOMPARE(items(tisk->actions()), QString("Základní přehled|Rozšířený přehled"));
+        QCOMPARE(items(tisk->actions()),
+                 QString("Základní přehled|Rozšířený přehled|Neuhrazené faktury|-|Přehled za období…"));
         QCOMPARE(
             items(named<QToolBar>(w, "ToolBar1")->actions()),
             QString("Konec|-|Tisk|-|Kopírovat záznam|Hledat|Hledat další|Přechod na záznam|-|Nový "
@@ -734,7 +739,8 @@ private slots:
         // The style may nudge a menu by its frame of a pixel or two.
         QVERIFY((pmenuTisk->pos() - (w.frameGeometry().topLeft() + QPoint(30, 70))).manhattanLength() <= 4);
         pmenuTisk->close();
-        QCOMPARE(items(pmenuTisk->actions()), QString("Základní přehled|Rozšířený přehled"));
+        QCOMPARE(items(pmenuTisk->actions()),
+                 QString("Základní přehled|Rozšířený přehled|Neuhrazené faktury|-|Přehled za období…"));
         QCOMPARE(w.minimumSize(), QSize(820, 596));
         QCOMPARE(statusText(w, "La_CelkemPopiska"), QString("Celkem:"));
         QVERIFY(statusLabel(w, "La_TypProstredi")->font().bold() ||

@@ -1,4 +1,6 @@
 #include "dialogs/InputDialogs.h"
+#include "dialogs/PeriodDialog.h"
+#include "support/MessageRecorder.h"
 
 #include "base/Dialogy.h"
 #include "dialogs/DesktopDialogs.h"
@@ -6,6 +8,8 @@
 
 #include <QCalendarWidget>
 #include <QClipboard>
+#include <QComboBox>
+#include <QDateEdit>
 #include <QDialog>
 #include <QGroupBox>
 #include <QLabel>
@@ -188,6 +192,57 @@ private slots:
         QVERIFY(modal::drive([&] { QVERIFY(!PickDateDialog(d, "")); },
                              [&](QDialog* dlg) { QTest::keyClick(dlg, Qt::Key_Escape); }));
         QCOMPARE(d, before);
+    }
+
+    // The period dialog: the book's captions, a quick choice filling both
+    // days, a period that ends before it starts refused with the dialog left
+    // open, and the choice handed back only on Ok.
+    void periodDialog() {
+        MessageRecorder rec;
+        const QDate today(2026, 2, 10);
+        PeriodChoice choice;
+        QStringList captions;
+        QVERIFY(modal::drive(
+            [&] {
+                QVERIFY(PeriodDialog(choice, {"Vystaveno", "Splatno", "Uhrazeno"}, today));
+            },
+            [&](QDialog* dlg) {
+                auto* field = dlg->findChild<QComboBox*>("Cb_Datum");
+                for (int i = 0; i < field->count(); ++i)
+                    captions << field->itemText(i);
+                auto* from = dlg->findChild<QDateEdit*>("Ed_Od");
+                auto* to = dlg->findChild<QDateEdit*>("Ed_Do");
+                QCOMPARE(from->date(), QDate(2026, 2, 1));
+                QCOMPARE(to->date(), QDate(2026, 2, 28));
+                field->setCurrentIndex(1);
+                dlg->findChild<QPushButton*>("Tl_Rychle4")->click(); // last quarter
+                QCOMPARE(from->date(), QDate(2025, 10, 1));
+                QCOMPARE(to->date(), QDate(2025, 12, 31));
+                from->setDate(QDate(2026, 1, 1));
+                ok(dlg)->click();
+                QVERIFY(dlg->isVisible());
+                QCOMPARE(rec.lastText(), QString("Datum „Od“ nesmí být pozdější než datum „Do“."));
+                to->setDate(QDate(2026, 1, 1));
+                dlg->findChild<QRadioButton*>("RB_Prehled3")->click();
+                ok(dlg)->click();
+            }));
+        QCOMPARE(captions, (QStringList{"Vystaveno", "Splatno", "Uhrazeno"}));
+        QCOMPARE(choice.dateField, 2);
+        QCOMPARE(choice.range, (DateRange{QDate(2026, 1, 1), QDate(2026, 1, 1)}));
+        QCOMPARE(choice.report, 3);
+        // Storno leaves the choice as it was; the next time starts from it.
+        QVERIFY(modal::drive(
+            [&] {
+                QVERIFY(!PeriodDialog(choice, {"A", "B", "C"}, today));
+            },
+            [&](QDialog* dlg) {
+                QCOMPARE(dlg->findChild<QDateEdit*>("Ed_Do")->date(), QDate(2026, 1, 1));
+                QVERIFY(dlg->findChild<QRadioButton*>("RB_Prehled3")->isChecked());
+                dlg->findChild<QPushButton*>("Tl_Rychle6")->click();
+                dlg->findChild<QPushButton*>("Tl_Storno")->click();
+            }));
+        QCOMPARE(choice.range, (DateRange{QDate(2026, 1, 1), QDate(2026, 1, 1)}));
+        QCOMPARE(rec.boxes.size(), 1);
     }
 
     void choiceDialog() {

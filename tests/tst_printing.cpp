@@ -135,10 +135,22 @@ private slots:
         QCOMPARE(items.mid(0, 4), (QStringList{"NazevSubjektu", "A", "B", "OdpovednaOsoba"}));
     }
 
+    // The period goes to the module as the date column and its first and last day.
+    void periodText() {
+        PeriodChoice choice;
+        choice.dateField = 2;
+        choice.range = {QDate(2026, 1, 1), QDate(2026, 3, 31)};
+        QCOMPARE(PeriodText(choice), QString("Obdobi|Datum2|2026-01-01|2026-03-31"));
+        choice.dateField = 3;
+        choice.range = {QDate(2026, 2, 28), QDate(2026, 2, 28)};
+        QCOMPARE(PeriodText(choice), QString("Obdobi|Datum3|2026-02-28|2026-02-28"));
+    }
+
     void templatesByTag() {
         QCOMPARE(reportTemplateFile(1), QStringLiteral("Ses/Sestava01.fr3"));
         QCOMPARE(reportTemplateFile(2), QStringLiteral("Ses/Sestava02.fr3"));
-        QCOMPARE(reportTemplateFile(3), QString());
+        QCOMPARE(reportTemplateFile(3), QStringLiteral("Ses/Sestava03.fr3"));
+        QCOMPARE(reportTemplateFile(4), QString());
     }
 
     void missingTemplate() {

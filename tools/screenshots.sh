@@ -6,7 +6,7 @@
 # create an empty book there, fills it with a sample book (tools/sample/), then
 # starts the real program on a virtual X display with a window manager, in the
 # Czech locale, drives it with the keyboard (and the mouse for the few buttons
-# that have no key) and photographs each window. The two reports are printed
+# that have no key) and photographs each window. The three reports are printed
 # to PDF through the print dialog, as a user does it, and their first pages
 # rendered to pictures.
 #
@@ -335,13 +335,25 @@ menu Down Down Right Down
 w=$(wait_window '^Náhled sestavy')
 sleep 1
 print_to_pdf "$w" "$DOCUMENTS/rozsireny-prehled.pdf" ""
-for report in zakladni rozsireny; do
+# The unpaid invoices, third in the print menu.
+menu Down Down Right Down Down
+w=$(wait_window '^Náhled sestavy')
+sleep 1
+print_to_pdf "$w" "$DOCUMENTS/neuhrazene-prehled.pdf" ""
+for report in zakladni rozsireny neuhrazene; do
     pdftoppm -r 90 -f 1 -l 1 -png "$DOCUMENTS/$report-prehled.pdf" "$RAW/sestava-$report"
     page=$(ls "$RAW/sestava-$report"*.png | head -n 1)
     convert "$page" -bordercolor '#a0a0a0' -border 1 "$RAW/sestava-$report-ramecek.png"
     finish_png "$RAW/sestava-$report-ramecek.png" "$IMAGES/sestava-$report.png"
     say "  sestava-$report.png"
 done
+
+# The period dialog, last in the print menu (the keys pass over its separator).
+menu Down Down Right Down Down Down
+w=$(wait_window '^Přehled za období$')
+shot prehled-za-obdobi "$w"
+keys Escape
+wait_gone "$w"
 
 # The book switch: the choice, then the issued book, which the examples of
 # the export formats come from.
