@@ -55,9 +55,12 @@ THlavni::THlavni(const QString& programDir, const QString& dataDir, QWidget* par
     dayTimer_->setSingleShot(true);
     connect(dayTimer_, &QTimer::timeout, this, [this] { dialogy::reportErrors([&] { watchForNextDay(); }); });
     watchForNextDay();
+    startDailyBackup();
 }
 
 THlavni::~THlavni() {
+    // A copy under way stops and leaves nothing behind.
+    dailyBackup_.reset();
     // The grid's model goes before the record set it reads.
     if (DBGrid1)
         DBGrid1->setModel(nullptr);
@@ -231,6 +234,9 @@ void THlavni::buildLayout() {
     row->addWidget(La_Rezim);
     row->addWidget(La_TypProstredi);
     row->addWidget(La_Neuhrazeno, 1);
+    La_Zaloha = label("La_Zaloha", QString());
+    La_Zaloha->hide();
+    row->addWidget(La_Zaloha);
     row->addWidget(La_CelkemPopiska);
     row->addWidget(La_Celkem);
     column->addWidget(panel);
@@ -506,6 +512,54 @@ void THlavni::gridRowChosen(int row) {
     syncingGrid_ = false;
     // A vetoed move leaves the record set where it was: so does the grid.
     syncGridToRecord();
+}
+
+// ---- The book's copies ----
+
+void THlavni::startDailyBackup() {
+    const QString book = databasePath();
+    const QDateTime now = QDateTime::currentDateTime();
+    if (!backups::dailyCopyDue(backups::listCopies(backups::folderOf(book)), now.date()))
+        return;
+    dailyBackup_ = std::make_unique<backups::BackupJob>(book, now);
+    connect(dailyBackup_.get(), &backups::BackupJob::progress, this, &THlavni::dailyBackupProgress);
+    connect(dailyBackup_.get(), &backups::BackupJob::finished, this,
+            [this](const QString&, const QString& error) { dailyBackupFinished(error); });
+    dailyBackupClock_.start();
+    dailyBackup_->start();
+}
+
+void THlavni::dailyBackupProgress(qint64 done, qint64 total) {
+    // A copy of a small book is done before anyone could read about it.
+    if (dailyBackupClock_.elapsed() < 1000 || total <= 0)
+        return;
+    La_Zaloha->setText(QStringLiteral("Zálohování knihy: %1 %").arg(done * 100 / total));
+    La_Zaloha->show();
+}
+
+void THlavni::dailyBackupFinished(const QString& error) {
+    La_Zaloha->hide();
+    // The job goes once its signal has been delivered.
+    dailyBackup_.release()->deleteLater();
+    if (!error.isEmpty())
+        WarningBox(QStringLiteral("Záloha knihy"), error);
+}
+
+void THlavni::reopenDatabase() {
+    try {
+        connection_.open(databasePath());
+        // The copy may be of an earlier version: the same steps as at start.
+        for (const BookProfile& book : bookProfiles()) {
+            if (!connection_.bookTableExists(book.table))
+                connection_.createBookTable(book.table);
+            connection_.completeBookTable(book.table);
+        }
+        OpenBook();
+        ShowTotal();
+        ShowUnpaid();
+    } catch (const AppError& e) {
+        dialogy::ErrorBox(e.message());
+    }
 }
 
 // ---- Closing ----

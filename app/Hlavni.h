@@ -8,6 +8,7 @@
 // a user reaches it: the commands (QActions named Akce_...), the grid
 // ("DBGrid1") and the status line's labels, found by their object names.
 
+#include "backup/BookBackups.h"
 #include "base/ReportPeriod.h"
 #include "db/Database.h"
 #include "editing/Editace_f.h"
@@ -16,6 +17,7 @@
 #include "settings/BookSettings.h"
 #include "settings/TINI.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QPoint>
 #include <memory>
@@ -67,6 +69,11 @@ public:
     // a caller that cannot show one (a test) puts another in its place.
     void setSaveDialog(exportbook::SaveDialog dialog);
 
+    // A copy of the book before a change of the whole book (an import, a
+    // conversion); false, after one message, when none could be made, and the
+    // change should not go ahead.
+    bool backupBeforeChange();
+
 private slots:
     void Akce_KopirovatZaznamExecute();
     void Akce_HledatExecute();
@@ -84,6 +91,7 @@ private slots:
     // An overview for a period, chosen in the period dialog.
     void Akce_SestavaObdobiExecute();
     void Akce_ExportExecute();
+    void Akce_ObnovitZalohuExecute();
     void Akce_NastaveniExecute();
     void Akce_ZmenaTabulkaDBExecute();
     void Akce_NapovedaExecute();
@@ -114,6 +122,15 @@ private:
     void OpenBook();
     // A column's width when none is remembered: the designed one in the font in use.
     int defaultColumnWidth(int column) const;
+    // The day's first start copies the book into Zalohy, on a thread of its
+    // own; the status line shows how far it is when it takes a while.
+    void startDailyBackup();
+    void dailyBackupProgress(qint64 done, qint64 total);
+    void dailyBackupFinished(const QString& error);
+    // Opens the book file again after it was replaced: the connection, the
+    // tables, the grid, the counter and the total.
+    void reopenDatabase();
+
     // Puts the total of the current book into La_Celkem.
     void ShowTotal();
     // Puts the unpaid and overdue figures of the current book into La_Neuhrazeno.
@@ -166,6 +183,11 @@ private:
     // The day the overdue invoices are judged on, and the timer that notices the next one.
     QDate today_;
     QTimer* dayTimer_ = nullptr;
+    QLabel* La_Zaloha = nullptr;
+
+    // The day's copy of the book while it is being made.
+    std::unique_ptr<backups::BackupJob> dailyBackup_;
+    QElapsedTimer dailyBackupClock_;
 
     // The command table.
     QAction* Akce_KopirovatZaznam = nullptr;
@@ -184,6 +206,7 @@ private:
     QAction* Akce_Sestava03 = nullptr;
     QAction* Akce_SestavaObdobi = nullptr;
     QAction* Akce_Export = nullptr;
+    QAction* Akce_ObnovitZalohu = nullptr;
     QAction* Akce_Nastaveni = nullptr;
     QAction* Akce_ZmenaTabulkaDB = nullptr;
     QAction* Akce_Napoveda = nullptr;

@@ -5,6 +5,8 @@
 #include "app/Hlavni.h"
 #include "app/ImageList.h"
 #include "app/WindowHosts.h"
+#include "backup/BackupProgress.h"
+#include "backup/ObnovitZalohu_f.h"
 #include "base/Dialogy.h"
 #include "base/ErrorReport.h"
 #include "base/Formats.h"
@@ -81,6 +83,8 @@ void THlavni::buildCommands() {
          QKeySequence(), 2, &THlavni::Akce_SestavaObdobiExecute},
         {&THlavni::Akce_Export, "Akce_Export", u"Export databáze", u"Export databázové tabulky",
          QKeySequence(), 1, &THlavni::Akce_ExportExecute},
+        {&THlavni::Akce_ObnovitZalohu, "Akce_ObnovitZalohu", u"Obnovit ze zálohy…",
+         u"Obnovit knihu faktur ze zálohy", QKeySequence(), -1, &THlavni::Akce_ObnovitZalohuExecute},
         {&THlavni::Akce_Nastaveni, "Akce_Nastaveni", u"Nastavení prostředí", u"Nastavení prostředí",
          QKeySequence(), 19, &THlavni::Akce_NastaveniExecute},
         {&THlavni::Akce_ZmenaTabulkaDB, "Akce_ZmenaTabulkaDB", u"Změna knihy faktur", u"Změna knihy faktur",
@@ -134,6 +138,8 @@ void THlavni::buildMenusAndToolBar() {
     tisk->addAction(Akce_Sestava03);
     tisk->addSeparator();
     tisk->addAction(Akce_SestavaObdobi);
+    soubor->addSeparator();
+    soubor->addAction(Akce_ObnovitZalohu);
     soubor->addSeparator();
     soubor->addAction(Akce_KonecProgramu);
 
@@ -311,6 +317,52 @@ void THlavni::Akce_SestavaObdobiExecute() {
 void THlavni::Akce_ExportExecute() {
     SaveDialog1.ExportBook(this, connection_, BookTable, records_->isOpen(), records_->recordCount(),
                            exportbook::proposedName(INI.TypProstredi, TodayStamp()));
+}
+
+// The chosen copy replaces the book after a question; the book as it was is
+// itself copied first, so the step can be undone from the same window.
+void THlavni::Akce_ObnovitZalohuExecute() {
+    connection_.refuseWhileHeld();
+    QString copy;
+    QDateTime made;
+    {
+        TObnovitZalohu window(databasePath(), INI.Mena, this);
+        if (window.exec() != QDialog::Accepted || window.chosenCopy().isEmpty())
+            return;
+        copy = window.chosenCopy();
+        made = window.chosenMade();
+    }
+    if (AskBox(QStringLiteral("Varování"),
+               QStringLiteral("Opravdu chcete knihu faktur nahradit zálohou z %1 %2?\r\nSoučasná kniha se "
+                              "předtím uloží jako další záloha.")
+                   .arg(formats::dateDisplay(made.date()), made.time().toString(QStringLiteral("HH:mm:ss"))),
+               2) != dialogy::Yes)
+        return;
+    // The day's copy gives way: the copy made now holds the book as it is.
+    dailyBackup_.reset();
+    La_Zaloha->hide();
+    if (!backupBeforeChange())
+        return;
+    const QString book = databasePath();
+    records_->close();
+    connection_.close();
+    QString error;
+    try {
+        backups::runWithProgress(this, QStringLiteral("Obnovení knihy faktur ze zálohy ..."), false,
+                                 [&](const bookcopy::Progress&) {
+                                     backups::restoreCopy(copy, book);
+                                     return QString();
+                                 });
+    } catch (const backups::BackupError& e) {
+        error = e.message();
+    }
+    reopenDatabase();
+    if (!error.isEmpty())
+        dialogy::ErrorBox(error);
+}
+
+bool THlavni::backupBeforeChange() {
+    return backups::copyBeforeChange(this, databasePath());
 }
 
 void THlavni::Akce_NastaveniExecute() {

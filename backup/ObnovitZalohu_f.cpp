@@ -1,0 +1,172 @@
+#include "backup/ObnovitZalohu_f.h"
+
+#include "backup/BookBackups.h"
+#include "base/BookProfile.h"
+#include "base/Dialogy.h"
+#include "base/Formats.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+enum Column { When, Count1, Total1, Count2, Total2, Columns };
+constexpr int kPathRole = Qt::UserRole;
+constexpr int kMadeRole = Qt::UserRole + 1;
+
+QStringList bookTables() {
+    QStringList tables;
+    for (const BookProfile& book : bookProfiles())
+        tables.append(book.table);
+    return tables;
+}
+
+// One row: the figures of both books of the file at path, or why they cannot be read.
+QTreeWidgetItem* rowOf(const QString& path, const QString& when, const QString& mena) {
+    auto* item = new QTreeWidgetItem;
+    item->setText(When, when);
+    try {
+        const auto figures = bookcopy::bookFigures(path, bookTables());
+        for (int b = 0; b < figures.size() && b < 2; ++b) {
+            const int count = b == 0 ? Count1 : Count2;
+            if (figures[b]) {
+                item->setText(count, QLocale().toString(figures[b]->count));
+                item->setText(count + 1, formats::totalText(figures[b]->total, mena));
+            } else {
+                item->setText(count, QStringLiteral("–"));
+            }
+            item->setTextAlignment(count, Qt::AlignRight | Qt::AlignVCenter);
+            item->setTextAlignment(count + 1, Qt::AlignRight | Qt::AlignVCenter);
+        }
+    } catch (const AppError&) {
+        item->setText(Count1, QStringLiteral("soubor nelze přečíst"));
+        item->setFlags(item->flags() & ~Qt::ItemIsSelectable);
+    }
+    return item;
+}
+
+} // namespace
+
+TObnovitZalohu::TObnovitZalohu(const QString& bookPath, const QString& mena, QWidget* parent)
+    : QDialog(parent) {
+    setObjectName(QStringLiteral("ObnovitZalohu"));
+    setWindowTitle(QStringLiteral("Obnovit ze zálohy"));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    setPalette(pal);
+    setAutoFillBackground(true);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* body = new QVBoxLayout;
+    body->setContentsMargins(12, 12, 12, 12);
+    body->setSpacing(8);
+    const QString folder = backups::folderOf(bookPath);
+    auto* intro =
+        new QLabel(QStringLiteral("Vyberte zálohu, ze které chcete knihu faktur obnovit. Zálohy jsou "
+                                  "ve složce „%1“.")
+                       .arg(QDir::toNativeSeparators(QDir::cleanPath(folder))),
+                   this);
+    intro->setObjectName(QStringLiteral("La_Popis"));
+    intro->setWordWrap(true);
+    body->addWidget(intro);
+
+    Lv_Zalohy = new QTreeWidget(this);
+    Lv_Zalohy->setObjectName(QStringLiteral("Lv_Zalohy"));
+    Lv_Zalohy->setColumnCount(Columns);
+    Lv_Zalohy->setHeaderLabels({QStringLiteral("Záloha"), QStringLiteral("Došlé faktury"),
+                                QStringLiteral("Došlé celkem"), QStringLiteral("Odeslané faktury"),
+                                QStringLiteral("Odeslané celkem")});
+    Lv_Zalohy->setRootIsDecorated(false);
+    Lv_Zalohy->setAllColumnsShowFocus(true);
+    Lv_Zalohy->setSelectionMode(QAbstractItemView::SingleSelection);
+    Lv_Zalohy->setUniformRowHeights(true);
+    Lv_Zalohy->header()->setStretchLastSection(false);
+    Lv_Zalohy->header()->setDefaultAlignment(Qt::AlignCenter);
+
+    // The book in use first, for comparison; it cannot be chosen.
+    QTreeWidgetItem* current = rowOf(bookPath, QStringLiteral("Současná kniha"), mena);
+    current->setFlags(Qt::ItemIsEnabled);
+    QFont bold = current->font(When);
+    bold.setBold(true);
+    for (int c = 0; c < Columns; ++c)
+        current->setFont(c, bold);
+    Lv_Zalohy->addTopLevelItem(current);
+    for (const backups::Copy& copy : backups::listCopies(folder)) {
+        QTreeWidgetItem* item = rowOf(copy.path,
+                                      formats::dateDisplay(copy.made.date()) + QStringLiteral("  ") +
+                                          copy.made.time().toString(QStringLiteral("HH:mm:ss")),
+                                      mena);
+        item->setData(When, kPathRole, copy.path);
+        item->setData(When, kMadeRole, copy.made);
+        Lv_Zalohy->addTopLevelItem(item);
+    }
+    for (int c = 0; c < Columns; ++c)
+        Lv_Zalohy->resizeColumnToContents(c);
+    body->addWidget(Lv_Zalohy, 1);
+    if (copyCount() == 0) {
+        auto* none = new QLabel(QStringLiteral("Ve složce zatím není žádná záloha."), this);
+        none->setObjectName(QStringLiteral("La_ZadnaZaloha"));
+        body->addWidget(none);
+    }
+    column->addLayout(body, 1);
+
+    // The grey band with the buttons, as in the program's other dialogs.
+    auto* band = new QFrame(this);
+    band->setObjectName(QStringLiteral("Shape1"));
+    QPalette bandPal = band->palette();
+    bandPal.setColor(QPalette::Window, QApplication::palette().color(QPalette::Button));
+    band->setPalette(bandPal);
+    band->setAutoFillBackground(true);
+    auto* buttons = new QHBoxLayout(band);
+    buttons->setContentsMargins(12, 7, 12, 7);
+    buttons->addStretch(1);
+    Tl_Obnovit = new QPushButton(QStringLiteral("Obnovit"), band);
+    Tl_Obnovit->setObjectName(QStringLiteral("Tl_Ok"));
+    Tl_Obnovit->setEnabled(false);
+    Tl_Obnovit->setDefault(true);
+    auto* storno = new QPushButton(QStringLiteral("Storno"), band);
+    storno->setObjectName(QStringLiteral("Tl_Storno"));
+    storno->setAutoDefault(false);
+    buttons->addWidget(Tl_Obnovit);
+    buttons->addWidget(storno);
+    column->addWidget(band);
+    connect(Tl_Obnovit, &QPushButton::clicked, this, &QDialog::accept);
+    connect(storno, &QPushButton::clicked, this, &QDialog::reject);
+    connect(Lv_Zalohy, &QTreeWidget::itemSelectionChanged, this,
+            [this] { Tl_Obnovit->setEnabled(!chosenCopy().isEmpty()); });
+    connect(Lv_Zalohy, &QTreeWidget::itemDoubleClicked, this, [this] {
+        if (!chosenCopy().isEmpty())
+            accept();
+    });
+
+    int width = Lv_Zalohy->frameWidth() * 2 + 4;
+    for (int c = 0; c < Columns; ++c)
+        width += Lv_Zalohy->columnWidth(c);
+    resize(qBound(560, width + 24 + Lv_Zalohy->verticalScrollBar()->sizeHint().width(), 1000), 420);
+}
+
+QString TObnovitZalohu::chosenCopy() const {
+    const QList<QTreeWidgetItem*> chosen = Lv_Zalohy->selectedItems();
+    return chosen.isEmpty() ? QString() : chosen.first()->data(When, kPathRole).toString();
+}
+
+QDateTime TObnovitZalohu::chosenMade() const {
+    const QList<QTreeWidgetItem*> chosen = Lv_Zalohy->selectedItems();
+    return chosen.isEmpty() ? QDateTime() : chosen.first()->data(When, kMadeRole).toDateTime();
+}
+
+int TObnovitZalohu::copyCount() const {
+    return Lv_Zalohy->topLevelItemCount() - 1;
+}

@@ -1,0 +1,152 @@
+// The book's copies as the program makes and uses them: the day's copy at
+// start, a copy that cannot be made, and "Obnovit ze zálohy…".
+
+#include "app/Hlavni.h"
+#include "backup/BookBackups.h"
+#include "db/RecordSet.h"
+#include "support/BookFile.h"
+#include "support/MainWindowParts.h"
+#include "support/MessageRecorder.h"
+#include "support/ModalDriver.h"
+
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QtTest>
+
+namespace {
+
+QStringList copyNames(const TestFolder& dir) {
+    QStringList names;
+    for (const backups::Copy& c : backups::listCopies(dir.file(QStringLiteral("Zalohy"))))
+        names.append(QFileInfo(c.path).fileName());
+    return names;
+}
+
+} // namespace
+
+class TestZaloha : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::Czech, QLocale::Czechia)); }
+
+    // The day's first start copies the book; a later start the same day does not.
+    void dailyCopyAtStart() {
+        TestFolder dir;
+        prepareProgramFolder(dir, numberedRecords(12));
+        MessageRecorder rec;
+        {
+            THlavni w(dir.path());
+            QVERIFY(w.started());
+            QTRY_COMPARE_WITH_TIMEOUT(copyNames(dir).size(), 1, 20000);
+            QVERIFY(copyNames(dir).first().startsWith(QStringLiteral("Ordovan_") +
+                                                      QDate::currentDate().toString(Qt::ISODate) + u'_'));
+        }
+        {
+            THlavni w(dir.path());
+            QVERIFY(w.started());
+            QTest::qWait(300);
+        }
+        QCOMPARE(copyNames(dir).size(), 1);
+        const auto figures =
+            bookcopy::bookFigures(dir.file("Zalohy/") + copyNames(dir).first(), {QStringLiteral("FDosle")});
+        QCOMPARE(figures[0]->count, qint64(12));
+        QVERIFY(rec.boxes.isEmpty());
+    }
+
+    // A copy that cannot be made: one short message, and the program works on.
+    void failedCopyAtStart() {
+        TestFolder dir;
+        prepareProgramFolder(dir, numberedRecords(3));
+        dir.write(QStringLiteral("Zalohy"), "not a folder");
+        MessageRecorder rec;
+        THlavni w(dir.path());
+        QVERIFY(w.started());
+        QTRY_COMPARE_WITH_TIMEOUT(rec.boxes.size(), 1, 20000);
+        QCOMPARE(rec.boxes[0].caption, QStringLiteral("Záloha knihy"));
+        QCOMPARE(rec.boxes[0].icon, dialogy::Icon::Warning);
+        QVERIFY2(
+            rec.boxes[0].text.startsWith(QStringLiteral("Zálohu knihy se nepodařilo uložit do složky „")),
+            qPrintable(rec.boxes[0].text));
+        QTest::qWait(200);
+        QCOMPARE(rec.boxes.size(), 1);
+        QCOMPARE(statusText(w, "La_Pocitadlo"), QStringLiteral("1 z 3"));
+        command(w, "Akce_NaKonec")->trigger();
+        QCOMPARE(statusText(w, "La_Pocitadlo"), QStringLiteral("3 z 3"));
+    }
+
+    void restore_data() {
+        QTest::addColumn<bool>("confirmed");
+        QTest::newRow("Ano") << true;
+        QTest::newRow("Ne") << false;
+    }
+    // The chosen copy replaces the book after a question whose default is No;
+    // the book as it was is copied first; grid, counter and total follow.
+    void restore() {
+        QFETCH(bool, confirmed);
+        TestFolder dir;
+        prepareProgramFolder(dir, numberedRecords(5));
+        const QString book = dir.file(QStringLiteral("Ordovan.mdb"));
+        const QDateTime made = QDateTime::currentDateTime().addDays(-1);
+        const QString older = backups::makeCopy(book, made);
+        {
+            Database db;
+            db.open(book);
+            insertNumbered(db, QStringLiteral("FDosle"), 3, QStringLiteral("N"));
+        }
+        MessageRecorder rec;
+        THlavni w(dir.path());
+        QVERIFY(w.started());
+        QTRY_COMPARE_WITH_TIMEOUT(copyNames(dir).size(), 2, 20000);
+        QCOMPARE(statusText(w, "La_Pocitadlo"), QStringLiteral("1 z 8"));
+        const QString totalBefore = statusText(w, "La_Celkem");
+
+        rec.answers = {confirmed ? dialogy::Yes : dialogy::No};
+        QVERIFY(modal::drive([&] { command(w, "Akce_ObnovitZalohu")->trigger(); },
+                             [&](QWidget* window) {
+                                 auto* list = window->findChild<QTreeWidget*>("Lv_Zalohy");
+                                 QVERIFY(list);
+                                 // The book in use, today's copy, yesterday's.
+                                 QCOMPARE(list->topLevelItemCount(), 3);
+                                 QCOMPARE(list->topLevelItem(0)->text(0), QStringLiteral("Současná kniha"));
+                                 QCOMPARE(list->topLevelItem(0)->text(1), QStringLiteral("8"));
+                                 QCOMPARE(list->topLevelItem(1)->text(1), QStringLiteral("8"));
+                                 QCOMPARE(list->topLevelItem(2)->text(1), QStringLiteral("5"));
+                                 QCOMPARE(list->topLevelItem(2)->text(3), QStringLiteral("0"));
+                                 auto* ok = window->findChild<QPushButton*>("Tl_Ok");
+                                 QVERIFY(!ok->isEnabled());
+                                 // The book in use cannot be chosen.
+                                 list->setCurrentItem(list->topLevelItem(0));
+                                 QVERIFY(!ok->isEnabled());
+                                 list->setCurrentItem(list->topLevelItem(2));
+                                 QVERIFY(ok->isEnabled());
+                                 ok->click();
+                             }));
+        QCOMPARE(rec.boxes.size(), 1);
+        QCOMPARE(rec.boxes[0].defaultButton, dialogy::No);
+        QVERIFY2(rec.boxes[0].text.contains(made.time().toString(QStringLiteral("HH:mm:ss"))),
+                 qPrintable(rec.boxes[0].text));
+        if (!confirmed) {
+            QCOMPARE(copyNames(dir).size(), 2);
+            QCOMPARE(statusText(w, "La_Pocitadlo"), QStringLiteral("1 z 8"));
+            return;
+        }
+        QCOMPARE(statusText(w, "La_Pocitadlo"), QStringLiteral("1 z 5"));
+        QCOMPARE(grid(w)->model()->rowCount(), 5);
+        QVERIFY(statusText(w, "La_Celkem") != totalBefore);
+        QCOMPARE(w.ADOConnection1().bookTotal(QStringLiteral("FDosle")), qint64(15) * 10000);
+        // The book as it was before is the newest copy now.
+        QCOMPARE(copyNames(dir).size(), 3);
+        const auto figures = bookcopy::bookFigures(backups::listCopies(backups::folderOf(book)).first().path,
+                                                   {QStringLiteral("FDosle")});
+        QCOMPARE(figures[0]->count, qint64(8));
+        QVERIFY(QFileInfo::exists(older));
+        // The book works on: a new record goes in after the restored ones.
+        command(w, "Akce_NaKonec")->trigger();
+        QCOMPARE(statusText(w, "La_Pocitadlo"), QStringLiteral("5 z 5"));
+        QCOMPARE(rec.boxes.size(), 1);
+    }
+};
+
+QTEST_MAIN(TestZaloha)
+#include "tst_zaloha.moc"
