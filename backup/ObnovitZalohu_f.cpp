@@ -73,10 +73,17 @@ TObnovitZalohu::TObnovitZalohu(const QString& bookPath, const QString& mena, QWi
     body->setContentsMargins(12, 12, 12, 12);
     body->setSpacing(8);
     const QString folder = backups::folderOf(bookPath);
+    QString shownFolder = QDir::toNativeSeparators(QDir::cleanPath(folder));
+#ifndef Q_OS_WIN
+    // Written from ~, as the About window writes the book's path.
+    const QString home = QDir::homePath() + u'/';
+    if (home.size() > 1 && folder.startsWith(home))
+        shownFolder = QStringLiteral("~/") + QDir::cleanPath(folder).mid(home.size());
+#endif
     auto* intro =
         new QLabel(QStringLiteral("Vyberte zálohu, ze které chcete knihu faktur obnovit. Zálohy jsou "
                                   "ve složce „%1“.")
-                       .arg(QDir::toNativeSeparators(QDir::cleanPath(folder))),
+                       .arg(shownFolder),
                    this);
     intro->setObjectName(QStringLiteral("La_Popis"));
     intro->setWordWrap(true);
