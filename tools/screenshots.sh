@@ -253,6 +253,18 @@ start_program
 stop_program
 [ -f "$PROGRAM_DIR/Ordovan.mdb" ] || die "the program created no book"
 sqlite3 -bail "$PROGRAM_DIR/Ordovan.mdb" <"$SAMPLE/book.sql"
+# Copies of earlier days for the restore window, each with fewer invoices;
+# the program makes today's at its next start.
+rm -rf "$PROGRAM_DIR/Zalohy"
+mkdir -p "$PROGRAM_DIR/Zalohy"
+n=0
+for made in 2026-12-11_08-02-15 2026-12-12_07-58-40 2026-12-14_08-11-03 2026-12-14_13-45-22; do
+    n=$((n + 1))
+    copy="$PROGRAM_DIR/Zalohy/Ordovan_$made.mdb"
+    sqlite3 -bail "$PROGRAM_DIR/Ordovan.mdb" ".backup '$copy'"
+    sqlite3 -bail "$copy" "DELETE FROM FDosle WHERE Id > (SELECT max(Id) FROM FDosle) - $((5 - n));
+        DELETE FROM FOdeslane WHERE Id > (SELECT max(Id) FROM FOdeslane) - $((5 - n)) * 2;"
+done
 # The program reads its settings in Windows-1250 with CR LF line ends.
 grep -v '^;' "$SAMPLE/Ordovan.ini" | iconv -f UTF-8 -t CP1250 | sed 's/$/\r/' >"$PROGRAM_DIR/Ordovan.ini"
 
@@ -322,6 +334,14 @@ wait_gone "$w"
 menu Left Down Up
 w=$(wait_window '^O programu')
 shot o-programu "$w"
+keys Escape
+wait_gone "$w"
+
+# The restore window over the copies in Zalohy, one of them chosen.
+menu Down Down Down
+w=$(wait_window '^Obnovit ze zálohy$')
+keys Down Down
+shot obnovit-ze-zalohy "$w"
 keys Escape
 wait_gone "$w"
 
