@@ -52,8 +52,9 @@ private slots:
         QTest::addColumn<QString>("counter");
         QTest::addColumn<QString>("enabled");
         // The home-page command exists only in a build that names a web site.
-        const QString always = QString("ZmenaTabulkaDB KonecProgramu Napoveda Nastaveni OProgramu") +
-                               (about::homePageAddress().isEmpty() ? "" : " Domu");
+        const QString always =
+            QString("ZmenaTabulkaDB KonecProgramu Napoveda Nastaveni OProgramu ObnovitZalohu") +
+            (about::homePageAddress().isEmpty() ? "" : " Domu");
         const QString any =
             "Edit Export Hledat KopirovatZaznam PrechodNaZaznam Sestava01 Sestava02 Sestava03 "
             "SestavaObdobi Smazat";
@@ -688,6 +689,8 @@ private slots:
             {command(w, "Akce_Domu"), "Ordovan - domovská stránka", "Ordovan - domovská stránka",
              QKeySequence(), -1},
             {command(w, "Akce_OProgramu"), "O programu", "O programu", QKeySequence(), -1},
+            {command(w, "Akce_ObnovitZalohu"), "Obnovit ze zálohy…", "Obnovit knihu faktur ze zálohy",
+             QKeySequence(), -1},
             {command(w, "Akce_KonecProgramu"), "Konec", "Ukončení programu", QKeySequence("Ctrl+Q"), 4},
         };
         for (const Row& r : table) {
@@ -713,7 +716,7 @@ private slots:
         for (QAction* m : w.menuBar()->actions())
             menus << m->text() + ": " + items(m->menu()->actions());
         QCOMPARE(menus, QStringList({
-                            "Soubor: Export databáze|-|Tisk|-|Konec",
+                            "Soubor: Export databáze|-|Tisk|-|Obnovit ze zálohy…|-|Konec",
                             "Úpravy: Kopírovat záznam|-|Hledat|Hledat další|-|Přechod na záznam",
                             "Data: Nový záznam|Oprava záznamu|Smazat záznam|-|První záznam|Předchozí "
                             "záznam|Následující záznam|Poslední záznam",
