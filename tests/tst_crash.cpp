@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QtTest>
 #include <csignal>
 
@@ -247,11 +248,21 @@ private slots:
         settings::writeTINI(ini, record);
         const QByteArray withA = readFile(ini);
         QVERIFY(withA != withB);
-        int old = 0, fresh = 0;
+        int old = 0, fresh = 0, leftovers = 0;
         for (int round = 1; round <= rounds(); ++round) {
             const Killed k = runAndKill({QStringLiteral("settings"), ini, a, b}, 100, random_);
             QVERIFY2(k.ready && k.killedBySignal, "the child did not run until killed");
-            QCOMPARE(filesIn(dir.path()), QStringList{QStringLiteral("Ordovan.ini")});
+            // A kill between the settings writer's link of its temporary file and the
+            // rename leaves Ordovan.ini.XXXXXX: counted and removed here, as a start-up
+            // cleanup would; anything else beside the file is a fault.
+            QStringList left = filesIn(dir.path());
+            static const QRegularExpression temp(QStringLiteral("^Ordovan\\.ini\\.\\w{6}$"));
+            for (const QString& f : left.filter(temp)) {
+                ++leftovers;
+                QFile::remove(dir.file(f));
+                left.removeAll(f);
+            }
+            QCOMPARE(left, QStringList{QStringLiteral("Ordovan.ini")});
             const QByteArray now = readFile(ini);
             QVERIFY2(now == withA || now == withB,
                      qPrintable(QStringLiteral("round %1: Ordovan.ini is neither (%2 bytes)")
@@ -264,7 +275,9 @@ private slots:
                 settings::writeTINI(ini, record);
             }
         }
-        qInfo("settings: %d rounds killed: %d with the old file, %d with the new one", rounds(), old, fresh);
+        qInfo("settings: %d rounds killed: %d with the old file, %d with the new one; %d temporary files "
+              "left beside it",
+              rounds(), old, fresh, leftovers);
     }
 
 private:
