@@ -1,5 +1,6 @@
 #include "db/BookCopy.h"
 
+#include "SqliteErrors.h" // the file engine's own header
 #include "db/SqliteEngine.h"
 
 #include <QFile>
@@ -33,7 +34,7 @@ public:
                 db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QString::fromUtf8(sqlite3_errstr(rc));
             sqlite3_close(db_);
             db_ = nullptr;
-            throw DbError(msg, rc);
+            throw sqlite_errors::fromCode(rc, msg);
         }
         sqlite3_busy_timeout(db_, kBusyTimeoutMs);
     }
@@ -49,11 +50,11 @@ public:
         const int rc = sqlite3_close(db_);
         db_ = nullptr;
         if (rc != SQLITE_OK)
-            throw DbError(QString::fromUtf8(sqlite3_errstr(rc)), rc);
+            throw sqlite_errors::fromCode(rc, QString::fromUtf8(sqlite3_errstr(rc)));
     }
     [[noreturn]] void fail(int rc) const {
-        throw DbError(db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QString::fromUtf8(sqlite3_errstr(rc)),
-                      rc);
+        throw sqlite_errors::fromCode(rc, db_ ? QString::fromUtf8(sqlite3_errmsg(db_))
+                                              : QString::fromUtf8(sqlite3_errstr(rc)));
     }
 
 private:
@@ -119,12 +120,12 @@ public:
             return false;
         if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
             if (++busyTries_ * 50 > kBusyTimeoutMs)
-                throw DbError(QString::fromUtf8(sqlite3_errstr(rc)), rc);
+                throw sqlite_errors::fromCode(rc, QString::fromUtf8(sqlite3_errstr(rc)));
             QThread::msleep(50);
             return false;
         }
         finish();
-        throw DbError(QString::fromUtf8(sqlite3_errstr(rc)), rc);
+        throw sqlite_errors::fromCode(rc, QString::fromUtf8(sqlite3_errstr(rc)));
     }
     // Ends the copy; the error of the last slice, if any, throws.
     void finish() {
@@ -159,21 +160,17 @@ constexpr int kReadOnly = SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX;
 } // namespace
 
 QString failureReason(const DbError& e) {
-    switch (e.code() & 0xff) {
-    case SQLITE_FULL:
+    switch (e.kind()) {
+    case DbError::Kind::Full:
         return QStringLiteral("na disku není dost místa");
-    case SQLITE_READONLY:
-    case SQLITE_CANTOPEN:
-    case SQLITE_PERM:
-    case SQLITE_AUTH:
+    case DbError::Kind::ReadOnly:
+    case DbError::Kind::CantOpen:
         return QStringLiteral("do složky nelze zapisovat");
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
+    case DbError::Kind::Busy:
         return QStringLiteral("knihu právě používá jiný program");
-    case SQLITE_CORRUPT:
-    case SQLITE_NOTADB:
+    case DbError::Kind::Corrupt:
         return QStringLiteral("soubor je poškozený");
-    case SQLITE_IOERR:
+    case DbError::Kind::DiskIo:
         return QStringLiteral("chyba disku");
     default:
         return e.engineMessage();
@@ -182,7 +179,7 @@ QString failureReason(const DbError& e) {
 
 Result copyBook(const QString& source, const QString& target, const Progress& progress) {
     if (!QFileInfo(source).isFile())
-        throw DbError(QStringLiteral("unable to open database file"), SQLITE_CANTOPEN);
+        throw sqlite_errors::fromCode(SQLITE_CANTOPEN, QStringLiteral("unable to open database file"));
     const QFileInfo info(target);
     const QString temp = info.absolutePath() + QStringLiteral("/.") + info.fileName() + u'.' +
                          QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".tmp");
@@ -214,7 +211,8 @@ Result copyBook(const QString& source, const QString& target, const Progress& pr
     to.close();
     from.close();
     if (QFileInfo::exists(target) || !QFile::rename(temp, target))
-        throw DbError(QStringLiteral("unable to rename the copy into place"), SQLITE_CANTOPEN);
+        throw sqlite_errors::fromCode(SQLITE_CANTOPEN,
+                                      QStringLiteral("unable to rename the copy into place"));
     guard.keep = true;
     syncFolder(info.absolutePath());
     return Result::Written;
@@ -222,12 +220,12 @@ Result copyBook(const QString& source, const QString& target, const Progress& pr
 
 void restoreBook(const QString& copy, const QString& live) {
     if (!QFileInfo(copy).isFile() || !QFileInfo(live).isFile())
-        throw DbError(QStringLiteral("unable to open database file"), SQLITE_CANTOPEN);
+        throw sqlite_errors::fromCode(SQLITE_CANTOPEN, QStringLiteral("unable to open database file"));
     Connection from(copy, kReadOnly);
     {
         Query check(from, "PRAGMA quick_check");
         if (!check.step() || check.text(0) != QLatin1String("ok"))
-            throw DbError(QStringLiteral("database disk image is malformed"), SQLITE_CORRUPT);
+            throw sqlite_errors::fromCode(SQLITE_CORRUPT, QStringLiteral("database disk image is malformed"));
     }
     Connection to(live, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
     Backup backup(to, from);
@@ -240,7 +238,7 @@ void restoreBook(const QString& copy, const QString& live) {
 
 QList<std::optional<BookFigures>> bookFigures(const QString& path, const QStringList& tables) {
     if (!QFileInfo(path).isFile())
-        throw DbError(QStringLiteral("unable to open database file"), SQLITE_CANTOPEN);
+        throw sqlite_errors::fromCode(SQLITE_CANTOPEN, QStringLiteral("unable to open database file"));
     Connection c(path, kReadOnly);
     QList<std::optional<BookFigures>> figures;
     for (const QString& table : tables) {

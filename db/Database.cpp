@@ -35,22 +35,20 @@ void Database::close() {
 
 Engine& Database::engine() const {
     if (!engine_)
-        throw DbError(QStringLiteral("Databáze není otevřena."), DbError::kNotOpen);
+        throw DbError::refusal(DbError::Kind::NotOpen);
     return *engine_;
 }
 
 SqliteEngine& Database::fileEngine() const {
     engine();
     if (!file_)
-        throw DbError(QStringLiteral("Databáze není souborová."), DbError::kNotOpen);
+        throw DbError::refusal(DbError::Kind::NotOpen, QStringLiteral("Databáze není souborová."));
     return *file_;
 }
 
 void Database::refuseWhileHeld() const {
     if (holds_ > 0)
-        throw DbError(QStringLiteral("Databáze je právě zaneprázdněna hledáním nebo exportem. "
-                                     "Akci zopakujte po jeho dokončení."),
-                      DbError::kBusy);
+        throw DbError::refusal(DbError::Kind::Held);
 }
 
 QStringList Database::userTables() {

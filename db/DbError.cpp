@@ -1,7 +1,8 @@
 #include "db/DbError.h"
 
-#include <QRegularExpression>
-#include <sqlite3.h>
+#include "base/Formats.h"
+
+#include <QLocale>
 
 namespace {
 
@@ -24,56 +25,68 @@ QString columnCaption(const QString& column) {
     return column;
 }
 
-QString constraintText(const QString& engine) {
-    static const QRegularExpression length(QStringLiteral("length\\((\\w+)\\)\\s*<=\\s*(\\d+)"));
-    static const QRegularExpression notNull(QStringLiteral("NOT NULL constraint failed: (?:\\w+\\.)?(\\w+)"));
-    if (const auto m = length.match(engine); m.hasMatch())
-        return QStringLiteral("%1 může mít nejvýše %2 znaků.")
-            .arg(columnCaption(m.captured(1)), m.captured(2));
-    if (const auto m = notNull.match(engine); m.hasMatch())
-        return QStringLiteral("%1 musí být vyplněno.").arg(columnCaption(m.captured(1)));
-    if (engine.contains(QLatin1String("typeof(Celkem)")) || engine.contains(QLatin1String("Celkem")))
-        return QStringLiteral("Částka není platné číslo nebo je mimo dovolený rozsah.");
-    return QStringLiteral("Záznam nesplňuje pravidla knihy a nebyl uložen.");
-}
-
 } // namespace
 
-QString DbError::userText(int code, const QString& engine) {
-    switch (code & 0xff) {
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
+QString DbError::userText(Kind kind, const QString& column, int limit) {
+    switch (kind) {
+    case Kind::NotOpen:
+        return QStringLiteral("Databáze není otevřena.");
+    case Kind::Held:
+        return QStringLiteral(
+            "Databáze je právě zaneprázdněna hledáním nebo exportem. Akci zopakujte po jeho dokončení.");
+    case Kind::StatementInUse:
+        return QStringLiteral("Příkaz databáze se právě provádí a nelze jej spustit znovu.");
+    case Kind::BookFull:
+        return QStringLiteral("Kniha je plná: může obsahovat nejvýše %1 záznamů.")
+            .arg(QLocale().toString(formats::kMaxRecords));
+    case Kind::Busy:
         return QStringLiteral("Knihu právě používá jiný program. Zkuste to prosím znovu.");
-    case SQLITE_FULL:
+    case Kind::Full:
         return QStringLiteral(
             "Na disku není dost místa; změna knihy nebyla uložena. Uvolněte místo na disku a "
             "zkuste to znovu.");
-    case SQLITE_READONLY:
+    case Kind::ReadOnly:
         return QStringLiteral(
             "Kniha je jen pro čtení; změna nebyla uložena. Zkontrolujte, zda smíte do souboru "
             "knihy a do jeho složky zapisovat.");
-    case SQLITE_IOERR:
+    case Kind::DiskIo:
         return QStringLiteral("Soubor knihy se nepodařilo přečíst nebo zapsat (chyba disku).");
-    case SQLITE_CORRUPT:
-    case SQLITE_NOTADB:
+    case Kind::Corrupt:
         return QStringLiteral("Soubor knihy je poškozený nebo to není kniha faktur.");
-    case SQLITE_CANTOPEN:
+    case Kind::CantOpen:
         return QStringLiteral("Soubor knihy nelze otevřít.");
-    case SQLITE_NOMEM:
+    case Kind::NoMemory:
         return QStringLiteral("Programu došla paměť.");
-    case SQLITE_CONSTRAINT:
-        return constraintText(engine);
-    case SQLITE_TOOBIG:
+    case Kind::TooLong:
+        return QStringLiteral("%1 může mít nejvýše %2 znaků.").arg(columnCaption(column)).arg(limit);
+    case Kind::Required:
+        return QStringLiteral("%1 musí být vyplněno.").arg(columnCaption(column));
+    case Kind::BadAmount:
+        return QStringLiteral("Částka není platné číslo nebo je mimo dovolený rozsah.");
+    case Kind::Constraint:
+        return QStringLiteral("Záznam nesplňuje pravidla knihy a nebyl uložen.");
+    case Kind::TooBig:
         return QStringLiteral("Text je příliš dlouhý.");
-    default:
-        return QString();
+    case Kind::Other:
+        break;
     }
+    return QString();
 }
 
-DbError::DbError(const QString& engineMessage, int code)
-    : AppError([&] {
-          const QString czech = userText(code, engineMessage);
-          return czech.isEmpty() || engineMessage.isEmpty() ? (czech.isEmpty() ? engineMessage : czech)
-                                                            : czech + u'\n' + engineMessage;
-      }()),
-      engine_(engineMessage), code_(code) {}
+DbError::DbError(Kind kind, const QString& engineMessage, const QString& column, int limit)
+    : DbError(
+          Composed{}, kind,
+          [&] {
+              const QString czech = userText(kind, column, limit);
+              if (czech.isEmpty())
+                  return engineMessage;
+              return engineMessage.isEmpty() ? czech : czech + u'\n' + engineMessage;
+          }(),
+          engineMessage) {}
+
+DbError::DbError(Composed, Kind kind, const QString& message, const QString& engineMessage)
+    : AppError(message), engine_(engineMessage), kind_(kind) {}
+
+DbError DbError::refusal(Kind kind, const QString& czech) {
+    return DbError(Composed{}, kind, czech.isEmpty() ? userText(kind) : czech, QString());
+}

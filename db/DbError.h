@@ -1,26 +1,55 @@
 #pragma once
 // A database error. What the user reads says in Czech what happened and what
 // to do; the engine's own message follows on a line of its own, for support.
+//
+// The error speaks in kinds that mean the same whatever engine stands behind
+// the connection: each engine sorts its own error codes into them (the file
+// engine in db/SqliteEngine.cpp), and the Czech text is chosen by the kind.
 
 #include "base/AppError.h"
 
 class DbError : public AppError {
 public:
-    // Codes of the program's own refusals, below the engine's; their message
-    // is already the program's own Czech text.
-    static constexpr int kNotOpen = -1;
-    static constexpr int kBusy = -2;
-    static constexpr int kStatementInUse = -3;
+    enum class Kind {
+        // The program's own refusals, with its own Czech text.
+        NotOpen,        // no book is open
+        Held,           // a long read (search, export) holds the connection
+        StatementInUse, // a shared statement is still lent out
+        BookFull,       // the book holds the most records it may
+        // The engine's failures.
+        Busy,       // another program holds the book
+        Full,       // no room left on the disk
+        ReadOnly,   // the book may not be written
+        DiskIo,     // reading or writing the file failed
+        Corrupt,    // the file is damaged or no book at all
+        CantOpen,   // the file cannot be opened
+        NoMemory,   // the engine ran out of memory
+        TooLong,    // a text longer than its column allows (column, limit)
+        Required,   // a required column left empty (column)
+        BadAmount,  // an amount that is no number or out of range
+        Constraint, // another rule of the book refused the record
+        TooBig,     // a value too large for the engine
+        Other,      // anything else: the engine's text alone
+    };
 
-    DbError(const QString& engineMessage, int code);
-    int code() const noexcept { return code_; }
+    // An error of the given kind. column and limit name what a TooLong or
+    // Required error is about (the column's name as the book holds it).
+    DbError(Kind kind, const QString& engineMessage, const QString& column = QString(), int limit = 0);
+    // One of the program's own refusals: the kind's Czech text (or the one
+    // given), no engine message.
+    static DbError refusal(Kind kind, const QString& czech = QString());
+
+    Kind kind() const noexcept { return kind_; }
     const QString& engineMessage() const noexcept { return engine_; }
 
-    // The Czech sentence for an engine's error; empty when there is none
-    // better than the engine's own text.
-    static QString userText(int code, const QString& engineMessage);
+    // The Czech sentence for an error of that kind; empty for Other, whose
+    // only text is the engine's own.
+    static QString userText(Kind kind, const QString& column = QString(), int limit = 0);
 
 private:
+    struct Composed {};
+    DbError(Composed, Kind kind, const QString& message, const QString& engineMessage);
+
     QString engine_;
-    int code_;
+    Kind kind_;
 };

@@ -1,20 +1,16 @@
 #include "db/LikePattern.h"
 
 #include "base/Utf8.h"
-#include "db/Database.h"
 
 #include <QChar>
-#include <memory>
-#include <sqlite3.h>
+#include <QList>
 
 namespace {
 
 using CodePoints = std::vector<char32_t>;
 
 char32_t fold(char32_t cp) {
-    if (cp < 0x80)
-        return cp >= 'A' && cp <= 'Z' ? cp + 32 : cp;
-    return QChar::toCaseFolded(cp);
+    return LikePattern::fold(cp);
 }
 
 // Decodes UTF-8 into folded code points; a broken byte (base/Utf8.h) is
@@ -39,42 +35,13 @@ void foldUtf16(const QString& s, CodePoints& out) {
 constexpr char32_t kAnyRun = U'%';
 constexpr char32_t kAnyOne = U'_';
 
-void deletePattern(void* p) {
-    delete static_cast<LikePattern*>(p);
-}
-
-// like(pattern, value [, escape]) implements "value LIKE pattern [ESCAPE escape]".
-void likeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
-    for (int i = 0; i < argc; ++i)
-        if (sqlite3_value_type(argv[i]) == SQLITE_NULL)
-            return; // NULL
-    char32_t escape = 0;
-    if (argc == 3) {
-        CodePoints e;
-        foldUtf8(sqlite3_value_text(argv[2]), sqlite3_value_bytes(argv[2]), e);
-        if (e.size() != 1) {
-            sqlite3_result_error(ctx, "ESCAPE expression must be a single character", -1);
-            return;
-        }
-        escape = e.front();
-    }
-    // The compiled pattern is kept with the statement while the pattern stays
-    // the same, so a scan compiles it once and folds each value once.
-    auto* pattern = static_cast<LikePattern*>(sqlite3_get_auxdata(ctx, 0));
-    std::unique_ptr<LikePattern> fresh;
-    if (!pattern || pattern->escape() != escape) {
-        const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
-        fresh = std::make_unique<LikePattern>(LikePattern::fromUtf8(p, sqlite3_value_bytes(argv[0]), escape));
-        pattern = fresh.get();
-    }
-    const auto* v = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
-    const bool matched = pattern->matches(v, sqlite3_value_bytes(argv[1]));
-    if (fresh)
-        sqlite3_set_auxdata(ctx, 0, fresh.release(), deletePattern); // SQLite may drop it at any time
-    sqlite3_result_int(ctx, matched ? 1 : 0);
-}
-
 } // namespace
+
+char32_t LikePattern::fold(char32_t cp) {
+    if (cp < 0x80)
+        return cp >= 'A' && cp <= 'Z' ? cp + 32 : cp;
+    return QChar::toCaseFolded(cp);
+}
 
 LikePattern::LikePattern(const QString& pattern, char32_t escape) : escape_(escape ? fold(escape) : 0) {
     CodePoints raw;
@@ -139,14 +106,4 @@ bool LikePattern::matchFolded(const std::vector<char32_t>& s) const {
     while (pi < pn && isRun(pi))
         ++pi;
     return pi == pn;
-}
-
-void LikePattern::registerOn(sqlite3* db) {
-    const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
-    for (int argc : {2, 3}) {
-        const int rc = sqlite3_create_function_v2(db, "like", argc, flags, nullptr, likeFunction, nullptr,
-                                                  nullptr, nullptr);
-        if (rc != SQLITE_OK)
-            throw DbError(QString::fromUtf8(sqlite3_errmsg(db)), rc);
-    }
 }

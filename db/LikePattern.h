@@ -3,13 +3,11 @@
 // form of SQL, with every letter folded by Unicode's simple case folding, so
 // "č" finds "Č" (SQLite's own LIKE folds only ASCII letters).
 //
-// The connection uses it as its like() function; code that scans values
-// itself can match with it directly.
+// The file engine makes it its connection's like() function; code that scans
+// values itself can match with it directly.
 
 #include <QString>
 #include <vector>
-
-struct sqlite3;
 
 class LikePattern {
 public:
@@ -21,10 +19,10 @@ public:
     bool matches(const QString& value) const;
     // The value as UTF-8 bytes (as the engine hands them out).
     bool matches(const char* utf8, int length) const;
+    // The escape character, folded.
     char32_t escape() const { return escape_; }
-
-    // Makes LIKE on the connection use this matching.
-    static void registerOn(sqlite3* db);
+    // A character folded as the matching folds it.
+    static char32_t fold(char32_t cp);
 
 private:
     void compile(std::vector<char32_t> raw);

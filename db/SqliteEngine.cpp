@@ -1,15 +1,19 @@
 #include "db/SqliteEngine.h"
 
+#include "SqliteErrors.h" // the file engine's own header
 #include "base/Formats.h"
 #include "base/TextRoutines.h"
+#include "base/Utf8.h"
 #include "db/LikePattern.h"
 
 #include <QDate>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QUuid>
 #include <exception>
 #include <filesystem>
+#include <memory>
 #include <sqlite3.h>
 
 namespace sql {
@@ -26,6 +30,57 @@ QString numberKey() {
 }
 
 } // namespace sql
+
+// ---- Errors ----
+
+namespace sqlite_errors {
+
+DbError fromCode(int rc, const QString& message) {
+    using Kind = DbError::Kind;
+    switch (rc & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return DbError(Kind::Busy, message);
+    case SQLITE_FULL:
+        return DbError(Kind::Full, message);
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+        return DbError(Kind::ReadOnly, message);
+    case SQLITE_IOERR:
+        return DbError(Kind::DiskIo, message);
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return DbError(Kind::Corrupt, message);
+    case SQLITE_CANTOPEN:
+        return DbError(Kind::CantOpen, message);
+    case SQLITE_NOMEM:
+        return DbError(Kind::NoMemory, message);
+    case SQLITE_TOOBIG:
+        return DbError(Kind::TooBig, message);
+    case SQLITE_CONSTRAINT: {
+        // The rule that failed, from the message of the table's CHECK or NOT NULL.
+        static const QRegularExpression length(QStringLiteral("length\\((\\w+)\\)\\s*<=\\s*(\\d+)"));
+        static const QRegularExpression notNull(
+            QStringLiteral("NOT NULL constraint failed: (?:\\w+\\.)?(\\w+)"));
+        if (const auto m = length.match(message); m.hasMatch())
+            return DbError(Kind::TooLong, message, m.captured(1), m.captured(2).toInt());
+        if (const auto m = notNull.match(message); m.hasMatch())
+            return DbError(Kind::Required, message, m.captured(1));
+        if (message.contains(QLatin1String("Celkem")))
+            return DbError(Kind::BadAmount, message);
+        return DbError(Kind::Constraint, message);
+    }
+    default:
+        return DbError(Kind::Other, message);
+    }
+}
+
+void throwError(sqlite3* db, int rc) {
+    throw fromCode(rc, db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc)));
+}
+
+} // namespace sqlite_errors
 
 namespace {
 
@@ -65,10 +120,7 @@ const QString& columnList() {
     return list;
 }
 
-[[noreturn]] void fail(sqlite3* db, int rc) {
-    QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
-    throw DbError(msg, rc);
-}
+using sqlite_errors::throwError;
 
 quint32 be32(const unsigned char* p) {
     return (quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) | quint32(p[3]);
@@ -223,6 +275,55 @@ void bindValue(Statement& st, int index, Field f, const QVariant& v) {
     }
 }
 
+// ---- LIKE with Czech letter case ----
+
+void deletePattern(void* p) {
+    delete static_cast<LikePattern*>(p);
+}
+
+// like(pattern, value [, escape]) implements "value LIKE pattern [ESCAPE escape]".
+void likeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    for (int i = 0; i < argc; ++i)
+        if (sqlite3_value_type(argv[i]) == SQLITE_NULL)
+            return; // NULL
+    char32_t escape = 0;
+    if (argc == 3) {
+        const auto* e = sqlite3_value_text(argv[2]);
+        const auto* end = e + sqlite3_value_bytes(argv[2]);
+        escape = e < end ? utf8::next(e, end) : 0;
+        if (escape == 0 || escape == utf8::kBroken || e != end) {
+            sqlite3_result_error(ctx, "ESCAPE expression must be a single character", -1);
+            return;
+        }
+        escape = LikePattern::fold(escape);
+    }
+    // The compiled pattern is kept with the statement while the pattern stays
+    // the same, so a scan compiles it once and folds each value once.
+    auto* pattern = static_cast<LikePattern*>(sqlite3_get_auxdata(ctx, 0));
+    std::unique_ptr<LikePattern> fresh;
+    if (!pattern || pattern->escape() != escape) {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+        fresh = std::make_unique<LikePattern>(LikePattern::fromUtf8(p, sqlite3_value_bytes(argv[0]), escape));
+        pattern = fresh.get();
+    }
+    const auto* v = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
+    const bool matched = pattern->matches(v, sqlite3_value_bytes(argv[1]));
+    if (fresh)
+        sqlite3_set_auxdata(ctx, 0, fresh.release(), deletePattern); // SQLite may drop it at any time
+    sqlite3_result_int(ctx, matched ? 1 : 0);
+}
+
+// Makes LIKE on the connection fold Czech letters too, not only ASCII ones.
+void registerLike(sqlite3* db) {
+    const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
+    for (int argc : {2, 3}) {
+        const int rc = sqlite3_create_function_v2(db, "like", argc, flags, nullptr, likeFunction, nullptr,
+                                                  nullptr, nullptr);
+        if (rc != SQLITE_OK)
+            throwError(db, rc);
+    }
+}
+
 // ---- Cursors ----
 
 class FileBookCursor final : public BookCursor {
@@ -305,7 +406,7 @@ public:
         st_.bind(0, after);
         const int rc = sqlite3_bind_pointer(st_.handle(), 2, &state_, kScanPointerType, nullptr);
         if (rc != SQLITE_OK)
-            fail(db, rc);
+            throwError(db, rc);
     }
     bool next() override {
         try {
@@ -332,17 +433,17 @@ private:
 SqliteEngine::SqliteEngine(const QString& path) {
     QString why;
     if (!QFileInfo(path).isFile())
-        throw DbError(QStringLiteral("unable to open database file"), SQLITE_CANTOPEN);
+        throw DbError(DbError::Kind::CantOpen, QStringLiteral("unable to open database file"));
     if (!headerLooksSound(path, &why))
-        throw DbError(why, SQLITE_NOTADB);
+        throw DbError(DbError::Kind::Corrupt, why);
     const QByteArray utf8 = path.toUtf8();
     // One thread uses the connection, so the per-call locking of the serialized
     // mode (two mutex operations for every column read) buys nothing.
     int rc = sqlite3_open_v2(utf8.constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
-        QString msg = QString::fromUtf8(sqlite3_errmsg(db_));
+        const DbError error = sqlite_errors::fromCode(rc, QString::fromUtf8(sqlite3_errmsg(db_)));
         sqlite3_close(db_);
-        throw DbError(msg, rc);
+        throw error;
     }
     try {
         // Reading the schema proves the file is a database we can use.
@@ -350,14 +451,13 @@ SqliteEngine::SqliteEngine(const QString& path) {
         // A record is on disk when storing returns.
         exec(QStringLiteral("PRAGMA synchronous = FULL"));
         sqlite3_busy_timeout(db_, 3000);
-        // LIKE folds Czech letters too, not only ASCII ones.
-        LikePattern::registerOn(db_);
+        registerLike(db_);
         // The column scan's comparison. Registered once: redefining a function
         // would expire every prepared statement of the connection.
         rc = sqlite3_create_function_v2(db_, "ordovan_find", 2, SQLITE_UTF8 | SQLITE_DIRECTONLY, nullptr,
                                         findFunction, nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK)
-            fail(db_, rc);
+            throwError(db_, rc);
     } catch (...) {
         sqlite3_close_v2(db_);
         throw;
@@ -401,7 +501,7 @@ void SqliteEngine::exec(const QString& statements) {
     if (rc != SQLITE_OK) {
         QString msg = err ? QString::fromUtf8(err) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_free(err);
-        throw DbError(msg, rc);
+        throw sqlite_errors::fromCode(rc, msg);
     }
 }
 

@@ -1,15 +1,10 @@
 #include "db/Statement.h"
 
+#include "SqliteErrors.h" // the file engine's own header
+
 #include <sqlite3.h>
 
-namespace {
-
-[[noreturn]] void fail(sqlite3* db, int rc) {
-    QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
-    throw DbError(msg, rc);
-}
-
-} // namespace
+using sqlite_errors::throwError;
 
 // ---- Statement ----
 
@@ -17,7 +12,7 @@ Statement::Statement(sqlite3* db, const QString& sql) : db_(db) {
     const QByteArray utf8 = sql.toUtf8();
     int rc = sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &stmt_, nullptr);
     if (rc != SQLITE_OK)
-        fail(db, rc);
+        throwError(db, rc);
 }
 
 Statement::~Statement() {
@@ -42,21 +37,21 @@ Statement& Statement::bind(int index, const QString& text) {
     const QByteArray utf8 = text.toUtf8();
     int rc = sqlite3_bind_text(stmt_, index + 1, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
     if (rc != SQLITE_OK)
-        fail(db_, rc);
+        throwError(db_, rc);
     return *this;
 }
 
 Statement& Statement::bind(int index, qint64 value) {
     int rc = sqlite3_bind_int64(stmt_, index + 1, value);
     if (rc != SQLITE_OK)
-        fail(db_, rc);
+        throwError(db_, rc);
     return *this;
 }
 
 Statement& Statement::bindNull(int index) {
     int rc = sqlite3_bind_null(stmt_, index + 1);
     if (rc != SQLITE_OK)
-        fail(db_, rc);
+        throwError(db_, rc);
     return *this;
 }
 
@@ -69,7 +64,7 @@ bool Statement::step() {
     // Read the message before the reset clears it.
     QString msg = QString::fromUtf8(sqlite3_errmsg(db_));
     sqlite3_reset(stmt_);
-    throw DbError(msg, rc);
+    throw sqlite_errors::fromCode(rc, msg);
 }
 
 void Statement::run() {
@@ -120,8 +115,7 @@ CachedStatement StatementCache::get(sqlite3* db, const QString& sql) {
         it = map_.insert(sql, std::make_shared<Statement>(db, sql));
     Statement& st = **it;
     if (st.lent_)
-        throw DbError(QStringLiteral("Příkaz databáze se právě provádí a nelze jej spustit znovu."),
-                      DbError::kStatementInUse);
+        throw DbError::refusal(DbError::Kind::StatementInUse);
     st.reset();
     return CachedStatement(st);
 }

@@ -252,6 +252,42 @@ private slots:
         QCOMPARE(rs.value(Field::Id), QVariant(qlonglong(2)));
     }
 
+    // The engine's failures arrive as kinds that do not depend on the engine,
+    // each with its Czech sentence first and the engine's own text after it.
+    void engineErrorsHaveNeutralKinds_data() {
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<DbError::Kind>("kind");
+        QTest::addColumn<QString>("czech");
+        const QString insert =
+            "INSERT INTO FDosle (Cislo, Dodavatel_odberatel, Celkem, Datum1, Datum2) VALUES ";
+        QTest::newRow("too long") << insert + "('X', '" + QString(51, u'ž') + "', 0, 'a', 'b')"
+                                  << DbError::Kind::TooLong
+                                  << "Dodavatel / odběratel může mít nejvýše 50 znaků.";
+        QTest::newRow("required") << "INSERT INTO FDosle (Datum1, Datum2) VALUES ('a', 'b')"
+                                  << DbError::Kind::Required << "Číslo faktury musí být vyplněno.";
+        QTest::newRow("amount") << insert + "('X', NULL, 1.5, 'a', 'b')" << DbError::Kind::BadAmount
+                                << "Částka není platné číslo nebo je mimo dovolený rozsah.";
+        QTest::newRow("unknown") << "INSERT INTO Nikde VALUES (1)" << DbError::Kind::Other
+                                 << "no such table: Nikde";
+    }
+    void engineErrorsHaveNeutralKinds() {
+        QFETCH(QString, statement);
+        QFETCH(DbError::Kind, kind);
+        QFETCH(QString, czech);
+        freshBook();
+        try {
+            db.exec(statement);
+            QFAIL("the statement was not refused");
+        } catch (const DbError& e) {
+            QCOMPARE(e.kind(), kind);
+            const QStringList lines = e.message().split(u'\n');
+            QCOMPARE(lines.first(), czech);
+            QCOMPARE(lines.last(), e.engineMessage());
+            QVERIFY(!e.engineMessage().isEmpty());
+        }
+        QCOMPARE(db.bookCount("FDosle"), 0);
+    }
+
     // Another program holding the book: the store is refused in Czech, the
     // record stays pending with its values and stores once the book is free.
     void lockedBookRefusesInCzech() {
@@ -504,7 +540,7 @@ private slots:
                 db.cached(sql);
                 QFAIL("a statement in use was handed out again");
             } catch (const DbError& e) {
-                QCOMPARE(e.code(), DbError::kStatementInUse);
+                QCOMPARE(e.kind(), DbError::Kind::StatementInUse);
             }
             QVERIFY(first->step());
             QCOMPARE(first->int64(0), 2);
@@ -549,7 +585,7 @@ private slots:
             try {
                 write();
             } catch (const DbError& e) {
-                if (e.code() == DbError::kBusy)
+                if (e.kind() == DbError::Kind::Held)
                     refused << what;
             }
         };
