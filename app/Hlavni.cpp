@@ -132,8 +132,13 @@ bool THlavni::startUp() {
     }
     try {
         connection_.open(dbPath);
-    } catch (const DbError&) {
-        fatal(QString(), QStringLiteral("Selhalo připojení k databázi. Aplikace bude ukončena."));
+    } catch (const DbError& e) {
+        // A book that another program holds for longer than the connection
+        // waits is no failure of the file: the user may try again later.
+        fatal(QString(),
+              e.kind() == DbError::Kind::Busy
+                  ? DbError::userText(DbError::Kind::Busy) + QStringLiteral(" Aplikace bude ukončena.")
+                  : QStringLiteral("Selhalo připojení k databázi. Aplikace bude ukončena."));
         return false;
     }
     for (const BookProfile& book : bookProfiles()) {

@@ -446,11 +446,13 @@ SqliteEngine::SqliteEngine(const QString& path) {
         throw error;
     }
     try {
+        // Before the first statement: another program holding the book for a
+        // moment is waited for, from the very first read.
+        sqlite3_busy_timeout(db_, kBusyTimeoutMs);
         // Reading the schema proves the file is a database we can use.
         exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
         // A record is on disk when storing returns.
         exec(QStringLiteral("PRAGMA synchronous = FULL"));
-        sqlite3_busy_timeout(db_, 3000);
         registerLike(db_);
         // The column scan's comparison. Registered once: redefining a function
         // would expire every prepared statement of the connection.

@@ -24,6 +24,10 @@ public:
     // Opens an existing database file. A file that is not a usable database
     // (empty, not SQLite, truncated, damaged) is refused with DbError and left
     // exactly as it was.
+    // A lock that another connection holds is waited for this long before a
+    // statement gives up with DbError::Kind::Busy (at opening too).
+    static constexpr int kBusyTimeoutMs = 3000;
+
     explicit SqliteEngine(const QString& path);
     ~SqliteEngine() override;
     SqliteEngine(const SqliteEngine&) = delete;

@@ -1,14 +1,36 @@
 #include "app/DataFolder.h"
 #include "app/Hlavni.h"
 #include "db/RecordSet.h"
+#include "db/SqliteEngine.h"
+#include "support/BookFile.h"
+#include "support/BookLock.h"
 #include "support/MainWindowParts.h"
 #include "support/MessageRecorder.h"
 #include "support/ModalDriver.h"
 #include "support/TestFolder.h"
 
+#include <QProcess>
 #include <QtTest>
 
 namespace {
+
+// A file that nobody may write, root included: the file system's immutable
+// attribute, taken off again when it goes.
+class ImmutableFile {
+public:
+    explicit ImmutableFile(const QString& path) : path_(path) {
+        set_ = QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), path_}) == 0;
+    }
+    ~ImmutableFile() {
+        if (set_)
+            QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), path_});
+    }
+    bool isSet() const { return set_; }
+
+private:
+    QString path_;
+    bool set_ = false;
+};
 
 QStringList tablesIn(const QString& dbPath) {
     Database db;
@@ -124,6 +146,52 @@ private slots:
             qputenv("XDG_DATA_HOME", previous);
         QCOMPARE(chosen, home.file("Ordovan/"));
         QVERIFY(QFileInfo(chosen).isDir());
+    }
+
+    // Another program holding the book at start for less than the connection
+    // waits: the program waits for it and starts as usual.
+    void briefLockAtStartIsWaitedFor() {
+        TestFolder dir;
+        prepareProgramFolder(dir, numberedRecords(2));
+        MessageRecorder rec;
+        BookLock lock(dir.file("Ordovan.mdb"), SqliteEngine::kBusyTimeoutMs / 4);
+        QVERIFY(lock.held());
+        THlavni w(dir.path());
+        QVERIFY(w.started());
+        QVERIFY(rec.boxes.isEmpty());
+        QCOMPARE(statusText(w, "La_Pocitadlo"), QString("1 z 2"));
+    }
+
+    // A book nobody may write: it opens and shows, a store is refused in
+    // Czech and the record stays pending with what the user typed.
+    void readOnlyBookOpensAndRefusesStores() {
+        TestFolder dir;
+        prepareProgramFolder(dir, numberedRecords(2));
+        const QByteArray before = dir.read("Ordovan.mdb");
+        ImmutableFile immutable(dir.file("Ordovan.mdb"));
+        if (!immutable.isSet())
+            QSKIP("chattr cannot make a file immutable here");
+        MessageRecorder rec;
+        THlavni w(dir.path());
+        QVERIFY(w.started());
+        QVERIFY(rec.boxes.isEmpty());
+        QCOMPARE(statusText(w, "La_Pocitadlo"), QString("1 z 2"));
+        RecordSet& rs = w.ADODataSet1();
+        QVERIFY(rs.append());
+        rs.setValue(Field::Cislo, QString("JEN-CIST"));
+        rs.setValue(Field::Celkem, qlonglong(10000));
+        QString message;
+        try {
+            rs.post();
+        } catch (const DbError& e) {
+            QCOMPARE(e.kind(), DbError::Kind::ReadOnly);
+            message = e.message();
+        }
+        QVERIFY2(message.startsWith("Kniha je jen pro čtení; změna nebyla uložena."), qPrintable(message));
+        QCOMPARE(rs.state(), DataSetState::Insert);
+        QCOMPARE(rs.value(Field::Cislo), QVariant(QString("JEN-CIST")));
+        QCOMPARE(rs.value(Field::Celkem), QVariant(qlonglong(10000)));
+        QCOMPARE(dir.read("Ordovan.mdb"), before);
     }
 
     void settingsShapeTheWindow() {
@@ -244,6 +312,28 @@ private slots:
         // The received book was created before; nothing half made of the other.
         const QStringList tables = tablesIn(dir.file("Ordovan.mdb"));
         QVERIFY(tables.contains("FDosle"));
+    }
+
+    // Another program holding the book for longer than the connection waits:
+    // the program says so (not that the connection failed) and ends; the
+    // book is as it was.
+    void longLockAtStartSaysSo() {
+        TestFolder dir;
+        prepareProgramFolder(dir, numberedRecords(1));
+        const QByteArray before = dir.read("Ordovan.mdb");
+        MessageRecorder rec;
+        {
+            BookLock lock(dir.file("Ordovan.mdb"), SqliteEngine::kBusyTimeoutMs + 1500);
+            QVERIFY(lock.held());
+            THlavni w(dir.path());
+            QVERIFY(!w.started());
+        }
+        QCOMPARE(rec.boxes.size(), 1);
+        QCOMPARE(rec.boxes[0].icon, dialogy::Icon::Warning);
+        QCOMPARE(rec.boxes[0].caption, QString("Ordovan"));
+        QCOMPARE(rec.boxes[0].text, QString("Knihu právě používá jiný program. Zkuste to prosím znovu. "
+                                            "Aplikace bude ukončena."));
+        QCOMPARE(dir.read("Ordovan.mdb"), before);
     }
 
     void tableRulesHold() {
