@@ -340,7 +340,8 @@ int THlavni::defaultColumnWidth(int column) const {
 }
 
 void THlavni::ShowTotal() {
-    La_Celkem->setText(formats::totalText(connection_.bookTotal(BookTable), INI.Mena));
+    const std::optional<qint64> total = connection_.bookTotal(BookTable);
+    La_Celkem->setText(total ? formats::totalText(*total, INI.Mena) : formats::totalOutOfRangeText());
 }
 
 void THlavni::ShowUnpaid() {

@@ -69,6 +69,10 @@ QString totalText(qint64 total, const QString& mena) {
     return amountHashFormat(total) + mena;
 }
 
+QString totalOutOfRangeText() {
+    return QStringLiteral("součet přesahuje rozsah programu");
+}
+
 namespace {
 
 // The amount of a typed text with no bound on its size; tooLarge is set when

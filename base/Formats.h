@@ -27,6 +27,9 @@ QString amountEdit(qint64 amount);
 constexpr qint64 kMaxAmount = 9999999999 * 100;
 constexpr qint64 kMaxRecords = 9000000;
 static_assert(kMaxRecords <= std::numeric_limits<qint64>::max() / kMaxAmount);
+// The largest total the program shows, either sign. A book written by another
+// program can hold a larger one; it is then not shown as a figure at all.
+constexpr qint64 kMaxTotal = kMaxRecords * kMaxAmount;
 // Reads an amount typed by the user (either separator form of the locale,
 // grouping blanks allowed); nullopt when it is not a number. More than four
 // decimals are rounded half away from zero.
@@ -38,6 +41,8 @@ bool amountTooLarge(const QString& text);
 QString amountHashFormat(qint64 amount);
 // The status-line total: "0,00 " + mena for zero, else amountHashFormat + mena.
 QString totalText(qint64 total, const QString& mena);
+// In place of a total beyond kMaxTotal: the status line's and the report's words.
+QString totalOutOfRangeText();
 
 // "d.m.yyyy": 5.3.2024. The grid and the editing window.
 QString dateDisplay(const QDate& d);

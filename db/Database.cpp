@@ -1,5 +1,6 @@
 #include "db/Database.h"
 
+#include "base/Formats.h"
 #include "db/SqliteEngine.h"
 
 ConnectionHold::ConnectionHold(Database& db) : db_(&db) {
@@ -79,7 +80,7 @@ qint64 Database::findNumber(const QString& table, const QString& number, qint64 
     return engine().findNumber(table, number, except);
 }
 
-qint64 Database::bookTotal(const QString& table) {
+std::optional<qint64> Database::bookTotal(const QString& table) {
     return engine().bookTotal(table);
 }
 
@@ -106,6 +107,8 @@ void Database::readRows(const QString& table, qint64 first, qint64 last,
 
 qint64 Database::insertRecord(const QString& table, const RecordValues& values) {
     refuseWhileHeld();
+    if (engine().bookCount(table) >= formats::kMaxRecords)
+        throw DbError::refusal(DbError::Kind::BookFull);
     return engine().insertRecord(table, values);
 }
 

@@ -81,8 +81,9 @@ public:
 
     // ---- Totals ----
     // The sum of Celkem in ten-thousandths: from the running total when the
-    // table has one, else by summing.
-    qint64 bookTotal(const QString& table);
+    // table has one, else by summing. No value when the sum lies outside the
+    // program's range (formats::kMaxTotal): never a wrong figure.
+    std::optional<qint64> bookTotal(const QString& table);
     // The number of records: from the running count when the table has one, else by counting.
     qint64 bookCount(const QString& table);
     // The unpaid and the overdue invoices on the day today (see Engine).
@@ -97,6 +98,8 @@ public:
     int readKeys(const QString& table, qint64 after, int limit, std::vector<qint64>& keys);
     void readRows(const QString& table, qint64 first, qint64 last,
                   const std::function<bool(const RowView&)>& row);
+    // A book that holds formats::kMaxRecords records takes no more
+    // (DbError::Kind::BookFull), so no total can leave the range.
     qint64 insertRecord(const QString& table, const RecordValues& values);
     void updateRecord(const QString& table, qint64 id, const RecordValues& values);
     void deleteRecord(const QString& table, qint64 id);

@@ -19,6 +19,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // One value as the engine holds it, valid until its cursor moves on. A value
@@ -112,8 +113,10 @@ public:
     virtual bool completeBookTable(const QString& table) = 0;
 
     // ---- Totals ----
-    // The sum of Celkem in ten-thousandths.
-    virtual qint64 bookTotal(const QString& table) = 0;
+    // The sum of Celkem in ten-thousandths; no value when it lies outside the
+    // program's range (formats::kMaxTotal either way), which only a book
+    // written by another program can reach.
+    virtual std::optional<qint64> bookTotal(const QString& table) = 0;
     virtual qint64 bookCount(const QString& table) = 0;
     // The unpaid and the overdue invoices on the day today (base/Payment.h),
     // answered from the running sum of unpaid invoices and an index on the

@@ -13,6 +13,7 @@
 #include <QUuid>
 #include <exception>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <sqlite3.h>
 
@@ -195,6 +196,44 @@ QString laterObjects(const QString& t) {
                .arg(named("_neuhrazeno_del"), table, unpaid("OLD."), summary, key);
 }
 
+// What the summary row holds for a total outside the program's range
+// (formats::kMaxTotal): no true total within the range can be mistaken for it.
+constexpr qint64 kOutOfRange = std::numeric_limits<qint64>::max();
+
+// The summary's next total: sum when the old total and sum are whole numbers
+// within the range, else the out-of-range mark, which then stays until the
+// total is summed again. An integer sum that leaves 64 bits turns into a
+// real in SQLite; typeof() keeps any such from reaching the row.
+QString guardedTotal(const QString& sum) {
+    const QString limit = QString::number(formats::kMaxTotal);
+    return QStringLiteral(
+               "CASE WHEN Celkem BETWEEN -%1 AND %1 AND typeof(%2) = 'integer' AND %2 BETWEEN -%1 AND %1 "
+               "THEN %2 ELSE %3 END")
+        .arg(limit, sum, QString::number(kOutOfRange));
+}
+
+// The three triggers that keep a book's summary row current. An amount counts
+// as the number it reads as (CAST), as in sumBook().
+QString summaryTriggers(const QString& t) {
+    const QString table = sql::identifier(t);
+    const auto named = [&t](const char* suffix) { return sql::identifier(t + QLatin1String(suffix)); };
+    const QString totals = totalsTable();
+    const QString key = literal(t);
+    return QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON %2 BEGIN "
+                          "UPDATE %3 SET Celkem = %5, Pocet = Pocet + 1 WHERE TableName = %4; END;\n")
+               .arg(named("_souhrn_ins"), table, totals, key,
+                    guardedTotal(QStringLiteral("Celkem + CAST(NEW.Celkem AS INTEGER)"))) +
+           QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE OF Celkem ON %2 BEGIN "
+                          "UPDATE %3 SET Celkem = %5 WHERE TableName = %4; END;\n")
+               .arg(named("_souhrn_upd"), table, totals, key,
+                    guardedTotal(QStringLiteral(
+                        "Celkem - CAST(OLD.Celkem AS INTEGER) + CAST(NEW.Celkem AS INTEGER)"))) +
+           QStringLiteral("CREATE TRIGGER %1 AFTER DELETE ON %2 BEGIN "
+                          "UPDATE %3 SET Celkem = %5, Pocet = Pocet - 1 WHERE TableName = %4; END;\n")
+               .arg(named("_souhrn_del"), table, totals, key,
+                    guardedTotal(QStringLiteral("Celkem - CAST(OLD.Celkem AS INTEGER)")));
+}
+
 QString bookTableDefinition(const QString& t) {
     const QString table = sql::identifier(t);
     const auto named = [&t](const char* suffix) { return sql::identifier(t + QLatin1String(suffix)); };
@@ -203,13 +242,17 @@ QString bookTableDefinition(const QString& t) {
     // Lengths and required columns are enforced by the database itself;
     // Celkem holds ten-thousandths of the currency unit, dates ISO text.
     return QStringLiteral("CREATE TABLE ") + table +
-           QStringLiteral(" ( "
-                          "Id INTEGER PRIMARY KEY AUTOINCREMENT, "
-                          "Cislo TEXT NOT NULL CHECK (length(Cislo) <= 20), "
-                          "Dodavatel_odberatel TEXT CHECK (length(Dodavatel_odberatel) <= 50), "
-                          "Specifikace TEXT CHECK (length(Specifikace) <= 100), "
-                          "VariabilniSymbol TEXT CHECK (length(VariabilniSymbol) <= 10), "
-                          "Celkem INTEGER NOT NULL DEFAULT 0 CHECK (typeof(Celkem) = 'integer'), "
+           QStringLiteral(
+               " ( "
+               "Id INTEGER PRIMARY KEY AUTOINCREMENT, "
+               "Cislo TEXT NOT NULL CHECK (length(Cislo) <= 20), "
+               "Dodavatel_odberatel TEXT CHECK (length(Dodavatel_odberatel) <= 50), "
+               "Specifikace TEXT CHECK (length(Specifikace) <= 100), "
+               "VariabilniSymbol TEXT CHECK (length(VariabilniSymbol) <= 10), "
+               "Celkem INTEGER NOT NULL DEFAULT 0 CHECK (typeof(Celkem) = 'integer' AND Celkem BETWEEN -") +
+           QString::number(formats::kMaxAmount) + QStringLiteral(" AND ") +
+           QString::number(formats::kMaxAmount) +
+           QStringLiteral("), "
                           "Datum1 TEXT NOT NULL, "
                           "Datum2 TEXT NOT NULL, "
                           "Datum3 TEXT, "
@@ -227,19 +270,7 @@ QString bookTableDefinition(const QString& t) {
                           "Celkem INTEGER NOT NULL, Pocet INTEGER NOT NULL);\n")
                .arg(totals) +
            QStringLiteral("INSERT OR REPLACE INTO %1 VALUES (%2, 0, 0);\n").arg(totals, key) +
-           QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON %2 BEGIN "
-                          "UPDATE %3 SET Celkem = Celkem + NEW.Celkem, Pocet = Pocet + 1 "
-                          "WHERE TableName = %4; END;\n")
-               .arg(named("_souhrn_ins"), table, totals, key) +
-           QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE OF Celkem ON %2 BEGIN "
-                          "UPDATE %3 SET Celkem = Celkem - OLD.Celkem + NEW.Celkem "
-                          "WHERE TableName = %4; END;\n")
-               .arg(named("_souhrn_upd"), table, totals, key) +
-           QStringLiteral("CREATE TRIGGER %1 AFTER DELETE ON %2 BEGIN "
-                          "UPDATE %3 SET Celkem = Celkem - OLD.Celkem, Pocet = Pocet - 1 "
-                          "WHERE TableName = %4; END;\n")
-               .arg(named("_souhrn_del"), table, totals, key) +
-           laterObjects(t);
+           summaryTriggers(t) + laterObjects(t);
 }
 
 // The columns that hold numbers; the others are read as text.
@@ -528,7 +559,7 @@ bool SqliteEngine::createBookTable(const QString& table) {
             exec(QStringLiteral("ROLLBACK"));
             throw;
         }
-        hasRunningTotal_.remove(table);
+        summaries_.remove(table);
         hasRunningUnpaid_.remove(table);
         return true;
     } catch (const DbError&) {
@@ -538,6 +569,27 @@ bool SqliteEngine::createBookTable(const QString& table) {
 
 bool SqliteEngine::completeBookTable(const QString& table) {
     try {
+        // Summary triggers of an earlier version let the total turn into a
+        // real: they are replaced first, on their own, so that nothing else
+        // this version adds can keep them.
+        if (summaryTriggersOf(table) == SummaryTriggers::Earlier) {
+            exec(QStringLiteral("BEGIN"));
+            try {
+                for (const char* suffix : {"_souhrn_ins", "_souhrn_upd", "_souhrn_del"})
+                    exec(QStringLiteral("DROP TRIGGER ") + sql::identifier(table + QLatin1String(suffix)));
+                exec(summaryTriggers(table));
+                exec(QStringLiteral("COMMIT"));
+            } catch (...) {
+                exec(QStringLiteral("ROLLBACK"));
+                throw;
+            }
+            // Their total may have left 64 bits on the way and come back as a
+            // rounded real, which the row keeps as a wrong whole number: it is
+            // summed again once, now.
+            summaries_.remove(table);
+            if (summary(table).running)
+                sumAgain(table);
+        }
         // Nothing to do, the usual case, costs two looks at the schema.
         Statement st(
             db_, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE tbl_name = ?1 COLLATE NOCASE "
@@ -565,26 +617,145 @@ bool SqliteEngine::completeBookTable(const QString& table) {
 
 // ---- Totals ----
 
-bool SqliteEngine::hasRunningTotal(const QString& table) {
-    auto it = hasRunningTotal_.find(table);
-    if (it == hasRunningTotal_.end()) {
-        // A table made by another tool has no triggers; its total is summed.
-        Statement st(db_,
-                     QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND "
-                                    "name IN (?1 || '_souhrn_ins', ?1 || '_souhrn_upd', ?1 || '_souhrn_del') "
-                                    "AND tbl_name = ?1 COLLATE NOCASE"));
-        st.bind(0, table);
-        st.step();
-        bool triggers = st.int64(0) == 3;
-        bool row = false;
-        if (triggers) {
-            Statement r(db_, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"));
-            r.bind(0, QString::fromLatin1(kTotalsTable));
-            row = r.step();
+SqliteEngine::SummaryTriggers SqliteEngine::summaryTriggersOf(const QString& table) {
+    Statement st(
+        db_, QStringLiteral("SELECT count(*), coalesce(sum(instr(sql, 'CAST(') > 0), 0) FROM sqlite_master "
+                            "WHERE type = 'trigger' AND "
+                            "name IN (?1 || '_souhrn_ins', ?1 || '_souhrn_upd', ?1 || '_souhrn_del') "
+                            "AND tbl_name = ?1 COLLATE NOCASE"));
+    st.bind(0, table);
+    st.step();
+    if (st.int64(0) != 3)
+        return SummaryTriggers::None;
+    return st.int64(1) == 3 ? SummaryTriggers::Guarded : SummaryTriggers::Earlier;
+}
+
+const SqliteEngine::Summary& SqliteEngine::summary(const QString& table) {
+    auto it = summaries_.find(table);
+    if (it != summaries_.end())
+        return *it;
+    Summary s;
+    // A table made by another tool has no triggers; its total is summed.
+    s.triggers = summaryTriggersOf(table);
+    if (s.triggers != SummaryTriggers::None) {
+        Statement r(db_, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"));
+        r.bind(0, QString::fromLatin1(kTotalsTable));
+        s.running = r.step();
+    }
+    it = summaries_.insert(table, s);
+    if (s.running) {
+        // Once a session, cheaply: the row's count against the table's (an
+        // index answers count(*)) and a whole-number total. Triggers run in
+        // the writer's transaction, so only a tool that went round them (or
+        // changed the row itself) leaves them apart; then the row is summed
+        // again.
+        Statement row(db_,
+                      QStringLiteral("SELECT Pocet, typeof(Celkem) = 'integer' FROM %1 WHERE TableName = ?")
+                          .arg(totalsTable()));
+        row.bind(0, table);
+        bool sound = row.step() && row.int64(1) == 1;
+        if (sound) {
+            Statement count(db_, QStringLiteral("SELECT count(*) FROM ") + sql::identifier(table));
+            count.step();
+            sound = count.int64(0) == row.int64(0);
         }
-        it = hasRunningTotal_.insert(table, triggers && row);
+        if (!sound)
+            sumAgain(table);
     }
     return *it;
+}
+
+SqliteEngine::Summed SqliteEngine::sumBook(const QString& table) {
+    // Summed as two halves of 32 bits each, so no partial sum can leave 64
+    // bits however large the amounts; an amount stored as a real beyond 64
+    // bits puts the total out of range. Each amount counts as the number it
+    // reads as, as the grid shows it.
+    CachedStatement st =
+        cached(QStringLiteral(
+                   "SELECT count(*), coalesce(sum(CAST(Celkem AS INTEGER) / 4294967296), 0), "
+                   "coalesce(sum(CAST(Celkem AS INTEGER) % 4294967296), 0), "
+                   "coalesce(sum(CASE WHEN typeof(Celkem) = 'real' THEN abs(Celkem) >= 9223372036854775807.0 "
+                   "ELSE 0 END), 0) FROM ") +
+               sql::identifier(table));
+    Summed s;
+    if (!st->step())
+        return s;
+    s.count = st->int64(0);
+    qint64 total = 0;
+    // With fewer than 2^24 rows the low halves add up to less than 2^56, so a
+    // high half that overflows alone means a total beyond the range anyway.
+    if (st->int64(3) == 0 && !__builtin_mul_overflow(st->int64(1), qint64(1) << 32, &total) &&
+        !__builtin_add_overflow(total, st->int64(2), &total) && total >= -formats::kMaxTotal &&
+        total <= formats::kMaxTotal)
+        s.total = total;
+    return s;
+}
+
+SqliteEngine::Summed SqliteEngine::sumAgain(const QString& table) {
+    // Written back in a transaction of its own, so that nothing changes the
+    // book between the sum and the row. The out-of-range mark is written only
+    // where guarded triggers keep it; a book that cannot be written (read
+    // only, held by another program) is summed again the next time.
+    const bool markKept = summaries_.value(table).triggers == SummaryTriggers::Guarded;
+    bool writing = sqlite3_get_autocommit(db_) != 0;
+    if (writing && sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+        writing = false;
+    Summed s;
+    try {
+        s = sumBook(table);
+    } catch (const DbError&) {
+        if (writing)
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+    if (!writing)
+        return s;
+    int rc = SQLITE_OK;
+    if (s.total || markKept) {
+        try {
+            Statement put(
+                db_, QStringLiteral("INSERT OR REPLACE INTO %1 (TableName, Celkem, Pocet) VALUES (?, ?, ?)")
+                         .arg(totalsTable()));
+            put.bind(0, table).bind(1, s.total.value_or(kOutOfRange)).bind(2, s.count);
+            put.run();
+        } catch (const DbError&) {
+            rc = SQLITE_ERROR;
+        }
+    }
+    if (rc == SQLITE_OK)
+        rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    return s;
+}
+
+std::optional<qint64> SqliteEngine::bookTotal(const QString& table) {
+    if (!summary(table).running)
+        return sumBook(table).total;
+    {
+        CachedStatement st =
+            cached(QStringLiteral("SELECT Celkem, typeof(Celkem) = 'integer' FROM %1 WHERE TableName = ?")
+                       .arg(totalsTable()));
+        st->bind(0, table);
+        if (st->step() && st->int64(1) == 1) {
+            const qint64 total = st->int64(0);
+            if (total >= -formats::kMaxTotal && total <= formats::kMaxTotal)
+                return total;
+        }
+    }
+    // Out of range, or no longer whole: the sum may have come back into the
+    // range (the large amounts deleted), so it is summed again.
+    return sumAgain(table).total;
+}
+
+qint64 SqliteEngine::bookCount(const QString& table) {
+    const bool running = summary(table).running;
+    CachedStatement st =
+        running ? cached(QStringLiteral("SELECT Pocet FROM %1 WHERE TableName = ?").arg(totalsTable()))
+                : cached(QStringLiteral("SELECT count(*) FROM ") + sql::identifier(table));
+    if (running)
+        st->bind(0, table);
+    return st->step() && !st->isNull(0) ? st->int64(0) : 0;
 }
 
 bool SqliteEngine::hasRunningUnpaid(const QString& table) {
@@ -643,26 +814,6 @@ UnpaidFigures SqliteEngine::unpaidFigures(const QString& table, const QDate& tod
         f.overdueSum = f.unpaidSum - st->int64(1);
     }
     return f;
-}
-
-qint64 SqliteEngine::bookTotal(const QString& table) {
-    const bool running = hasRunningTotal(table);
-    CachedStatement st =
-        running ? cached(QStringLiteral("SELECT Celkem FROM %1 WHERE TableName = ?").arg(totalsTable()))
-                : cached(QStringLiteral("SELECT SUM(Celkem) AS Celkem FROM ") + sql::identifier(table));
-    if (running)
-        st->bind(0, table);
-    return st->step() && !st->isNull(0) ? st->int64(0) : 0;
-}
-
-qint64 SqliteEngine::bookCount(const QString& table) {
-    const bool running = hasRunningTotal(table);
-    CachedStatement st =
-        running ? cached(QStringLiteral("SELECT Pocet FROM %1 WHERE TableName = ?").arg(totalsTable()))
-                : cached(QStringLiteral("SELECT count(*) FROM ") + sql::identifier(table));
-    if (running)
-        st->bind(0, table);
-    return st->step() && !st->isNull(0) ? st->int64(0) : 0;
 }
 
 QString SqliteEngine::highestNumber(const QString& table) {

@@ -44,7 +44,7 @@ public:
     QStringList userTables() override;
     bool createBookTable(const QString& table) override;
     bool completeBookTable(const QString& table) override;
-    qint64 bookTotal(const QString& table) override;
+    std::optional<qint64> bookTotal(const QString& table) override;
     qint64 bookCount(const QString& table) override;
     UnpaidFigures unpaidFigures(const QString& table, const QDate& today) override;
     QString highestNumber(const QString& table) override;
@@ -65,11 +65,28 @@ public:
     void exec(const QString& statements) override;
 
 private:
-    bool hasRunningTotal(const QString& table);
+    // A book table's summary triggers: none (a table of another tool), the
+    // earlier ones that let the total turn into a real, or the guarded ones.
+    enum class SummaryTriggers { None, Earlier, Guarded };
+    struct Summary {
+        SummaryTriggers triggers = SummaryTriggers::None;
+        bool running = false; // the summary row keeps the total and the count
+    };
+    // A book's count and its total, when that lies within the program's range.
+    struct Summed {
+        qint64 count = 0;
+        std::optional<qint64> total;
+    };
+    SummaryTriggers summaryTriggersOf(const QString& table);
+    // What keeps the book's total, checked against the table at first use.
+    const Summary& summary(const QString& table);
+    Summed sumBook(const QString& table);
+    // Sums the book and puts the result into its summary row where it can.
+    Summed sumAgain(const QString& table);
     bool hasRunningUnpaid(const QString& table);
 
     sqlite3* db_ = nullptr;
     StatementCache cache_;
-    QHash<QString, bool> hasRunningTotal_;
+    QHash<QString, Summary> summaries_;
     QHash<QString, bool> hasRunningUnpaid_;
 };

@@ -175,8 +175,11 @@ public:
             sqlite3_stmt* st = q.handle();
             const qint64 amount = sqlite3_column_int64(st, int(Field::Celkem));
             // A book written by another program may hold amounts whose sum
-            // leaves 64 bits: the total is then not printed at all, never wrong.
-            if ((amount > 0 && total > std::numeric_limits<qint64>::max() - amount) ||
+            // leaves the program's range (a real beyond 64 bits among them):
+            // the total is then not printed at all, never wrong.
+            const bool beyond64 = sqlite3_column_type(st, int(Field::Celkem)) == SQLITE_FLOAT &&
+                                  std::abs(sqlite3_column_double(st, int(Field::Celkem))) >= 0x1p63;
+            if (beyond64 || (amount > 0 && total > std::numeric_limits<qint64>::max() - amount) ||
                 (amount < 0 && total < std::numeric_limits<qint64>::min() - amount))
                 totalOverflow = true;
             else
@@ -222,6 +225,7 @@ public:
                 use(body_);
                 p_->drawText(QPointF(pad_, y_ + rowPad_ + bodyFm_->ascent()), emptyText());
             }
+            totalOverflow = totalOverflow || total < -formats::kMaxTotal || total > formats::kMaxTotal;
             drawTotal(y_ + emptyH, rows, totalOverflow ? std::nullopt : std::optional<qint64>(total));
         }
         endPage();
@@ -489,8 +493,7 @@ private:
             qsizetype tc = 0;
             while (t.columns[tc].field != t.totalColumn)
                 ++tc;
-            const QString amount =
-                total ? formatAmount(*total, r_.locale_) : QStringLiteral("součet přesahuje rozsah programu");
+            const QString amount = total ? formatAmount(*total, r_.locale_) : formats::totalOutOfRangeText();
             use(bold_);
             const double aw = boldFm_->horizontalAdvance(amount);
             const double right = colX_[tc] + colW_[tc] - pad_;

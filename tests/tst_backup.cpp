@@ -150,7 +150,7 @@ private slots:
         QCOMPARE(fileHash(book_), before);
         const auto figures = figuresOf(copy);
         QCOMPARE(figures[0]->count, qint64(305));
-        QCOMPARE(figures[0]->total, live.bookTotal(QStringLiteral("FDosle")));
+        QCOMPARE(std::optional<qint64>(figures[0]->total), live.bookTotal(QStringLiteral("FDosle")));
         QCOMPARE(figures[1]->count, qint64(7));
         // Eleven days have a copy now: the oldest two go, the tenth stays.
         QVERIFY(!QFileInfo::exists(old));
@@ -219,7 +219,8 @@ private slots:
         QCOMPARE(figures[1]->count, qint64(7));
         Database db;
         db.open(book_);
-        QCOMPARE(db.bookTotal(QStringLiteral("FDosle")), qint64(300 * 301 / 2) * 10000);
+        QCOMPARE(db.bookTotal(QStringLiteral("FDosle")),
+                 std::optional<qint64>(qint64(300 * 301 / 2) * 10000));
         QCOMPARE(db.bookCount(QStringLiteral("FDosle")), qint64(300));
     }
 

@@ -166,7 +166,7 @@ private slots:
                 db.cached(QStringLiteral("SELECT count(*), coalesce(sum(Celkem), 0) FROM FDosle"));
             QVERIFY(sums->step());
             QCOMPARE(db.bookCount(QStringLiteral("FDosle")), sums->int64(0));
-            QCOMPARE(db.bookTotal(QStringLiteral("FDosle")), sums->int64(1));
+            QCOMPARE(db.bookTotal(QStringLiteral("FDosle")), std::optional<qint64>(sums->int64(1)));
         }
         qInfo("stores: %d rounds killed, %lld stores reported, none lost; %d rounds with one store done "
               "but not yet reported",

@@ -52,7 +52,11 @@ struct Row {
 
 class Book {
 public:
-    explicit Book(const TestFolder& folder) { makeBookFile(db, folder.file(QStringLiteral("Ordovan.mdb"))); }
+    explicit Book(const TestFolder& folder) {
+        makeBookFile(db, folder.file(QStringLiteral("Ordovan.mdb")));
+        // Any amount, as another program may have stored it.
+        db.exec(QStringLiteral("PRAGMA ignore_check_constraints = 1"));
+    }
     void add(const Row& r) {
         CachedStatement lease = db.cached(QStringLiteral(
             "INSERT INTO FDosle (Cislo, Dodavatel_odberatel, Specifikace, VariabilniSymbol, Celkem, "

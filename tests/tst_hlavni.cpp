@@ -452,13 +452,10 @@ private slots:
     void fullBookRefusesNewRecord() {
         TestFolder dir;
         prepareProgramFolder(dir, numberedRecords(1));
-        {
-            Database db;
-            db.open(dir.file("Ordovan.mdb"));
-            db.exec("UPDATE SouhrnKnih SET Pocet = 9000000 WHERE TableName = 'FDosle'");
-        }
         MessageRecorder rec;
         THlavni w(dir.path());
+        // After the summary's check at opening, which would have put the count right.
+        w.ADOConnection1().exec("UPDATE SouhrnKnih SET Pocet = 9000000 WHERE TableName = 'FDosle'");
         RecordSet& rs = w.ADODataSet1();
         QVERIFY(rs.append());
         rs.setValue(Field::Cislo, QString("X"));
@@ -466,6 +463,35 @@ private slots:
         QCOMPARE(rec.lastText(),
                  QString("Kniha je plná: může obsahovat nejvýše 9\u00A0000\u00A0000 záznamů."));
         QCOMPARE(rs.state(), DataSetState::Insert);
+    }
+
+    // A book another program filled with amounts whose total leaves the
+    // program's range: the status line says so instead of a wrong figure, and
+    // shows the total again once the large records are deleted.
+    void totalOutOfRangeInTheStatusLine() {
+        TestFolder dir;
+        prepareProgramFolder(dir, numberedRecords(1));
+        {
+            Database db;
+            db.open(dir.file("Ordovan.mdb"));
+            db.exec("PRAGMA ignore_check_constraints = 1");
+            db.exec("INSERT INTO FDosle (Cislo, Celkem, Datum1, Datum2) VALUES "
+                    "('L1', 8999999999099990000, '2026-01-01', '2026-01-02'), "
+                    "('L2', 9000000000000000000, '2026-01-01', '2026-01-02')");
+        }
+        MessageRecorder rec;
+        THlavni w(dir.path());
+        QVERIFY(w.started());
+        QCOMPARE(statusText(w, "La_Celkem"), QString("součet přesahuje rozsah programu"));
+        command(w, "Akce_NaKonec")->trigger();
+        rec.answers = {dialogy::Yes};
+        command(w, "Akce_Smazat")->trigger();
+        QCOMPARE(statusText(w, "La_Celkem"), QString("899\u00A0999\u00A0999\u00A0910\u00A0000,00 CZK"));
+        command(w, "Akce_NaKonec")->trigger();
+        rec.answers = {dialogy::Yes};
+        command(w, "Akce_Smazat")->trigger();
+        QCOMPARE(statusText(w, "La_Celkem"), QString("1,00 CZK"));
+        QCOMPARE(rec.boxes.size(), 2); // the two questions, nothing else
     }
 
     void deleteAsksFirst() {

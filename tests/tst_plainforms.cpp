@@ -57,6 +57,7 @@ void prepareBook(const TestFolder& dir) {
     db.open(dir.file("Ordovan.mdb"));
     for (const QString t : {"FDosle", "FOdeslane"})
         QVERIFY(db.createBookTable(t));
+    db.exec("PRAGMA ignore_check_constraints = 1"); // any amount, as another program may store it
     for (const Case& c : kCases) {
         Statement st(db.handle(), "INSERT INTO FDosle (Cislo, Celkem, Datum1, Datum2, Datum3) "
                                   "VALUES ('F', ?, '2024-01-01', '2024-01-01', ?)");

@@ -201,7 +201,7 @@ private slots:
         QCOMPARE(rec.boxes[0].icon, dialogy::Icon::Error);
         QCOMPARE(rec.boxes[0].caption, QStringLiteral("Ordovan"));
         QCOMPARE(rec.boxes[0].text, QStringLiteral("Nelze načíst DLL!"));
-        QCOMPARE(db.bookTotal("FDosle"), 0);
+        QCOMPARE(db.bookTotal("FDosle"), std::optional<qint64>(0));
     }
 
     // A module elsewhere (here: in the working folder) is never taken.
@@ -289,7 +289,7 @@ private slots:
         QVERIFY(rec.boxes.isEmpty());
         QVERIFY(!moduleLoaded(folder.path()));
         sample::fill(db, "FDosle", 1);
-        QCOMPARE(db.bookTotal("FDosle"), [] {
+        QCOMPARE(db.bookTotal("FDosle").value_or(-1), [] {
             qint64 t = sample::amount(1);
             for (int i = 1; i <= 60; ++i)
                 t += sample::amount(i);
@@ -332,7 +332,8 @@ private slots:
         QVERIFY2(text.startsWith(expected), qPrintable(text));
         QCOMPARE(caption, QStringLiteral("Ordovan"));
         QVERIFY(!moduleLoaded(folder.path()));
-        QCOMPARE(db.bookTotal("FDosle"), sample::amount(1) + sample::amount(2) + sample::amount(3));
+        QCOMPARE(db.bookTotal("FDosle"),
+                 std::optional<qint64>(sample::amount(1) + sample::amount(2) + sample::amount(3)));
     }
 
     // The main window's commands: both reports by their tags and the About

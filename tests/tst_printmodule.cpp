@@ -475,6 +475,7 @@ private slots:
         TestFolder dir;
         Database db;
         sample::create(db, dir.file("Ordovan.mdb"));
+        db.exec("PRAGMA ignore_check_constraints = 1"); // amounts as another program may store them
         db.exec("INSERT INTO FDosle (Cislo, Dodavatel_odberatel, VariabilniSymbol, Celkem, Datum1, Datum2) "
                 "VALUES "
                 "('FD_2026000001', 'Alfa', '1000000000', 12345678900000, '2026-12-31', '2026-02-01'),"
@@ -496,6 +497,7 @@ private slots:
         TestFolder dir;
         Database db;
         sample::create(db, dir.file("Ordovan.mdb"));
+        db.exec("PRAGMA ignore_check_constraints = 1"); // as another program may store them
         db.exec("INSERT INTO FDosle (Cislo, Celkem, Datum1, Datum2) VALUES "
                 "('A', 9000000000000000000, '2026-01-01', '2026-01-02'),"
                 "('B', 9000000000000000000, '2026-01-01', '2026-01-02')");
@@ -601,7 +603,7 @@ private slots:
                     .startsWith("Data sestavy neurčují knihu faktur"));
         QVERIFY(error(kData, nullptr).startsWith("Tiskový modul nedostal připojení k databázi."));
         QVERIFY(statementsOf(db.handle()).isEmpty());
-        QCOMPARE(db.bookTotal("FDosle"), 0); // the connection still answers
+        QCOMPARE(db.bookTotal("FDosle"), std::optional<qint64>(0)); // the connection still answers
         QVERIFY(error(kData, db.handle()).isEmpty());
         QCOMPARE(error(kData, db.handle(), dir.file("nowhere/out.pdf")),
                  QStringLiteral("Soubor \"%1\" nelze vytvořit.").arg(dir.file("nowhere/out.pdf")));

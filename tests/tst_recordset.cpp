@@ -1,3 +1,4 @@
+#include "base/Formats.h"
 #include "db/BookModel.h"
 #include "db/RecordSet.h"
 #include "support/BookFile.h"
@@ -51,6 +52,38 @@ void fillValid(RecordSet& rs, const QString& number) {
     rs.setValue(Field::Celkem, qlonglong(12345));
     rs.setValue(Field::Datum1, QDate(2024, 1, 2));
     rs.setValue(Field::Datum2, QDate(2024, 1, 16));
+}
+
+// A book as an earlier version of the program made it: no limit on amounts,
+// summary triggers that let the total turn into a real.
+void makeEarlierBook(Database& db, const QString& path) {
+    Database::writeEmptyDatabase(path);
+    db.open(path);
+    db.exec("CREATE TABLE \"FDosle\" ( Id INTEGER PRIMARY KEY AUTOINCREMENT, "
+            "Cislo TEXT NOT NULL CHECK (length(Cislo) <= 20), Dodavatel_odberatel TEXT, Specifikace TEXT, "
+            "VariabilniSymbol TEXT, Celkem INTEGER NOT NULL DEFAULT 0 CHECK (typeof(Celkem) = 'integer'), "
+            "Datum1 TEXT NOT NULL, Datum2 TEXT NOT NULL, Datum3 TEXT, Poznamka TEXT );"
+            "CREATE TABLE \"SouhrnKnih\" (TableName TEXT PRIMARY KEY COLLATE NOCASE, "
+            "Celkem INTEGER NOT NULL, Pocet INTEGER NOT NULL);"
+            "INSERT INTO \"SouhrnKnih\" VALUES ('FDosle', 0, 0);"
+            "CREATE TRIGGER \"FDosle_souhrn_ins\" AFTER INSERT ON \"FDosle\" BEGIN UPDATE \"SouhrnKnih\" "
+            "SET Celkem = Celkem + NEW.Celkem, Pocet = Pocet + 1 WHERE TableName = 'FDosle'; END;"
+            "CREATE TRIGGER \"FDosle_souhrn_upd\" AFTER UPDATE OF Celkem ON \"FDosle\" BEGIN UPDATE "
+            "\"SouhrnKnih\" SET Celkem = Celkem - OLD.Celkem + NEW.Celkem WHERE TableName = 'FDosle'; END;"
+            "CREATE TRIGGER \"FDosle_souhrn_del\" AFTER DELETE ON \"FDosle\" BEGIN UPDATE \"SouhrnKnih\" "
+            "SET Celkem = Celkem - OLD.Celkem, Pocet = Pocet - 1 WHERE TableName = 'FDosle'; END;");
+}
+
+// The book's total as the program has it: invalid when out of its range.
+QVariant totalOf(Database& db) {
+    const std::optional<qint64> total = db.bookTotal("FDosle");
+    return total ? QVariant(qlonglong(*total)) : QVariant();
+}
+
+// The summary row as another tool reads it: its total's type and its count.
+QString summaryRow(Database& db) {
+    Statement st(db.handle(), "SELECT typeof(Celkem), Pocet FROM SouhrnKnih WHERE TableName = 'FDosle'");
+    return st.step() ? st.text(0) + u' ' + st.text(1) : QString("none");
 }
 
 } // namespace
@@ -154,7 +187,7 @@ private slots:
         QCOMPARE(log.take(), QStringList({"data:0/0"}));
         QCOMPARE(hooks, QStringList({"afterInsert", "afterPost", "afterInsert", "afterDelete", "afterDelete",
                                      "afterDelete"}));
-        QCOMPARE(db.bookTotal("FDosle"), 0);
+        QCOMPARE(totalOf(db), QVariant(qlonglong(0)));
 
         // The stored record came back from the file with its values.
         rs.open("FDosle");
@@ -286,6 +319,123 @@ private slots:
             QVERIFY(!e.engineMessage().isEmpty());
         }
         QCOMPARE(db.bookCount("FDosle"), 0);
+    }
+
+    // Amounts that another program wrote past the table's checks, or into a
+    // book of an earlier version: the summary row stays a whole number, the
+    // total is right or reported as out of range (never a wrong figure), in
+    // this session and the next, and right again once the large ones are gone.
+    void hostileAmountsNeverGiveAWrongTotal_data() {
+        QTest::addColumn<bool>("earlier");
+        QTest::addColumn<QStringList>("large"); // amounts as the other program wrote them
+        QTest::addColumn<QVariant>("total");    // with the one ordinary record of 1,00; invalid: out of range
+        const QStringList tenMax(10, "999999999999990000");
+        const QVariant outOfRange;
+        for (bool earlier : {false, true}) {
+            const char* book = earlier ? "earlier book: " : "book: ";
+            auto row = [&](const char* name) -> QTestData& {
+                return QTest::newRow(qPrintable(book + QString(name))) << earlier;
+            };
+            row("ten of 99 999 999 999 999") << tenMax << outOfRange;
+            row("two of 900 trillion")
+                << QStringList{"9000000000000000000", "9000000000000000000"} << outOfRange;
+            row("out and back") << QStringList{"9000000000000000000", "9000000000000000000",
+                                               "-9000000000000000000", "-9000000000000000000", "70000"}
+                                << QVariant(qlonglong(80000));
+            row("a real beyond 64 bits") << QStringList{"1e30"} << outOfRange;
+            row("the largest shown") << QStringList{"8999999999099990000"}
+                                     << QVariant(qlonglong(formats::kMaxTotal));
+            row("just beyond it") << QStringList{"8999999999099990001"} << outOfRange;
+        }
+    }
+    void hostileAmountsNeverGiveAWrongTotal() {
+        QFETCH(bool, earlier);
+        QFETCH(QStringList, large);
+        QFETCH(QVariant, total);
+        db.close();
+        ++fileNo;
+        if (earlier)
+            makeEarlierBook(db, bookPath());
+        else
+            makeBookFile(db, bookPath());
+        insertRecords(db, "FDosle", numberedRecords(1));
+        db.exec("PRAGMA ignore_check_constraints = 1"); // as a program that goes round them
+        for (int i = 0; i < large.size(); ++i)
+            db.exec(QString("INSERT INTO FDosle (Cislo, Celkem, Datum1, Datum2) VALUES ('L%1', %2, 'a', 'b')")
+                        .arg(i)
+                        .arg(large[i]));
+        const QString count = QString::number(large.size() + 1);
+        for (int session = 0; session < 2; ++session) {
+            db.close();
+            db.open(bookPath());
+            // At start an earlier book gets the guarded triggers.
+            db.completeBookTable("FDosle");
+            QCOMPARE(totalOf(db), total);
+            QCOMPARE(summaryRow(db), "integer " + count);
+        }
+        {
+            Statement triggers(db.handle(), "SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND "
+                                            "tbl_name = 'FDosle' AND instr(sql, 'CAST(') > 0");
+            QVERIFY(triggers.step());
+            QCOMPARE(triggers.int64(0), 3);
+        }
+        db.exec("DELETE FROM FDosle WHERE Cislo LIKE 'L%'");
+        QCOMPARE(totalOf(db), QVariant(qlonglong(10000)));
+        QCOMPARE(summaryRow(db), QString("integer 1"));
+    }
+
+    // A summary row that disagrees with its table (changed by hand, or left
+    // behind by INSERT OR REPLACE, which skips the delete trigger) is summed
+    // again when the book is next opened; the record set counts right.
+    void damagedSummaryIsSummedAgain_data() {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("count") << "UPDATE SouhrnKnih SET Pocet = Pocet + 5";
+        QTest::newRow("real total") << "UPDATE SouhrnKnih SET Celkem = 1.5";
+        QTest::newRow("replace") << "INSERT OR REPLACE INTO FDosle (Id, Cislo, Celkem, Datum1, Datum2) "
+                                    "VALUES (2, 'R', 990000, 'a', 'b')";
+        QTest::newRow("row missing") << "DELETE FROM SouhrnKnih";
+    }
+    void damagedSummaryIsSummedAgain() {
+        QFETCH(QString, damage);
+        freshBook(3);
+        db.exec(damage);
+        qint64 total = 0, count = 0;
+        {
+            Statement truth(db.handle(), "SELECT sum(Celkem), count(*) FROM FDosle");
+            QVERIFY(truth.step());
+            total = truth.int64(0);
+            count = truth.int64(1);
+        }
+        db.close();
+        db.open(bookPath());
+        QCOMPARE(db.bookCount("FDosle"), count);
+        QCOMPARE(totalOf(db), QVariant(qlonglong(total)));
+        QCOMPARE(summaryRow(db), "integer " + QString::number(count));
+        RecordSet rs(db);
+        rs.open("FDosle");
+        QCOMPARE(rs.recordCount(), int(count));
+    }
+
+    // A full book takes no further record, however it comes to the connection.
+    void fullBookTakesNoRecord() {
+        freshBook(1);
+        QCOMPARE(db.bookCount("FDosle"), 1);
+        db.exec("UPDATE SouhrnKnih SET Pocet = 9000000 WHERE TableName = 'FDosle'");
+        RecordValues values;
+        values[size_t(Field::Cislo)] = QString("NAVIC");
+        values[size_t(Field::Celkem)] = qlonglong(0);
+        values[size_t(Field::Datum1)] = QDate(2026, 1, 2);
+        values[size_t(Field::Datum2)] = QDate(2026, 1, 2);
+        try {
+            db.insertRecord("FDosle", values);
+            QFAIL("a full book took a record");
+        } catch (const DbError& e) {
+            QCOMPARE(e.kind(), DbError::Kind::BookFull);
+            QVERIFY(e.message().startsWith("Kniha je plná: může obsahovat nejvýše 9"));
+        }
+        Statement st(db.handle(), "SELECT count(*) FROM FDosle");
+        QVERIFY(st.step());
+        QCOMPARE(st.int64(0), 1);
     }
 
     // Another program holding the book: the store is refused in Czech, the

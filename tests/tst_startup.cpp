@@ -74,7 +74,7 @@ private slots:
         const QStringList tables = w.ADOConnection1().userTables();
         QVERIFY(tables.contains("FDosle"));
         QVERIFY(tables.contains("FOdeslane"));
-        QCOMPARE(w.ADOConnection1().bookTotal("FDosle"), 0);
+        QCOMPARE(w.ADOConnection1().bookTotal("FDosle"), std::optional<qint64>(0));
         QCOMPARE(w.ADOConnection1().highestNumber("FDosle"), QString());
     }
 
@@ -239,7 +239,7 @@ private slots:
             QVERIFY(w.started());
             QVERIFY(rec.boxes.isEmpty());
             // Without our running total the sum is computed.
-            QCOMPARE(w.ADOConnection1().bookTotal("FDosle"), 25000);
+            QCOMPARE(w.ADOConnection1().bookTotal("FDosle"), std::optional<qint64>(25000));
             QCOMPARE(statusText(w, "La_Pocitadlo"), QString("1 z 1"));
         }
         const QStringList tables = tablesIn(dir.file("Ordovan.mdb"));
@@ -363,7 +363,7 @@ private slots:
         QCOMPARE(ids, (QList<qint64>{1, 3})); // numbers are never reused
         db.exec("UPDATE FDosle SET Celkem = 12345000 WHERE Id = 1");
         db.exec("INSERT INTO FDosle (Cislo, Celkem, Datum1, Datum2) VALUES ('Z', -5000, 'a', 'b')");
-        QCOMPARE(db.bookTotal("FDosle"), 12340000);
+        QCOMPARE(db.bookTotal("FDosle"), std::optional<qint64>(12340000));
         QCOMPARE(db.highestNumber("FDosle"), QString("Z"));
         QVERIFY_THROWS_EXCEPTION(DbError, db.exec("UPDATE FDosle SET Celkem = 1.5 WHERE Id = 1"));
     }

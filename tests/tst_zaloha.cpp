@@ -134,7 +134,8 @@ private slots:
         QCOMPARE(statusText(w, "La_Pocitadlo"), QStringLiteral("1 z 5"));
         QCOMPARE(grid(w)->model()->rowCount(), 5);
         QVERIFY(statusText(w, "La_Celkem") != totalBefore);
-        QCOMPARE(w.ADOConnection1().bookTotal(QStringLiteral("FDosle")), qint64(15) * 10000);
+        QCOMPARE(w.ADOConnection1().bookTotal(QStringLiteral("FDosle")),
+                 std::optional<qint64>(qint64(15) * 10000));
         // The book as it was before is the newest copy now.
         QCOMPARE(copyNames(dir).size(), 3);
         const auto figures = bookcopy::bookFigures(backups::listCopies(backups::folderOf(book)).first().path,
