@@ -540,6 +540,17 @@ void SqliteEngine::exec(const QString& statements) {
 
 // ---- Schema ----
 
+void SqliteEngine::execInTransaction(const QString& statements) {
+    exec(QStringLiteral("BEGIN"));
+    try {
+        exec(statements);
+        exec(QStringLiteral("COMMIT"));
+    } catch (...) {
+        exec(QStringLiteral("ROLLBACK"));
+        throw;
+    }
+}
+
 QStringList SqliteEngine::userTables() {
     QStringList names;
     Statement st(db_, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE "
@@ -551,14 +562,7 @@ QStringList SqliteEngine::userTables() {
 
 bool SqliteEngine::createBookTable(const QString& table) {
     try {
-        exec(QStringLiteral("BEGIN"));
-        try {
-            exec(bookTableDefinition(table));
-            exec(QStringLiteral("COMMIT"));
-        } catch (...) {
-            exec(QStringLiteral("ROLLBACK"));
-            throw;
-        }
+        execInTransaction(bookTableDefinition(table));
         summaries_.remove(table);
         hasRunningUnpaid_.remove(table);
         return true;
@@ -573,16 +577,11 @@ bool SqliteEngine::completeBookTable(const QString& table) {
         // real: they are replaced first, on their own, so that nothing else
         // this version adds can keep them.
         if (summaryTriggersOf(table) == SummaryTriggers::Earlier) {
-            exec(QStringLiteral("BEGIN"));
-            try {
-                for (const char* suffix : {"_souhrn_ins", "_souhrn_upd", "_souhrn_del"})
-                    exec(QStringLiteral("DROP TRIGGER ") + sql::identifier(table + QLatin1String(suffix)));
-                exec(summaryTriggers(table));
-                exec(QStringLiteral("COMMIT"));
-            } catch (...) {
-                exec(QStringLiteral("ROLLBACK"));
-                throw;
-            }
+            QString replace;
+            for (const char* suffix : {"_souhrn_ins", "_souhrn_upd", "_souhrn_del"})
+                replace += QStringLiteral("DROP TRIGGER ") + sql::identifier(table + QLatin1String(suffix)) +
+                           QStringLiteral(";\n");
+            execInTransaction(replace + summaryTriggers(table));
             // Their total may have left 64 bits on the way and come back as a
             // rounded real, which the row keeps as a wrong whole number: it is
             // summed again once, now.
@@ -600,14 +599,7 @@ bool SqliteEngine::completeBookTable(const QString& table) {
         st.step();
         if (st.int64(0) == 5 && hasRunningUnpaid(table))
             return true;
-        exec(QStringLiteral("BEGIN"));
-        try {
-            exec(laterObjects(table));
-            exec(QStringLiteral("COMMIT"));
-        } catch (...) {
-            exec(QStringLiteral("ROLLBACK"));
-            throw;
-        }
+        execInTransaction(laterObjects(table));
         hasRunningUnpaid_.remove(table);
         return true;
     } catch (const DbError&) {

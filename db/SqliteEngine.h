@@ -84,6 +84,9 @@ private:
     // Sums the book and puts the result into its summary row where it can.
     Summed sumAgain(const QString& table);
     bool hasRunningUnpaid(const QString& table);
+    // Runs the statements as one transaction: all of them or, when one
+    // fails, none (the DbError is passed on).
+    void execInTransaction(const QString& statements);
 
     sqlite3* db_ = nullptr;
     StatementCache cache_;
