@@ -4,9 +4,9 @@
 #include "base/BookProfile.h"
 #include "base/Dialogy.h"
 #include "base/Formats.h"
+#include "base/TextRoutines.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -73,13 +73,7 @@ TObnovitZalohu::TObnovitZalohu(const QString& bookPath, const QString& mena, QWi
     body->setContentsMargins(12, 12, 12, 12);
     body->setSpacing(8);
     const QString folder = backups::folderOf(bookPath);
-    QString shownFolder = QDir::toNativeSeparators(QDir::cleanPath(folder));
-#ifndef Q_OS_WIN
-    // Written from ~, as the About window writes the book's path.
-    const QString home = QDir::homePath() + u'/';
-    if (home.size() > 1 && folder.startsWith(home))
-        shownFolder = QStringLiteral("~/") + QDir::cleanPath(folder).mid(home.size());
-#endif
+    const QString shownFolder = pathFromHome(folder);
     auto* intro =
         new QLabel(QStringLiteral("Vyberte zálohu, ze které chcete knihu faktur obnovit. Zálohy jsou "
                                   "ve složce „%1“.")

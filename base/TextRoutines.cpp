@@ -1,5 +1,7 @@
 #include "base/TextRoutines.h"
 
+#include <QDir>
+
 QString PadText(const QString& text, int width, int mode) {
     if (width < text.size())
         return text.left(qMax(width, 0));
@@ -84,4 +86,14 @@ QString trimNumberBlanks(const QString& number) {
 
 bool sameInvoiceNumber(const QString& a, const QString& b) {
     return trimNumberBlanks(a).toCaseFolded() == trimNumberBlanks(b).toCaseFolded();
+}
+
+QString pathFromHome(const QString& path) {
+    const QString clean = QDir::cleanPath(path);
+#ifndef Q_OS_WIN
+    const QString home = QDir::homePath() + u'/';
+    if (home.size() > 1 && clean.startsWith(home))
+        return QStringLiteral("~/") + clean.mid(home.size());
+#endif
+    return QDir::toNativeSeparators(clean);
 }

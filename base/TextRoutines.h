@@ -35,3 +35,8 @@ QString trimNumberBlanks(const QString& number);
 // Whether two invoice numbers are the same one: compared without the blanks
 // around them and without regard to letter case, Czech letters included.
 bool sameInvoiceNumber(const QString& a, const QString& b);
+
+// A path as the user reads it: native separators and, outside Windows, a path
+// inside the home folder written from ~ ("~/.local/share/Ordovan/Ordovan.mdb"),
+// so that the usual data folder fits a line whole.
+QString pathFromHome(const QString& path);

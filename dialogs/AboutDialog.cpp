@@ -1,6 +1,7 @@
 #include "dialogs/AboutDialog.h"
 
 #include "base/Dialogy.h"
+#include "base/TextRoutines.h"
 #include "printing/Report.h"
 #include "version.h"
 
@@ -175,14 +176,7 @@ void AboutDialog(bool appendTitle, const QColor& captionColor, const QString& ve
 
 void addBookLine(QDialog* window, const QString& bookPath) {
     const QString text = QStringLiteral("Kniha: ") + QDir::toNativeSeparators(bookPath);
-    QString shown = text;
-#ifndef Q_OS_WIN
-    // The user's data folder is deep in the home folder; written from ~ the
-    // usual path fits the line whole.
-    const QString home = QDir::homePath() + u'/';
-    if (home.size() > 1 && bookPath.startsWith(home))
-        shown = QStringLiteral("Kniha: ~/") + bookPath.mid(home.size());
-#endif
+    const QString shown = QStringLiteral("Kniha: ") + pathFromHome(bookPath);
     auto* line = new QLabel(window);
     line->setObjectName(QStringLiteral("La_Kniha"));
     line->setTextFormat(Qt::PlainText);
