@@ -5,10 +5,9 @@
 #include "base/Dialogy.h"
 #include "base/Formats.h"
 #include "base/TextRoutines.h"
+#include "dialogs/ButtonBand.h"
 
-#include <QApplication>
 #include <QFileInfo>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
@@ -124,25 +123,11 @@ TObnovitZalohu::TObnovitZalohu(const QString& bookPath, const QString& mena, QWi
     column->addLayout(body, 1);
 
     // The grey band with the buttons, as in the program's other dialogs.
-    auto* band = new QFrame(this);
-    band->setObjectName(QStringLiteral("Shape1"));
-    QPalette bandPal = band->palette();
-    bandPal.setColor(QPalette::Window, QApplication::palette().color(QPalette::Button));
-    band->setPalette(bandPal);
-    band->setAutoFillBackground(true);
-    auto* buttons = new QHBoxLayout(band);
-    buttons->setContentsMargins(12, 7, 12, 7);
-    buttons->addStretch(1);
-    Tl_Obnovit = new QPushButton(QStringLiteral("Obnovit"), band);
-    Tl_Obnovit->setObjectName(QStringLiteral("Tl_Ok"));
+    const ButtonBand band = makeButtonBand(this, QStringLiteral("Obnovit"), 12);
+    Tl_Obnovit = band.accept;
     Tl_Obnovit->setEnabled(false);
-    Tl_Obnovit->setDefault(true);
-    auto* storno = new QPushButton(QStringLiteral("Storno"), band);
-    storno->setObjectName(QStringLiteral("Tl_Storno"));
-    storno->setAutoDefault(false);
-    buttons->addWidget(Tl_Obnovit);
-    buttons->addWidget(storno);
-    column->addWidget(band);
+    QPushButton* storno = band.storno;
+    column->addWidget(band.band);
     connect(Tl_Obnovit, &QPushButton::clicked, this, &QDialog::accept);
     connect(storno, &QPushButton::clicked, this, &QDialog::reject);
     connect(Lv_Zalohy, &QTreeWidget::itemSelectionChanged, this,

@@ -1,16 +1,15 @@
 #include "dialogs/PeriodDialog.h"
 
 #include "base/Dialogy.h"
+#include "dialogs/ButtonBand.h"
 
 #include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialog>
-#include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -105,24 +104,10 @@ bool PeriodDialog(PeriodChoice& choice, const QStringList& dateCaptions, const Q
     grid->addWidget(kind, 3, 0, 1, 4);
 
     // The grey band with Ok and Storno, as in the program's other small dialogs.
-    auto* band = new QFrame(&dlg);
-    band->setObjectName(QStringLiteral("Shape1"));
-    QPalette grey = band->palette();
-    grey.setColor(QPalette::Window, QApplication::palette().color(QPalette::Button));
-    band->setPalette(grey);
-    band->setAutoFillBackground(true);
-    auto* buttons = new QHBoxLayout(band);
-    buttons->setContentsMargins(8, 7, 8, 7);
-    buttons->addStretch(1);
-    auto* ok = new QPushButton(QStringLiteral("Ok"), band);
-    ok->setObjectName(QStringLiteral("Tl_Ok"));
-    ok->setDefault(true);
-    auto* storno = new QPushButton(QStringLiteral("Storno"), band);
-    storno->setObjectName(QStringLiteral("Tl_Storno"));
-    storno->setAutoDefault(false);
-    buttons->addWidget(ok);
-    buttons->addWidget(storno);
-    column->addWidget(band);
+    const ButtonBand band = makeButtonBand(&dlg, QStringLiteral("Ok"), 8);
+    QPushButton* ok = band.accept;
+    QPushButton* storno = band.storno;
+    column->addWidget(band.band);
 
     QObject::connect(ok, &QPushButton::clicked, &dlg, [&] {
         if (from->date() > to->date()) {
