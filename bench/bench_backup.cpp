@@ -13,6 +13,7 @@
 //    the machine itself causes.
 
 #include "BenchBook.h"
+#include "ChildRun.h"
 #include "backup/BookBackups.h"
 
 #include <QCoreApplication>
@@ -21,9 +22,6 @@
 #include <QFileInfo>
 #include <QTimer>
 #include <cstdio>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -81,46 +79,13 @@ int runCopy(const QString& kind, const QString& book) {
     return 0;
 }
 
-struct Run {
-    double seconds = 0;
-    double cpu = 0;
-    long peakKb = 0;
-    long long gapMs = -1;
-};
-
-// Runs a program with stdout into a file; wall time and peak memory of the child.
-Run runChild(const QStringList& argv, const QString& stdoutFile) {
-    QElapsedTimer t;
-    t.start();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (!std::freopen(QFile::encodeName(stdoutFile).constData(), "wb", stdout))
-            _exit(127);
-        std::vector<QByteArray> args;
-        for (const QString& a : argv)
-            args.push_back(a.toLocal8Bit());
-        std::vector<char*> cargs;
-        for (auto& a : args)
-            cargs.push_back(a.data());
-        cargs.push_back(nullptr);
-        execvp(cargs[0], cargs.data());
-        _exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        qFatal("%s failed", qPrintable(argv.join(u' ')));
-    const double cpu = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
-                       (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    Run r{t.elapsed() / 1000.0, cpu, usage.ru_maxrss};
+// The longest gap a "job" or "idle" child printed after its milliseconds.
+long long gapOf(const QString& stdoutFile) {
     QFile out(stdoutFile);
-    if (out.open(QIODevice::ReadOnly)) {
-        const QList<QByteArray> figures = out.readAll().trimmed().split(' ');
-        if (figures.size() == 2)
-            r.gapMs = figures[1].toLongLong();
-    }
-    return r;
+    if (!out.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> figures = out.readAll().trimmed().split(' ');
+    return figures.size() == 2 ? figures[1].toLongLong() : -1;
 }
 
 } // namespace
@@ -144,27 +109,24 @@ int main(int argc, char** argv) {
     const QString shellCopy = folder + QStringLiteral("/shell-backup.mdb");
     const QString out = folder + QStringLiteral("/child.txt");
 
-    Run best[4];
+    ChildRun best[4];
+    long long jobGap = -1, idleGap = -1; // worst of the rounds
     const char* names[4] = {"sqlite3 .backup", "copy (makeCopy)", "day's copy on its thread",
                             "idle event loop, 5 s"};
     // Warm the cache, then alternate the three, three rounds, keeping the best time.
     runChild({QStringLiteral("sqlite3"), book, QStringLiteral("SELECT count(*) FROM FDosle")}, out);
     for (int round = 0; round < 3; ++round) {
-        Run r[4];
+        ChildRun r[4];
         QFile::remove(shellCopy);
         r[0] =
             runChild({QStringLiteral("sqlite3"), book, QStringLiteral(".backup '%1'").arg(shellCopy)}, out);
         r[1] = runChild({self, QStringLiteral("--child"), QStringLiteral("copy"), book}, out);
         r[2] = runChild({self, QStringLiteral("--child"), QStringLiteral("job"), book}, out);
+        jobGap = std::max(jobGap, gapOf(out));
         r[3] = runChild({self, QStringLiteral("--child"), QStringLiteral("idle"), book}, out);
-        for (int i = 0; i < 4; ++i) {
-            if (round == 0 || r[i].seconds < best[i].seconds)
-                best[i].seconds = r[i].seconds;
-            if (round == 0 || r[i].cpu < best[i].cpu)
-                best[i].cpu = r[i].cpu;
-            best[i].peakKb = std::max(best[i].peakKb, r[i].peakKb);
-            best[i].gapMs = std::max(best[i].gapMs, r[i].gapMs);
-        }
+        idleGap = std::max(idleGap, gapOf(out));
+        for (int i = 0; i < 4; ++i)
+            best[i].keepBest(r[i], round == 0);
     }
     std::printf("book: %s, %d records, %.0f MB\n", qPrintable(book), kRecords, QFileInfo(book).size() / 1e6);
     for (int i = 0; i < 4; ++i)
@@ -175,7 +137,7 @@ int main(int argc, char** argv) {
     std::printf("day's copy / shell .backup: wall %.2f\n", best[2].seconds / best[0].seconds);
     std::printf("longest stall of a 10 ms timer, worst of three rounds: %lld ms during the day's copy, "
                 "%lld ms idle\n",
-                best[2].gapMs, best[3].gapMs);
+                jobGap, idleGap);
     std::printf("(best of three rounds; wall includes starting the program, for all)\n");
     return 0;
 }

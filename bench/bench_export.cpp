@@ -7,6 +7,7 @@
 // process of this program, so that its peak memory is its own.
 
 #include "BenchBook.h"
+#include "ChildRun.h"
 #include "db/Database.h"
 #include "export/ExportProgress.h"
 
@@ -16,9 +17,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <cstdio>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -46,41 +44,6 @@ int runExport(const QString& kind, const QString& book, const QString& out) {
     return 0;
 }
 
-struct Run {
-    double seconds = 0; // wall time
-    double cpu = 0;     // user + system time of the child
-    long peakKb = 0;
-};
-
-// Runs a program with stdout into a file; wall time and peak memory of the child.
-Run runChild(const QStringList& argv, const QString& stdoutFile) {
-    QElapsedTimer t;
-    t.start();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (!stdoutFile.isEmpty())
-            if (!std::freopen(QFile::encodeName(stdoutFile).constData(), "wb", stdout))
-                _exit(127);
-        std::vector<QByteArray> args;
-        for (const QString& a : argv)
-            args.push_back(a.toLocal8Bit());
-        std::vector<char*> cargs;
-        for (auto& a : args)
-            cargs.push_back(a.data());
-        cargs.push_back(nullptr);
-        execvp(cargs[0], cargs.data());
-        _exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        qFatal("%s failed", qPrintable(argv.join(u' ')));
-    const double cpu = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
-                       (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    return {t.elapsed() / 1000.0, cpu, usage.ru_maxrss};
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -105,13 +68,13 @@ int main(int argc, char** argv) {
     const QString self = QCoreApplication::applicationFilePath();
     const QString query = QStringLiteral("SELECT * FROM FDosle ORDER BY Id");
 
-    Run best[4];
+    ChildRun best[4];
     const char* names[4] = {"sqlite3 -list -separator TAB", "ExportDelimited (tab)", "sqlite3 -json",
                             "ExportXml"};
     // Warm the cache, then alternate the four, three rounds, keeping the best time.
     runChild({QStringLiteral("sqlite3"), book, query}, QStringLiteral("/dev/null"));
     for (int round = 0; round < 3; ++round) {
-        Run r[4];
+        ChildRun r[4];
         r[0] = runChild({QStringLiteral("sqlite3"), QStringLiteral("-list"), QStringLiteral("-separator"),
                          QStringLiteral("\t"), book, query},
                         folder + QStringLiteral("/shell.txt"));
@@ -123,13 +86,8 @@ int main(int argc, char** argv) {
         r[3] = runChild({self, QStringLiteral("--child"), QStringLiteral("xml"), book,
                          folder + QStringLiteral("/export.xml")},
                         QStringLiteral("/dev/null"));
-        for (int i = 0; i < 4; ++i) {
-            if (round == 0 || r[i].seconds < best[i].seconds)
-                best[i].seconds = r[i].seconds;
-            if (round == 0 || r[i].cpu < best[i].cpu)
-                best[i].cpu = r[i].cpu;
-            best[i].peakKb = std::max(best[i].peakKb, r[i].peakKb);
-        }
+        for (int i = 0; i < 4; ++i)
+            best[i].keepBest(r[i], round == 0);
     }
     std::printf("book: %s, %d records, %.0f MB\n", qPrintable(book), kRecords, QFileInfo(book).size() / 1e6);
     for (int i = 0; i < 4; ++i)
