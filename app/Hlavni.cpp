@@ -586,7 +586,8 @@ void THlavni::closeEvent(QCloseEvent* event) {
         try {
             settings::writeWindowState(iniPath(), geometry, widths);
         } catch (const AppError& e) {
-            // The settings are lost, the program still ends.
+            // The earlier settings file stays as it was; the program still ends.
+            closingSaveFailed_ = true;
             dialogy::ErrorBox(e.message());
         }
     }

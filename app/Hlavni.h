@@ -49,6 +49,9 @@ public:
     ~THlavni() override;
 
     bool started() const { return started_; }
+    // Closing could not save the window's geometry or the columns' widths
+    // (the user was told); the program then ends with exit code 1.
+    bool closingSaveFailed() const { return closingSaveFailed_; }
 
     // The one connection, and the current book's record set (data set and
     // data source in one), which the other windows and the rooms work on.
@@ -170,6 +173,7 @@ private:
     std::unique_ptr<RecordSet> records_;
     BookModel* model_ = nullptr;
     bool started_ = false;
+    bool closingSaveFailed_ = false;
     bool syncingGrid_ = false;
 
     // The grid and the status line.

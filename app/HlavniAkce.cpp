@@ -272,8 +272,10 @@ void THlavni::Akce_ZmenaTabulkaDBExecute() {
     if (!ChoiceDialog(items, index, QString(), QStringLiteral("Vyberte knihu faktur")) ||
         index == INI.TypProstredi)
         return;
+    // A choice that cannot be saved is not made: the message tells why, and
+    // the book shown stays the one the settings name.
+    settings::writeTypProstredi(iniPath(), index);
     INI.TypProstredi = index;
-    settings::writeTypProstredi(iniPath(), INI.TypProstredi);
     BookTable = currentBook().table;
     OpenBook();
     ShowTotal();

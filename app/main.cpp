@@ -12,5 +12,7 @@ int main(int argc, char** argv) {
     if (!Hlavni.started())
         return 1;
     Hlavni.show();
-    return app.exec();
+    const int code = app.exec();
+    // Settings that could not be saved at close make an unsuccessful end.
+    return code == 0 && Hlavni.closingSaveFailed() ? 1 : code;
 }

@@ -1,5 +1,6 @@
 #include "export/Export1.h"
 
+#include "base/AtomicFile.h"
 #include "base/Fields.h"
 #include "base/Formats.h"
 #include "base/Utf8.h"
@@ -10,7 +11,6 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QLocale>
-#include <QSaveFile>
 #include <QTime>
 #include <cerrno>
 #include <charconv>
@@ -34,22 +34,7 @@ private:
 // What the system said of a failed write: in Czech where the cause is known
 // (a full disk above all), else the device's own words.
 QString writeFailure(const QIODevice& device, int error) {
-    switch (error) {
-    case ENOSPC:
-        return QStringLiteral("na disku není dost místa");
-#ifdef EDQUOT
-    case EDQUOT:
-        return QStringLiteral("byla překročena kvóta disku");
-#endif
-    case EFBIG:
-        return QStringLiteral("soubor je pro tento disk příliš velký");
-    case EROFS:
-        return QStringLiteral("disk je jen pro čtení");
-    case EIO:
-        return QStringLiteral("chyba disku");
-    default:
-        return device.errorString();
-    }
+    return AtomicFile::describe(error, device.errorString());
 }
 
 // Rows between two looks at the progress (and the window messages).
@@ -242,13 +227,9 @@ template <typename Writer> Result toFile(const QString& fileName, Writer&& write
     if (QFileInfo(fileName).isDir())
         throw ExportError(
             QStringLiteral("Soubor \"%1\" nelze vytvořit: na tomto místě je složka.").arg(shown));
-    QSaveFile file(fileName);
-    errno = 0;
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        const int error = errno;
-        throw ExportError(
-            QStringLiteral("Soubor \"%1\" nelze vytvořit: %2").arg(shown, writeFailure(file, error)));
-    }
+    AtomicFile file(fileName);
+    if (!file.open())
+        throw ExportError(QStringLiteral("Soubor \"%1\" nelze vytvořit: %2").arg(shown, file.errorText()));
     // Leaving before commit() (cancel or exception) removes the temporary file.
     auto failed = [&](const QString& reason) {
         return ExportError(QStringLiteral("Soubor \"%1\" nelze zapsat: %2. Export nebyl dokončen; dřívější "
@@ -257,19 +238,16 @@ template <typename Writer> Result toFile(const QString& fileName, Writer&& write
     };
     Result r;
     try {
-        r = write(file);
+        r = write(file.device());
     } catch (const WriteError& e) {
         throw failed(e.reason());
     }
     if (r == Result::Cancelled) {
-        file.cancelWriting();
+        file.cancel();
         return r;
     }
-    errno = 0;
-    if (!file.commit()) {
-        const int error = errno;
-        throw failed(writeFailure(file, error));
-    }
+    if (!file.commit())
+        throw failed(file.errorText());
     return r;
 }
 

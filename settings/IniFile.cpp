@@ -1,12 +1,12 @@
 #include "settings/IniFile.h"
 
 #include "base/AppError.h"
+#include "base/AtomicFile.h"
 #include "base/Win1250.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 
@@ -204,15 +204,16 @@ void IniFile::writeBool(const QString& section, const QString& key, bool value) 
 }
 
 void IniFile::save() const {
+    const QString full = QFileInfo(path_).absoluteFilePath();
     QByteArray bytes;
     for (const Line& line : lines_) {
         bytes += win1250::encode(line.text);
         bytes += "\r\n";
     }
-    const QString full = QFileInfo(path_).absoluteFilePath();
-    QSaveFile file(full);
-    // Without this a folder that refuses new files would make QSaveFile write in place.
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw EIniFileException(QStringLiteral("Unable to write to %1").arg(QDir::toNativeSeparators(full)));
+    const bool existed = QFileInfo(full).isFile();
+    QString reason;
+    if (!writeFileAtomically(full, bytes, &reason))
+        throw EIniFileException(QStringLiteral("Nastavení nelze uložit do souboru „%1“: %2.%3")
+                                    .arg(QDir::toNativeSeparators(full), reason,
+                                         existed ? QStringLiteral(" Soubor zůstal beze změny.") : QString()));
 }

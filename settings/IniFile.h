@@ -10,10 +10,10 @@
 // reads as the empty text. Lines that are neither a section nor a key=value
 // pair are kept as they are and otherwise ignored.
 //
-// Writing changes the lines in memory; save() replaces the file as a whole
-// (a temporary file beside it, renamed over it), so the file is never left
-// half written. A refused write throws EIniFileException with
-// "Unable to write to <full path>".
+// Writing changes the lines in memory; save() replaces the file as a whole (base/
+// AtomicFile.h), so the file is never left half written and a failed save
+// leaves it as it was; the failure throws EIniFileException with a Czech
+// message that names the file and the cause.
 
 #include <QString>
 #include <QStringList>

@@ -25,7 +25,9 @@ void checkWriteRefused(const MessageRecorder& rec, const TestFolder& dir) {
     QCOMPARE(rec.boxes.size(), 1);
     QCOMPARE(rec.boxes[0].caption, QString("Ordovan"));
     QCOMPARE(rec.boxes[0].icon, dialogy::Icon::Error);
-    QCOMPARE(rec.boxes[0].text, "Unable to write to " + QDir::toNativeSeparators(dir.file("Ordovan.ini")));
+    QCOMPARE(rec.boxes[0].text, "Nastavení nelze uložit do souboru „" +
+                                    QDir::toNativeSeparators(dir.file("Ordovan.ini")) +
+                                    "“: na místě souboru je složka.");
 }
 
 } // namespace
@@ -52,7 +54,8 @@ private slots:
         QCOMPARE(rec.boxes.size(), 2);
         QCOMPARE(rec.boxes[0].caption, QString("Ordovan"));
         QCOMPARE(rec.boxes[0].icon, dialogy::Icon::Error);
-        QCOMPARE(rec.boxes[0].text, "Unable to write to " + dir.file("missing/Ordovan.ini"));
+        QCOMPARE(rec.boxes[0].text, "Nastavení nelze uložit do souboru „" + dir.file("missing/Ordovan.ini") +
+                                        "“: složka neexistuje.");
     }
 
     // The application object also names the program and its desktop entry,

@@ -187,7 +187,7 @@ private slots:
             f.save();
             QFAIL("no error");
         } catch (const EIniFileException& e) {
-            QCOMPARE(e.message(), "Unable to write to " + path);
+            QCOMPARE(e.message(), "Nastavení nelze uložit do souboru „" + path + "“: složka neexistuje.");
         }
         // A folder standing where the file should be.
         QDir(dir.path()).mkdir("Ordovan.ini");

@@ -331,7 +331,8 @@ private slots:
         QTest::mouseClick(button(w, "Tl_Ok"), Qt::LeftButton);
         QCOMPARE(rec.boxes.size(), 1);
         QCOMPARE(rec.boxes[0].icon, dialogy::Icon::Error);
-        QCOMPARE(rec.boxes[0].text, "Unable to write to " + QDir::toNativeSeparators(path));
+        QCOMPARE(rec.boxes[0].text, "Nastavení nelze uložit do souboru „" + QDir::toNativeSeparators(path) +
+                                        "“: složka neexistuje.");
         QVERIFY(w.isVisible());
         QCOMPARE(ini.NazevSubjektu, QString("Nová"));
         QTest::mouseClick(button(w, "Tl_Storno"), Qt::LeftButton);

@@ -1,0 +1,190 @@
+#include "base/AtomicFile.h"
+
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <cerrno>
+#include <cstdio>
+
+#ifdef Q_OS_WIN
+#include <filesystem>
+#include <io.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+constexpr int kTempLetters = 6;
+const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+
+QString randomLetters() {
+    QString s;
+    for (int i = 0; i < kTempLetters; ++i)
+        s += QLatin1Char(kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters) - 1)]);
+    return s;
+}
+
+bool syncToDisk(int fd) {
+#ifdef Q_OS_WIN
+    return _commit(fd) == 0;
+#else
+    return ::fsync(fd) == 0;
+#endif
+}
+
+// Replaces `to` by `from` in one step; errno (or its kin) on failure.
+int renameOver(const QString& from, const QString& to) {
+#ifdef Q_OS_WIN
+    std::error_code ec;
+    std::filesystem::rename(std::filesystem::path(from.toStdWString()),
+                            std::filesystem::path(to.toStdWString()), ec);
+    return ec ? (ec.value() ? ec.value() : EIO) : 0;
+#else
+    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
+        return 0;
+    return errno ? errno : EIO;
+#endif
+}
+
+// Makes the rename itself durable. A failure here changes nothing for the
+// user: the new file is in place either way.
+void syncFolder(const QString& folder) {
+#ifndef Q_OS_WIN
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+#else
+    Q_UNUSED(folder);
+#endif
+}
+
+} // namespace
+
+AtomicFile::AtomicFile(QString target) : target_(QFileInfo(target).absoluteFilePath()) {}
+
+AtomicFile::~AtomicFile() {
+    if (!committed_)
+        cancel();
+}
+
+bool AtomicFile::fail(int error) {
+    error_ = error ? error : EIO;
+    deviceError_ = qt_error_string(error_);
+    cancel();
+    return false;
+}
+
+bool AtomicFile::open() {
+    error_ = 0;
+    committed_ = false;
+    // A name already taken (by another writer) is tried again with new letters.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        file_.setFileName(target_ + u'.' + randomLetters());
+        errno = 0;
+        if (file_.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
+            temp_ = file_.fileName();
+            // The new file keeps the access rights of the one it replaces.
+            if (QFile::exists(target_))
+                file_.setPermissions(QFile::permissions(target_));
+            return true;
+        }
+        if (errno != EEXIST) {
+            error_ = errno ? errno : EIO;
+            deviceError_ = file_.errorString();
+            return false;
+        }
+    }
+    error_ = EEXIST;
+    deviceError_ = qt_error_string(error_);
+    return false;
+}
+
+bool AtomicFile::write(const QByteArray& bytes) {
+    errno = 0;
+    if (file_.write(bytes) != bytes.size())
+        return fail(errno);
+    return true;
+}
+
+bool AtomicFile::commit() {
+    if (!file_.isOpen())
+        return fail(EBADF);
+    errno = 0;
+    if (!file_.flush())
+        return fail(errno);
+    errno = 0;
+    if (!syncToDisk(file_.handle()))
+        return fail(errno);
+    file_.unsetError();
+    errno = 0;
+    file_.close();
+    if (file_.error() != QFileDevice::NoError)
+        return fail(errno);
+    if (const int error = renameOver(temp_, target_))
+        return fail(error);
+    committed_ = true;
+    syncFolder(QFileInfo(target_).absolutePath());
+    return true;
+}
+
+void AtomicFile::cancel() {
+    if (file_.isOpen())
+        file_.close();
+    if (!temp_.isEmpty() && !committed_)
+        QFile::remove(temp_);
+    temp_.clear();
+}
+
+QString AtomicFile::errorText() const {
+    return describe(error_, deviceError_);
+}
+
+QString AtomicFile::describe(int error, const QString& fallback) {
+    switch (error) {
+    case ENOSPC:
+        return QStringLiteral("na disku není dost místa");
+#ifdef EDQUOT
+    case EDQUOT:
+        return QStringLiteral("byla překročena kvóta disku");
+#endif
+    case EFBIG:
+        return QStringLiteral("soubor je pro tento disk příliš velký");
+    case EROFS:
+        return QStringLiteral("disk je jen pro čtení");
+    case EIO:
+        return QStringLiteral("chyba disku");
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("k zápisu nemáte oprávnění");
+    case ENOENT:
+        return QStringLiteral("složka neexistuje");
+    case EISDIR:
+        return QStringLiteral("na místě souboru je složka");
+    default:
+        return fallback;
+    }
+}
+
+bool AtomicFile::isTempNameOf(const QString& fileName, const QString& targetName) {
+    if (fileName.size() != targetName.size() + 1 + kTempLetters || !fileName.startsWith(targetName) ||
+        fileName[targetName.size()] != u'.')
+        return false;
+    for (qsizetype i = targetName.size() + 1; i < fileName.size(); ++i) {
+        const char16_t c = fileName[i].unicode();
+        if (!((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9')))
+            return false;
+    }
+    return true;
+}
+
+bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* reason) {
+    AtomicFile file(path);
+    if (file.open() && file.write(bytes) && file.commit())
+        return true;
+    if (reason)
+        *reason = file.errorText();
+    return false;
+}

@@ -1,0 +1,59 @@
+#pragma once
+// A file written whole or not at all: the bytes go to a temporary file beside
+// the target ("<name>.XXXXXX", six random letters and digits), which takes the
+// target's place by one rename only after every write, the flush and the sync
+// to the disk have succeeded. Until then, and after any failure, the earlier
+// file stays as it was and the temporary file is removed.
+//
+// Writes are unbuffered, so a full disk shows at the write that meets it; the
+// sync before the rename catches what a file system reports only then.
+
+#include <QFile>
+#include <QString>
+
+class AtomicFile {
+public:
+    explicit AtomicFile(QString target);
+    // Removes the temporary file unless commit() put it in place.
+    ~AtomicFile();
+    AtomicFile(const AtomicFile&) = delete;
+    AtomicFile& operator=(const AtomicFile&) = delete;
+
+    // Creates the temporary file. False when the folder refuses it (error() says why).
+    bool open();
+    // The temporary file, open for writing; check every write's result.
+    QIODevice& device() { return file_; }
+    // Writes all of bytes; false (error() says why) when the device took less.
+    bool write(const QByteArray& bytes);
+    // Syncs the temporary file, closes it and renames it over the target.
+    // False (error() says why) when any step fails; the target is then untouched.
+    bool commit();
+    // Drops what was written; the target stays as it was.
+    void cancel();
+
+    const QString& target() const { return target_; }
+    const QString& tempPath() const { return temp_; }
+    // The system's error number of the failure (0 when none was given) and
+    // the failure in words, in Czech where the cause is a common one.
+    int error() const { return error_; }
+    QString errorText() const;
+
+    // The same words for any system error number; fallback when it is no common one.
+    static QString describe(int error, const QString& fallback);
+    // Whether a file name has the shape of a temporary file of target's name.
+    static bool isTempNameOf(const QString& fileName, const QString& targetName);
+
+private:
+    bool fail(int error);
+
+    QString target_;
+    QString temp_;
+    QFile file_;
+    int error_ = 0;
+    QString deviceError_;
+    bool committed_ = false;
+};
+
+// Writes bytes to path through an AtomicFile. False on failure, with the
+// error's words in *reason when given.
+bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* reason = nullptr);
