@@ -2,6 +2,8 @@
 
 #include <QDir>
 
+#include <algorithm>
+
 QString PadText(const QString& text, int width, int mode) {
     if (width < text.size())
         return text.left(qMax(width, 0));
@@ -96,4 +98,21 @@ QString pathFromHome(const QString& path) {
         return QStringLiteral("~/") + clean.mid(home.size());
 #endif
     return QDir::toNativeSeparators(clean);
+}
+
+bool isControlCharacter(QChar c) {
+    const QChar::Category category = c.category();
+    return category == QChar::Other_Control || category == QChar::Separator_Line ||
+           category == QChar::Separator_Paragraph;
+}
+
+bool hasControlCharacter(const QString& text) {
+    return std::any_of(text.begin(), text.end(), isControlCharacter);
+}
+
+QString blankControls(QString text) {
+    for (QChar& c : text)
+        if (isControlCharacter(c))
+            c = u' ';
+    return text;
 }

@@ -18,6 +18,14 @@ QString DigitsOnly(const QString& text);
 QString TodayStamp(const QDate& today);
 QString TodayStamp();
 
+// A control character: the C0 codes (TAB, LF, CR and the rest of 0x00-0x1F),
+// DEL (0x7F), the C1 codes (0x80-0x9F) and the line and paragraph separators.
+// The book's texts hold none that the program wrote; another program may have.
+bool isControlCharacter(QChar c);
+bool hasControlCharacter(const QString& text);
+// The text with each control character replaced by a blank.
+QString blankControls(QString text);
+
 // A decimal digit string plus one, of any length, without leading zeros
 // ("0007" gives "8", "2147483647" gives "2147483648"). Empty input gives "1".
 QString incrementDecimal(const QString& digits);

@@ -2,12 +2,31 @@
 
 #include "base/ErrorReport.h"
 #include "base/Formats.h"
+#include "base/TextRoutines.h"
 #include "db/RecordSet.h"
 
+#include <QApplication>
 #include <QFocusEvent>
+#include <QValidator>
+
+namespace {
+
+// Refuses an edit that brings in a control character (a pasted TAB or line
+// break above all): a text column holds one line of text.
+class NoControlsValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int&) const override {
+        return hasControlCharacter(input) ? Invalid : Acceptable;
+    }
+};
+
+} // namespace
 
 DBEdit::DBEdit(const char* name, QWidget* parent) : QLineEdit(parent) {
     setObjectName(QLatin1String(name));
+    setValidator(new NoControlsValidator(this));
+    connect(this, &QLineEdit::inputRejected, this, [] { QApplication::beep(); });
     // Starting to edit can start a new record, whose defaults are read from the book.
     connect(this, &QLineEdit::textEdited, this, [this] { dialogy::reportErrors([this] { userEdited(); }); });
 }
@@ -35,7 +54,9 @@ QString DBEdit::fieldText() const {
         return hasFocus() ? formats::amountEdit(v.toLongLong()) : formats::amountDisplay(v.toLongLong());
     if (isDateField(field_))
         return formats::dateDisplay(v.toDate());
-    return v.toString();
+    // Control characters (stored by another program) show as blanks; the
+    // field keeps them until the user changes the text.
+    return blankControls(v.toString());
 }
 
 void DBEdit::refresh() {

@@ -5,7 +5,7 @@
 // focus, plain while it has), follows every change of the record, and makes
 // the record editable as soon as the user changes its text. The typed text
 // reaches the field when the box gives up the focus or when the window stores
-// the record (commit()).
+// the record (commit()). It takes no control character, typed or pasted.
 
 #include "base/Fields.h"
 

@@ -3,6 +3,7 @@
 #include "base/Dialogy.h"
 #include "base/ErrorReport.h"
 #include "base/Formats.h"
+#include "base/TextRoutines.h"
 #include "db/Database.h"
 #include "db/RecordSet.h"
 #include "dialogs/InputDialogs.h"
@@ -498,7 +499,9 @@ void TEditace::Tl_CiselnikClick(QPushButton* button) {
         return;
     try {
         makeEditable();
-        host_.ADODataSet1->setValue(column, value);
+        // A value another program stored with control characters comes in
+        // as the boxes show it, with blanks in their place.
+        host_.ADODataSet1->setValue(column, blankControls(value));
     } catch (const DbError& e) {
         dialogy::ErrorBox(e.message());
     }

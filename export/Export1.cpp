@@ -37,6 +37,16 @@ QString writeFailure(const QIODevice& device, int error) {
     return AtomicFile::describe(error, device.errorString());
 }
 
+// A line of the delimited file holds one record: a control character that
+// another program stored in a text (a TAB, a line break) is written as a
+// blank. In Windows-1250 they are the bytes below 0x20 and 0x7F. Returns end.
+char* blankControls(char* begin, char* end) {
+    for (char* p = begin; p < end; ++p)
+        if (static_cast<unsigned char>(*p) < 0x20 || *p == 0x7F)
+            *p = ' ';
+    return end;
+}
+
 // Rows between two looks at the progress (and the window messages).
 constexpr int kProgressEvery = 4096;
 // Bytes gathered before one write to the device.
@@ -292,11 +302,17 @@ Result writeDelimited(Database& db, const QString& table, QIODevice& out, const 
             }
             case Field::Datum1:
             case Field::Datum2:
-            case Field::Datum3:
-                sink.put(dates.text(c.text, c.size));
+            case Field::Datum3: {
+                const QByteArray& text = dates.text(c.text, c.size);
+                char* p = sink.room(text.size());
+                std::memcpy(p, text.constData(), size_t(text.size()));
+                sink.done(blankControls(p, p + text.size()));
                 break;
-            default:
-                sink.done(win1250::fromUtf8(sink.room(c.size), c.text, c.size));
+            }
+            default: {
+                char* p = sink.room(c.size);
+                sink.done(blankControls(p, win1250::fromUtf8(p, c.text, c.size)));
+            }
             }
         }
         if (options.trailingSeparator)

@@ -683,6 +683,55 @@ private slots:
         QCOMPARE(s.ds().state(), DataSetState::Insert);
     }
 
+    // Control characters: one row per character. Neither pasting nor typing
+    // brings one into a box; a record another program stored with one shows
+    // a blank in its place, keeps it until the box is changed, and is stored
+    // with the blank when it is.
+    void controlCharactersRefused_data() {
+        QTest::addColumn<QString>("c");
+        QTest::newRow("TAB") << "\t";
+        QTest::newRow("LF") << "\n";
+        QTest::newRow("CR") << "\r";
+        QTest::newRow("0x01") << "\x01";
+        QTest::newRow("0x1F") << "\x1f";
+        QTest::newRow("DEL") << "\x7f";
+        QTest::newRow("C1 NEL") << "\u0085";
+        QTest::newRow("line separator") << "\u2028";
+    }
+    void controlCharactersRefused() {
+        QFETCH(QString, c);
+        BookRecord stored = record("F1");
+        stored.specifikace = "x" + c + "y";
+        Session s({stored});
+        TEditace& e = s.open(false);
+        QCOMPARE(e.DB_Specifikace->text(), QString("x y"));
+        QCOMPARE(s.ds().state(), DataSetState::Browse);
+
+        QGuiApplication::clipboard()->setText("1" + c + "2");
+        e.DB_Poznamka->setFocus();
+        e.DB_Poznamka->paste();
+        QCOMPARE(e.DB_Poznamka->text(), QString());
+        QCOMPARE(s.ds().state(), DataSetState::Browse); // nothing was edited
+        typeText(e.DB_Poznamka, "1" + c + "2");
+        QCOMPARE(e.DB_Poznamka->text(), QString("12"));
+        // Into a box that holds a text, at the caret.
+        e.DB_Poznamka->setCursorPosition(1);
+        e.DB_Poznamka->paste();
+        QCOMPARE(e.DB_Poznamka->text(), QString("12"));
+
+        click(e.Tl_Ok);
+        QVERIFY(s.rec.boxes.isEmpty());
+        QCOMPARE(s.storedText("Poznamka", "F1"), QString("12"));
+        QCOMPARE(s.storedText("Specifikace", "F1"), QString("x" + c + "y")); // not changed, not touched
+
+        TEditace& again = s.open(false);
+        again.DB_Specifikace->setFocus();
+        again.DB_Specifikace->end(false);
+        typeText(again.DB_Specifikace, "z");
+        click(again.Tl_Ok);
+        QCOMPARE(s.storedText("Specifikace", "F1"), QString("x yz"));
+    }
+
     void databaseErrorWhileStoring() {
         Session s({record("F1")});
         s.w->ADOConnection1().exec("CREATE TRIGGER odmitnuti BEFORE INSERT ON FDosle "

@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QThread>
 #include <QTimer>
+#include <QXmlStreamReader>
 #include <QtTest>
 
 namespace {
@@ -154,6 +155,57 @@ private slots:
         QCOMPARE(xml.count("\r\n"), 14);
         QCOMPARE(xml.count('\n'), 14);
         QVERIFY(!xml.contains("Celkem"));
+    }
+
+    // Control characters that another program stored: the text file keeps one
+    // line per record, each with nine TABs, the character written as a blank;
+    // the XML document stays well-formed and gives back the texts it may hold.
+    void controlCharactersInABook() {
+        struct Case {
+            QString stored;
+            QByteArray inText; // in the text file
+            QString inXml;     // what an XML reader gives back
+        };
+        const QList<Case> cases = {
+            {u"a\tb"_qs, "a b", u"a\tb"_qs},
+            {u"a\nb"_qs, "a b", u"a\nb"_qs},
+            {u"a\rb"_qs, "a b", u"a\nb"_qs},
+            {u"a\r\nb"_qs, "a  b", u"a\nb"_qs},
+            {u"a\x01z"_qs, "a z", u"a?z"_qs},
+            {u"a\x1fz"_qs, "a z", u"a?z"_qs},
+            {u"a\x7fz"_qs, "a z", u"a\x7fz"_qs},
+            {QString(QChar(u'a')) + QChar(0) + QChar(u'z'), "a z", u"a?z"_qs},
+        };
+        TestFolder folder;
+        Book book(folder);
+        // Each text in text columns, and as a stored date that is no date.
+        for (const Case& c : cases)
+            book.add({u"F"_qs, c.stored, c.stored, QVariant(), 0, u"2024-03-05"_qs, c.stored, QVariant(),
+                      c.stored});
+        ExportDelimited(book.db, kTable, true, false, u'\t', folder.file(u"a.txt"_qs));
+        const QList<QByteArray> lines = readFile(folder.file(u"a.txt"_qs)).split('\n');
+        QCOMPARE(lines.size(), 1 + cases.size() + 1); // the last line break ends the file
+        for (int i = 0; i < cases.size(); ++i) {
+            const QByteArray& t = cases[i].inText;
+            QCOMPARE(lines[1 + i].count('\t'), 9);
+            QCOMPARE(lines[1 + i], QByteArray::number(i + 1) + "\tF\t" + t + '\t' + t +
+                                       "\t\t0\t05.03.2024\t" + t + "\t\t" + t + '\r');
+        }
+
+        ExportXml(book.db, kTable, folder.file(u"a.xml"_qs), u"data"_qs);
+        QFile xmlFile(folder.file(u"a.xml"_qs));
+        QVERIFY(xmlFile.open(QIODevice::ReadOnly));
+        QXmlStreamReader xml(&xmlFile);
+        QStringList notes;
+        while (!xml.atEnd()) {
+            xml.readNext();
+            if (xml.isStartElement() && xml.name() == u"Poznamka")
+                notes.append(xml.readElementText());
+        }
+        QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+        QCOMPARE(notes.size(), cases.size());
+        for (int i = 0; i < cases.size(); ++i)
+            QCOMPARE(notes[i], cases[i].inXml);
     }
 
     // The options the command never uses: no header, a separator after the last value.
