@@ -158,7 +158,8 @@ bool IniFile::readBool(const QString& section, const QString& key, bool def) con
 void IniFile::writeString(const QString& section, const QString& key, const QString& value) {
     const QString s = section.toLower();
     const QString k = key.toLower();
-    const QString text = key + u'=' + value;
+    // No more than the reader gives back.
+    const QString text = key + u'=' + value.left(kMaxValueLength);
     qsizetype lastOfSection = -1;
     for (qsizetype i = 0; i < lines_.size(); ++i) {
         Line& line = lines_[i];

@@ -10,7 +10,8 @@
 // reads as the empty text. Lines that are neither a section nor a key=value
 // pair are kept as they are and otherwise ignored.
 //
-// Writing changes the lines in memory; save() replaces the file as a whole (base/
+// Writing changes the lines in memory; a value is cut to kMaxValueLength, the
+// most the reader gives back. save() replaces the file as a whole (base/
 // AtomicFile.h), so the file is never left half written and a failed save
 // leaves it as it was; the failure throws EIniFileException with a Czech
 // message that names the file and the cause.

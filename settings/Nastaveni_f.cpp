@@ -68,7 +68,7 @@ TNastaveni::TNastaveni(TINI& ini, QString iniPath, QWidget* owner)
     ui->PageControl1->setCurrentIndex(0);
 
     for (const settings::SettingsField& f : settings::settingsFields())
-        if (f.inWindow && f.text && f.maxLength > 0)
+        if (f.inWindow && f.text)
             settings::applyInputLimit(editOf(f), f.maxLength);
     for (QLineEdit* edit : findChildren<QLineEdit*>()) {
         settings::refuseForeignCharacters(edit);

@@ -1,12 +1,13 @@
 #include "settings/SettingsFields.h"
 
+#include "settings/IniFile.h"
 #include "settings/Settings.h"
 
 namespace settings {
 namespace {
 
 SettingsField text(const QString& section, const char* key, QString TINI::*member, const char* def = "",
-                   int maxLength = 0, bool trimmed = false) {
+                   int maxLength = IniFile::kMaxValueLength, bool trimmed = false) {
     SettingsField f;
     f.section = section;
     f.key = QString::fromLatin1(key);

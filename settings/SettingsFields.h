@@ -21,8 +21,10 @@ struct SettingsField {
     QString textDefault;
     qint32 numberDefault = 0; // an integer's default; a boolean's as 0 or 1
     bool inWindow = true;     // false: the book switch alone changes it (TypProstredi)
-    int maxLength = 0;        // the longest input the settings window takes; 0: no limit
-    bool trimmed = false;     // the window takes it without blanks and control characters at its ends
+    // The longest input the settings window takes: the field's own limit, or
+    // the most the settings file gives back of a value.
+    int maxLength = 0;
+    bool trimmed = false; // the window takes it without blanks and control characters at its ends
 };
 
 const QList<SettingsField>& settingsFields();

@@ -178,6 +178,22 @@ private slots:
         QCOMPARE(back.readString("A", "z", ""), QString("Žluť"));
     }
 
+    // The writer keeps no more of a value than the reader gives back, so
+    // what the file holds is what the next start reads.
+    void writerCutsAtTheReadersLimit() {
+        TestFolder dir;
+        const QString longest = QString::fromUtf8("ěšč").repeated(1000).left(IniFile::kMaxValueLength);
+        IniFile f(dir.file("t.ini"));
+        f.writeString("A", "a", longest);
+        f.writeString("A", "b", longest + "xyz");
+        f.save();
+        QCOMPARE(dir.read("t.ini"),
+                 "[A]\r\na=" + win1250::encode(longest) + "\r\nb=" + win1250::encode(longest) + "\r\n");
+        const IniFile back(dir.file("t.ini"));
+        QCOMPARE(back.readString("A", "a", ""), longest);
+        QCOMPARE(back.readString("A", "b", ""), longest);
+    }
+
     void refusedWriteRaisesAndLeavesNothing() {
         TestFolder dir;
         const QString path = dir.file("missing/Ordovan.ini");

@@ -1,5 +1,6 @@
 #include "settings/Nastaveni_f.h"
 #include "settings/Settings.h"
+#include "settings/SettingsFields.h"
 #include "support/MessageRecorder.h"
 #include "support/ModalDriver.h"
 #include "support/SettingsSample.h"
@@ -221,7 +222,7 @@ private slots:
         QTest::newRow("Mena") << "Ed_Mena" << 3;
         QTest::newRow("Prefix_FD") << "Ed_Prefix_FD" << 5;
         QTest::newRow("Prefix_FO") << "Ed_Prefix_FO" << 5;
-        QTest::newRow("Ulice unlimited") << "Ed_Ulice" << 0;
+        QTest::newRow("Ulice, as long as the file gives back") << "Ed_Ulice" << 2047;
     }
     // Typed and pasted input stops at the limit.
     void inputLimits() {
@@ -241,6 +242,37 @@ private slots:
         e->setFocus();
         QTest::keySequence(e, QKeySequence::Paste);
         QCOMPARE(e->text(), limit ? digits.left(limit) : digits);
+    }
+
+    // Every text the window takes comes back whole from the file: the longest
+    // one each box takes (a paste beyond it is cut) is what the next start reads.
+    void longestValuesRoundTrip() {
+        TestFolder dir;
+        TINI ini;
+        TNastaveni w(ini, settings::iniPath(dir.path()));
+        w.show();
+        QMap<QString, QString> typed;
+        int n = 0;
+        for (const settings::SettingsField& f : settings::settingsFields()) {
+            if (!f.inWindow || !f.text)
+                continue;
+            // Different for each field, Czech letters included, no blank to be trimmed.
+            const QString longer = (QString::number(++n) + QString::fromUtf8("žluťoučkýkůň")).repeated(300);
+            QLineEdit* e = edit(w, ("Ed_" + f.key).toLatin1().constData());
+            e->clear();
+            QGuiApplication::clipboard()->setText(longer);
+            e->setFocus();
+            QTest::keySequence(e, QKeySequence::Paste);
+            QCOMPARE(e->text().size(), qsizetype(f.maxLength));
+            typed[f.key] = e->text();
+        }
+        QCOMPARE(typed.size(), 19);
+        QCOMPARE(typed["NazevSubjektu"].size(), 2047);
+        QTest::mouseClick(button(w, "Tl_Ok"), Qt::LeftButton);
+        const TINI back = settings::readTINI(dir.file("Ordovan.ini"));
+        for (const settings::SettingsField& f : settings::settingsFields())
+            if (f.inWindow && f.text)
+                QCOMPARE(back.*f.text, f.trimmed ? typed[f.key].trimmed() : typed[f.key]);
     }
 
     // A value from the file longer than the limit is shown whole and can only shrink.
