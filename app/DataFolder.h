@@ -16,3 +16,10 @@ bool folderIsWritable(const QString& folder);
 // (QStandardPaths::AppDataLocation), created when missing. Needs the
 // application's name set.
 QString dataFolderFor(const QString& programDir);
+
+// Removes what an interrupted run left in the data folder: temporary files of
+// a settings save ("Ordovan.ini.XXXXXX") and of a new book
+// (".Ordovan.mdb.<uuid>.tmp"). Only those names, only plain files directly in
+// the folder, and only when older than maxAgeSeconds: a younger one may be
+// another running copy's save in progress. Returns how many were removed.
+int removeStaleTempFiles(const QString& dataDir, qint64 maxAgeSeconds = 10 * 60);

@@ -1,5 +1,6 @@
 #include "app/Hlavni.h"
 
+#include "app/DataFolder.h"
 #include "app/FitLabel.h"
 #include "app/OverdueDelegate.h"
 #include "base/Dialogy.h"
@@ -96,6 +97,7 @@ void THlavni::fatal(const QString& caption, const QString& message) {
 
 bool THlavni::startUp() {
     QCoreApplication::setApplicationName(QStringLiteral("Ordovan"));
+    removeStaleTempFiles(dataDir_);
 
     INI = settings::readTINI(iniPath());
 

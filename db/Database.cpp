@@ -22,6 +22,10 @@ bool Database::writeEmptyDatabase(const QString& path) {
     return SqliteEngine::writeEmptyDatabase(path);
 }
 
+bool Database::isEmptyDatabaseTempName(const QString& fileName, const QString& databaseName) {
+    return SqliteEngine::isEmptyDatabaseTempName(fileName, databaseName);
+}
+
 void Database::open(const QString& path) {
     close();
     auto engine = std::make_unique<SqliteEngine>(path);

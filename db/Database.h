@@ -57,6 +57,9 @@ public:
     // Creates an empty database file at path (written beside it and renamed
     // into place, so no half-written file is ever left). False on any failure.
     static bool writeEmptyDatabase(const QString& path);
+    // Whether fileName is one that writeEmptyDatabase uses for a while beside
+    // a database named databaseName (its temporary file or that file's journal).
+    static bool isEmptyDatabaseTempName(const QString& fileName, const QString& databaseName);
 
     // Opens an existing database file. A file that is not a usable database
     // (empty, not SQLite, truncated, damaged) is refused with DbError and left

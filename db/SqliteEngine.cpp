@@ -527,6 +527,24 @@ bool SqliteEngine::writeEmptyDatabase(const QString& path) {
     return true;
 }
 
+bool SqliteEngine::isEmptyDatabaseTempName(const QString& fileName, const QString& databaseName) {
+    QString rest = fileName;
+    if (rest.endsWith(QLatin1String("-journal")))
+        rest.chop(8);
+    const QString head = u'.' + databaseName + u'.';
+    const QString tail = QStringLiteral(".tmp");
+    constexpr int kUuidDigits = 32; // QUuid::Id128
+    if (rest.size() != head.size() + kUuidDigits + tail.size() || !rest.startsWith(head) ||
+        !rest.endsWith(tail))
+        return false;
+    for (qsizetype i = head.size(); i < head.size() + kUuidDigits; ++i) {
+        const char16_t c = rest[i].unicode();
+        if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f')))
+            return false;
+    }
+    return true;
+}
+
 void SqliteEngine::exec(const QString& statements) {
     char* err = nullptr;
     const QByteArray utf8 = statements.toUtf8();

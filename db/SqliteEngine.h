@@ -36,6 +36,8 @@ public:
     // Creates an empty database file at path (written beside it and renamed
     // into place, so no half-written file is ever left). False on any failure.
     static bool writeEmptyDatabase(const QString& path);
+    // ".<name>.<32 hex digits>.tmp", and the same with "-journal".
+    static bool isEmptyDatabaseTempName(const QString& fileName, const QString& databaseName);
 
     sqlite3* handle() const { return db_; }
     // A shared statement, lent for one use (see StatementCache).

@@ -12,6 +12,9 @@
 #include <QProcess>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 namespace {
 
 // A file that nobody may write, root included: the file system's immutable
@@ -31,6 +34,14 @@ private:
     QString path_;
     bool set_ = false;
 };
+
+// Gives a file, folder or link (not what it points to) the age of an hour.
+void makeOld(const QString& path) {
+    timespec times[2];
+    times[0].tv_sec = times[1].tv_sec = time(nullptr) - 3600;
+    times[0].tv_nsec = times[1].tv_nsec = 0;
+    QVERIFY(utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW) == 0);
+}
 
 QStringList tablesIn(const QString& dbPath) {
     Database db;
@@ -192,6 +203,59 @@ private slots:
         QCOMPARE(rs.value(Field::Cislo), QVariant(QString("JEN-CIST")));
         QCOMPARE(rs.value(Field::Celkem), QVariant(qlonglong(10000)));
         QCOMPARE(dir.read("Ordovan.mdb"), before);
+    }
+
+    // What an interrupted settings save or a new book left behind goes at the
+    // next start: only our own names, only plain files of the data folder, and
+    // only when old enough not to be another running copy's work in progress.
+    void staleTempFilesRemovedAtStart() {
+        TestFolder program;
+        TestFolder data;
+        struct Entry {
+            QString name;
+            bool old;
+            bool removed;
+        };
+        const QList<Entry> files = {
+            {"Ordovan.ini.a1B2c3", true, true},
+            {".Ordovan.mdb.0123456789abcdef0123456789abcdef.tmp", true, true},
+            {".Ordovan.mdb.0123456789abcdef0123456789abcdef.tmp-journal", true, true},
+            // Being written right now.
+            {"Ordovan.ini.x9Y8z7", false, false},
+            {".Ordovan.mdb.fedcba9876543210fedcba9876543210.tmp", false, false},
+            // Not our names.
+            {"Ordovan.ini.bak", true, false},
+            {"Ordovan.ini.a1B2c3d", true, false},
+            {"Ordovan.ini.a1-2c3", true, false},
+            {"Jine.ini.a1B2c3", true, false},
+            {".Ordovan.mdb.0123.tmp", true, false},
+            {".Ordovan.mdb.0123456789ABCDEF0123456789ABCDEF.tmp", true, false},
+            {"Ordovan.mdb.0123456789abcdef0123456789abcdef.tmp", true, false},
+        };
+        for (const Entry& e : files) {
+            data.write(e.name, "x");
+            if (e.old)
+                makeOld(data.file(e.name));
+        }
+        // A folder and a link with our names, and the program folder: left alone.
+        QVERIFY(QDir(data.path()).mkdir("Ordovan.ini.d1d2d3"));
+        makeOld(data.file("Ordovan.ini.d1d2d3"));
+        program.write("cizi.txt", "x");
+        QVERIFY(QFile::link(program.file("cizi.txt"), data.file("Ordovan.ini.s1s2s3")));
+        makeOld(data.file("Ordovan.ini.s1s2s3"));
+        program.write("Ordovan.ini.p1p2p3", "x");
+        makeOld(program.file("Ordovan.ini.p1p2p3"));
+
+        MessageRecorder rec;
+        THlavni w(program.path(), data.path());
+        QVERIFY(w.started());
+        for (const Entry& e : files)
+            QVERIFY2(QFile::exists(data.file(e.name)) == !e.removed, qPrintable(e.name));
+        QVERIFY(QFileInfo(data.file("Ordovan.ini.d1d2d3")).isDir());
+        QVERIFY(QFileInfo(data.file("Ordovan.ini.s1s2s3")).isSymLink());
+        QVERIFY(QFile::exists(program.file("cizi.txt")));
+        QVERIFY(QFile::exists(program.file("Ordovan.ini.p1p2p3")));
+        QVERIFY(rec.boxes.isEmpty());
     }
 
     void settingsShapeTheWindow() {
