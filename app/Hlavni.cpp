@@ -100,6 +100,9 @@ bool THlavni::startUp() {
     removeStaleTempFiles(dataDir_);
 
     INI = settings::readTINI(iniPath());
+    const QString tooLarge = settings::tooLargeWarning(iniPath());
+    if (!tooLarge.isEmpty())
+        WarningBox(QString(), tooLarge);
 
     const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry()
                                                           : QRect(0, 0, 1024, 768);

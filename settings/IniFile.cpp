@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 
 namespace {
 
@@ -25,7 +26,13 @@ IniFile::IniFile(QString path) : path_(std::move(path)) {
     QFile file(path_);
     if (!file.open(QIODevice::ReadOnly))
         return;
-    const QString text = win1250::decode(file.readAll());
+    // One byte past the bound tells a file that is too large, without reading it.
+    const QByteArray bytes = file.read(kMaxFileSize + 1);
+    if (bytes.size() > kMaxFileSize) {
+        tooLarge_ = true;
+        return;
+    }
+    const QString text = win1250::decode(bytes);
     QString section;
     qsizetype start = 0;
     const qsizetype n = text.size();
@@ -204,8 +211,31 @@ void IniFile::writeBool(const QString& section, const QString& key, bool value) 
     writeString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
+namespace {
+
+QString megabytes(const QString& path) {
+    return QLocale().toString(double(QFileInfo(path).size()) / (1024 * 1024), 'f', 1);
+}
+
+} // namespace
+
+QString IniFile::tooLargeMessage(const QString& path) {
+    return QStringLiteral(
+               "Soubor nastavení „%1“ je příliš velký (%2\u00A0MB; nastavení má obvykle jen několik kB). "
+               "Program ho nenačetl a začíná s výchozím nastavením.\n\nSoubor zůstal beze změny a "
+               "program do něj nic neuloží, dokud ho neodstraníte nebo nenahradíte zálohou.")
+        .arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()), megabytes(path));
+}
+
 void IniFile::save() const {
     const QString full = QFileInfo(path_).absoluteFilePath();
+    // A file not read is not replaced: that would lose what it holds.
+    if (tooLarge_)
+        throw EIniFileException(
+            QStringLiteral(
+                "Nastavení nelze uložit do souboru „%1“: soubor je příliš velký (%2\u00A0MB) a program ho "
+                "nenačetl. Soubor zůstal beze změny.")
+                .arg(QDir::toNativeSeparators(full), megabytes(full)));
     QByteArray bytes;
     for (const Line& line : lines_) {
         bytes += win1250::encode(line.text);

@@ -10,6 +10,11 @@
 // reads as the empty text. Lines that are neither a section nor a key=value
 // pair are kept as they are and otherwise ignored.
 //
+// A file larger than kMaxFileSize is not read at all (it reads as empty, and
+// tooLarge() says so): real settings take a few kB, and a file of hundreds of
+// MB would cost seconds and memory at every start. Such a file is never
+// replaced either: save() refuses it, so the user's file is not lost.
+//
 // Writing changes the lines in memory; a value is cut to kMaxValueLength, the
 // most the reader gives back. save() replaces the file as a whole (base/
 // AtomicFile.h), so the file is never left half written and a failed save
@@ -23,11 +28,18 @@
 class IniFile {
 public:
     static constexpr int kMaxValueLength = 2047;
+    // The history's twenty values and every other key at their longest take
+    // about 100 kB; ten times that is no settings file.
+    static constexpr qint64 kMaxFileSize = 1024 * 1024;
 
     // Reads the file at once; a missing or unreadable file reads as empty.
     explicit IniFile(QString path);
 
     const QString& path() const { return path_; }
+    // The file was larger than kMaxFileSize and was not read.
+    bool tooLarge() const { return tooLarge_; }
+    // What the user is told at start about such a file.
+    static QString tooLargeMessage(const QString& path);
 
     bool sectionExists(const QString& section) const;
     bool valueExists(const QString& section, const QString& key) const;
@@ -41,7 +53,8 @@ public:
     void writeInteger(const QString& section, const QString& key, int value);
     void writeBool(const QString& section, const QString& key, bool value);
 
-    // Writes the whole file. Throws EIniFileException when the system refuses.
+    // Writes the whole file. Throws EIniFileException when the system refuses
+    // or the file was too large to be read.
     void save() const;
 
     // The integer rule on its own, for tests and callers that hold a text.
@@ -60,4 +73,5 @@ private:
 
     QString path_;
     QList<Line> lines_;
+    bool tooLarge_ = false;
 };

@@ -25,6 +25,10 @@ TINI readTINI(const QString& path) {
     return t;
 }
 
+QString tooLargeWarning(const QString& path) {
+    return IniFile(path).tooLarge() ? IniFile::tooLargeMessage(path) : QString();
+}
+
 QRect readWindowGeometry(const QString& path, const QRect& designed) {
     const IniFile f(path);
     return QRect(f.readInteger(kHlavniFrm, "Zleva", 0), f.readInteger(kHlavniFrm, "Zhora", 0),

@@ -24,6 +24,10 @@ QString iniPath(const QString& programDir);
 // Start-up: every key of Nastaveni and Konfig.
 TINI readTINI(const QString& path);
 
+// Start-up: what the user is told when the settings file is too large to be
+// read (see IniFile); empty when it is not.
+QString tooLargeWarning(const QString& path);
+
 // Start-up with UkladatFrm: the window rectangle, each missing part from `designed`.
 QRect readWindowGeometry(const QString& path, const QRect& designed);
 

@@ -194,6 +194,53 @@ private slots:
         QCOMPARE(back.readString("A", "b", ""), longest);
     }
 
+    // A file of up to kMaxFileSize bytes is read; one byte more and it is not
+    // read at all, and not replaced by a save either.
+    void sizeBound_data() {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("read");
+        QTest::newRow("at the bound") << IniFile::kMaxFileSize << true;
+        QTest::newRow("one byte more") << IniFile::kMaxFileSize + 1 << false;
+        QTest::newRow("100 MB") << qint64(100) * 1024 * 1024 << false;
+    }
+    void sizeBound() {
+        QFETCH(qint64, size);
+        QFETCH(bool, read);
+        TestFolder dir;
+        const QString path = dir.file("Ordovan.ini");
+        dir.write("Ordovan.ini", "[Nastaveni]\r\nNazevSubjektu=Pek\xE1rna\r\n;");
+        {
+            // The rest is a comment line of zero bytes, made sparse: quick to make at any size.
+            QFile f(path);
+            QVERIFY(f.resize(size));
+        }
+        const QDateTime written = QFileInfo(path).lastModified();
+        const IniFile f(path);
+        QCOMPARE(f.tooLarge(), !read);
+        QCOMPARE(settings::readTINI(path).NazevSubjektu, read ? QString("Pekárna") : QString());
+        QCOMPARE(settings::tooLargeWarning(path).isEmpty(), read);
+        if (read)
+            return;
+        QCOMPARE(
+            settings::tooLargeWarning(path),
+            "Soubor nastavení „" + QDir::toNativeSeparators(path) + "“ je příliš velký (" +
+                QLocale().toString(double(size) / (1024 * 1024), 'f', 1) +
+                "\u00A0MB; nastavení má obvykle jen několik kB). Program ho nenačetl a začíná s výchozím "
+                "nastavením.\n\nSoubor zůstal beze změny a program do něj nic neuloží, dokud ho neodstraníte "
+                "nebo nenahradíte zálohou.");
+        try {
+            settings::writeTypProstredi(path, 1);
+            QFAIL("a file that was not read was replaced");
+        } catch (const EIniFileException& e) {
+            QVERIFY2(e.message().startsWith("Nastavení nelze uložit do souboru „" +
+                                            QDir::toNativeSeparators(path) + "“: soubor je příliš velký ("),
+                     qPrintable(e.message()));
+        }
+        QCOMPARE(QFileInfo(path).size(), size);
+        QCOMPARE(QFileInfo(path).lastModified(), written);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Ordovan.ini"});
+    }
+
     void refusedWriteRaisesAndLeavesNothing() {
         TestFolder dir;
         const QString path = dir.file("missing/Ordovan.ini");

@@ -2,6 +2,7 @@
 #include "app/Hlavni.h"
 #include "db/RecordSet.h"
 #include "db/SqliteEngine.h"
+#include "settings/IniFile.h"
 #include "support/BookFile.h"
 #include "support/BookLock.h"
 #include "support/MainWindowParts.h"
@@ -256,6 +257,33 @@ private slots:
         QVERIFY(QFile::exists(program.file("cizi.txt")));
         QVERIFY(QFile::exists(program.file("Ordovan.ini.p1p2p3")));
         QVERIFY(rec.boxes.isEmpty());
+    }
+
+    // An absurdly large settings file: said at start, the defaults used, the file kept.
+    void hugeSettingsFileIsNotRead() {
+        TestFolder dir;
+        dir.write("Ordovan.ini", "[Nastaveni]\r\nNazevSubjektu=Pek\xE1rna\r\n;");
+        const qint64 size = qint64(100) * 1024 * 1024;
+        {
+            QFile f(dir.file("Ordovan.ini"));
+            QVERIFY(f.resize(size)); // sparse: made at once
+        }
+        MessageRecorder rec;
+        {
+            THlavni w(dir.path());
+            QVERIFY(w.started());
+            QCOMPARE(rec.boxes.size(), 1);
+            QCOMPARE(rec.boxes[0].icon, dialogy::Icon::Warning);
+            QCOMPARE(rec.boxes[0].text, IniFile::tooLargeMessage(dir.file("Ordovan.ini")));
+            QCOMPARE(w.windowTitle(), QString("Ordovan"));
+            w.close();
+        }
+        QCOMPARE(rec.boxes.size(), 1);
+        QCOMPARE(QFileInfo(dir.file("Ordovan.ini")).size(), size);
+        QFile kept(dir.file("Ordovan.ini"));
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        const QByteArray start("[Nastaveni]\r\nNazevSubjektu=Pek\xE1rna\r\n;");
+        QCOMPARE(kept.read(64), start + QByteArray(64 - start.size(), '\0'));
     }
 
     void settingsShapeTheWindow() {
