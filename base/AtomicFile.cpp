@@ -10,6 +10,7 @@
 #include <io.h>
 #else
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -70,6 +71,26 @@ AtomicFile::~AtomicFile() {
         cancel();
 }
 
+int AtomicFile::giveName(int fd) {
+#ifdef O_TMPFILE
+    const QByteArray source = "/proc/self/fd/" + QByteArray::number(fd);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString name = target_ + u'.' + randomLetters();
+        if (::linkat(AT_FDCWD, source.constData(), AT_FDCWD, QFile::encodeName(name).constData(),
+                     AT_SYMLINK_FOLLOW) == 0) {
+            temp_ = name;
+            return 0;
+        }
+        if (errno != EEXIST)
+            return errno ? errno : EIO;
+    }
+    return EEXIST;
+#else
+    Q_UNUSED(fd);
+    return EBADF;
+#endif
+}
+
 bool AtomicFile::fail(int error) {
     error_ = error ? error : EIO;
     deviceError_ = qt_error_string(error_);
@@ -80,6 +101,30 @@ bool AtomicFile::fail(int error) {
 bool AtomicFile::open() {
     error_ = 0;
     committed_ = false;
+    temp_.clear();
+#ifdef O_TMPFILE
+    // A file without a name in the target's folder: whatever happens before
+    // commit() (a kill included) leaves nothing behind. File systems without
+    // such files get a named temporary file instead.
+    const QByteArray folder = QFile::encodeName(QFileInfo(target_).absolutePath());
+    const int fd = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+        struct stat earlier;
+        if (::stat(QFile::encodeName(target_).constData(), &earlier) == 0)
+            ::fchmod(fd, earlier.st_mode & 07777);
+        if (file_.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle))
+            return true;
+        ::close(fd);
+        error_ = EIO;
+        deviceError_ = file_.errorString();
+        return false;
+    }
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+        error_ = errno ? errno : EIO;
+        deviceError_ = qt_error_string(error_);
+        return false;
+    }
+#endif
     // A name already taken (by another writer) is tried again with new letters.
     for (int attempt = 0; attempt < 100; ++attempt) {
         file_.setFileName(target_ + u'.' + randomLetters());
@@ -118,6 +163,12 @@ bool AtomicFile::commit() {
     errno = 0;
     if (!syncToDisk(file_.handle()))
         return fail(errno);
+    if (temp_.isEmpty()) {
+        // The nameless file gets a temporary name beside the target only now,
+        // whole and on the disk, for the one rename below.
+        if (const int error = giveName(file_.handle()))
+            return fail(error);
+    }
     file_.unsetError();
     errno = 0;
     file_.close();

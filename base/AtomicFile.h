@@ -1,9 +1,12 @@
 #pragma once
 // A file written whole or not at all: the bytes go to a temporary file beside
-// the target ("<name>.XXXXXX", six random letters and digits), which takes the
-// target's place by one rename only after every write, the flush and the sync
-// to the disk have succeeded. Until then, and after any failure, the earlier
-// file stays as it was and the temporary file is removed.
+// the target, which takes the target's place by one rename only after every
+// write, the flush and the sync to the disk have succeeded. Until then, and
+// after any failure, the earlier file stays as it was and the temporary file
+// is removed. Where the file system allows it the temporary file has no name
+// until the sync, so even a killed program leaves nothing beside the target;
+// it is then linked as "<name>.XXXXXX" (six random letters and digits) for the
+// rename, the same name a file system without nameless files uses throughout.
 //
 // Writes are unbuffered, so a full disk shows at the write that meets it; the
 // sync before the rename catches what a file system reports only then.
@@ -45,6 +48,8 @@ public:
 
 private:
     bool fail(int error);
+    // Links the nameless temporary file as "<target>.XXXXXX"; errno on failure.
+    int giveName(int fd);
 
     QString target_;
     QString temp_;

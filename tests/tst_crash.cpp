@@ -7,6 +7,7 @@
 // long run. ORDOVAN_CRASH_SEED repeats a run's waits.
 
 #include "CrashRecords.h"
+#include "base/AtomicFile.h"
 #include "db/Database.h"
 #include "export/Export1.h"
 #include "settings/Settings.h"
@@ -15,7 +16,6 @@
 #include <QDir>
 #include <QProcess>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 #include <QtTest>
 #include <csignal>
 
@@ -198,7 +198,7 @@ private slots:
         }
         const int exportMs = int(qMax<qint64>(clock.elapsed(), 20));
         const QByteArray earlier = "an earlier file\n";
-        int asEarlier = 0, asWhole = 0, asNone = 0;
+        int asEarlier = 0, asWhole = 0, asNone = 0, leftovers = 0;
         for (int round = 1; round <= rounds(); ++round) {
             QFile::remove(target);
             const bool hadEarlier = round % 2 == 1;
@@ -209,7 +209,16 @@ private slots:
             const Killed k = runAndKill({QStringLiteral("export"), book, target}, 2 * exportMs, random_);
             QVERIFY2(k.ready && k.killedBySignal, "the child did not run until killed");
             const bool anyExported = k.lines.contains("exported");
-            const QStringList left = filesIn(folder);
+            // The export's temporary file has a name only between the sync and
+            // the rename: a kill in that moment may leave it, any other never.
+            QStringList left = filesIn(folder);
+            for (const QString& f : QStringList(left)) {
+                if (!AtomicFile::isTempNameOf(f, QStringLiteral("kniha.txt")))
+                    continue;
+                ++leftovers;
+                QFile::remove(QDir(folder).filePath(f));
+                left.removeAll(f);
+            }
             if (left.isEmpty()) {
                 QVERIFY2(!hadEarlier && !anyExported,
                          qPrintable(QStringLiteral("round %1: target lost").arg(round)));
@@ -228,8 +237,13 @@ private slots:
                 ++asEarlier;
             }
         }
-        qInfo("exports: %d rounds killed: %d left the earlier file, %d no file, %d the whole export",
-              rounds(), asEarlier, asNone, asWhole);
+        qInfo("exports: %d rounds killed: %d left the earlier file, %d no file, %d the whole export; %d "
+              "temporary files left",
+              rounds(), asEarlier, asNone, asWhole, leftovers);
+        // Far fewer than one round in four: a temporary file named while it is
+        // being written would be left by most kills.
+        QVERIFY2(leftovers * 4 < rounds(),
+                 qPrintable(QStringLiteral("%1 temporary files left").arg(leftovers)));
     }
 
     // Settings writes killed at random: Ordovan.ini holds either the old or
@@ -252,12 +266,15 @@ private slots:
         for (int round = 1; round <= rounds(); ++round) {
             const Killed k = runAndKill({QStringLiteral("settings"), ini, a, b}, 100, random_);
             QVERIFY2(k.ready && k.killedBySignal, "the child did not run until killed");
-            // A kill between the settings writer's link of its temporary file and the
-            // rename leaves Ordovan.ini.XXXXXX: counted and removed here, as a start-up
-            // cleanup would; anything else beside the file is a fault.
+            // A kill in the moment between the naming of the settings writer's
+            // temporary file and the rename leaves it behind: the next start removes
+            // it once it is old (removeStaleTempFiles, tested in tst_startup), so here
+            // it is counted and removed by the same name rule; anything else beside
+            // the file is a fault.
             QStringList left = filesIn(dir.path());
-            static const QRegularExpression temp(QStringLiteral("^Ordovan\\.ini\\.\\w{6}$"));
-            for (const QString& f : left.filter(temp)) {
+            for (const QString& f : QStringList(left)) {
+                if (!AtomicFile::isTempNameOf(f, QStringLiteral("Ordovan.ini")))
+                    continue;
                 ++leftovers;
                 QFile::remove(dir.file(f));
                 left.removeAll(f);
@@ -278,6 +295,8 @@ private slots:
         qInfo("settings: %d rounds killed: %d with the old file, %d with the new one; %d temporary files "
               "left beside it",
               rounds(), old, fresh, leftovers);
+        QVERIFY2(leftovers * 4 < rounds(),
+                 qPrintable(QStringLiteral("%1 temporary files left").arg(leftovers)));
     }
 
 private:
