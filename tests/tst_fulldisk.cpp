@@ -4,6 +4,7 @@
 // tst_export.)
 
 #include "app/Hlavni.h"
+#include "backup/BookBackups.h"
 #include "base/AppError.h"
 #include "base/AtomicFile.h"
 #include "base/Win1250.h"
@@ -69,6 +70,9 @@ private slots:
         QVERIFY(w.started());
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
+        // The day's first start copies the book into Zalohy on a thread of its
+        // own; the disk fills only once that copy is done.
+        QTRY_COMPARE(backups::listCopies(backups::folderOf(disk.file("Ordovan.mdb"))).size(), 1);
         QVERIFY(disk.fill());
         if (moment == "close") {
             command(w, "Akce_KonecProgramu")->trigger();
