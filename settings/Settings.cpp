@@ -68,6 +68,20 @@ void writeTypProstredi(const QString& path, int typProstredi) {
     f.save();
 }
 
+namespace {
+
+// The form in which a text reads back as itself: the reader trims blanks and
+// removes one enclosing pair of quotes, so such a text goes out inside one
+// more pair of quotes.
+QString storedText(const QString& text) {
+    const bool edges = text != text.trimmed();
+    const bool quoted =
+        text.size() >= 2 && (text.front() == u'"' || text.front() == u'\'') && text.back() == text.front();
+    return edges || quoted ? u'"' + text + u'"' : text;
+}
+
+} // namespace
+
 void writeTINI(const QString& path, const TINI& t) {
     IniFile f(path);
     // Every field the settings window shows, in the list's order.
@@ -75,7 +89,7 @@ void writeTINI(const QString& path, const TINI& t) {
         if (!field.inWindow)
             continue;
         if (field.text)
-            f.writeString(field.section, field.key, t.*field.text);
+            f.writeString(field.section, field.key, storedText(t.*field.text));
         else if (field.integer)
             f.writeInteger(field.section, field.key, t.*field.integer);
         else
@@ -97,23 +111,13 @@ QStringList readHistory(const QString& path) {
 
 namespace {
 
-// The form in which a history text reads back as itself: the reader trims
-// blanks and removes one enclosing pair of quotes, so such a text goes out
-// inside one more pair of quotes.
-QString storedHistoryText(const QString& text) {
-    const bool edges = text != text.trimmed();
-    const bool quoted =
-        text.size() >= 2 && (text.front() == u'"' || text.front() == u'\'') && text.back() == text.front();
-    return edges || quoted ? u'"' + text + u'"' : text;
-}
-
 // A text the file cannot give back unchanged: a character outside the code
 // page, a line break, or more than a value holds.
 bool storableHistoryText(const QString& text) {
     for (QChar c : text)
         if (c == u'\r' || c == u'\n' || c == QChar(0))
             return false;
-    return win1250::canEncode(text) && storedHistoryText(text).size() <= IniFile::kMaxValueLength;
+    return win1250::canEncode(text) && storedText(text).size() <= IniFile::kMaxValueLength;
 }
 
 } // namespace
@@ -124,7 +128,7 @@ void writeHistory(const QString& path, const QStringList& history) {
     QStringList stored;
     for (const QString& text : history)
         if (storableHistoryText(text))
-            stored.append(storedHistoryText(text));
+            stored.append(storedText(text));
     IniFile f(path);
     for (int n = 1; n <= kHistorySize; ++n)
         f.writeString(kSeznam, QStringLiteral("Polozka%1").arg(n),

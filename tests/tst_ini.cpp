@@ -313,6 +313,28 @@ private slots:
         }
     }
 
+    // Texts that the reader would change (blanks at their ends, one enclosing
+    // pair of quotes) are written so that they read back as themselves.
+    void textsReadBackAsWritten() {
+        TestFolder dir;
+        const QString path = dir.file("Ordovan.ini");
+        TINI t;
+        t.OdpovednaOsoba = "  Jana Nováková  ";
+        t.NazevSubjektu = "\"Pekárna\"";
+        t.Ulice = "'Dlouhá'";
+        t.Mesto = "\"";
+        t.Tel = " ";
+        settings::writeTINI(path, t);
+        const TINI read = settings::readTINI(path);
+        QCOMPARE(read.OdpovednaOsoba, t.OdpovednaOsoba);
+        QCOMPARE(read.NazevSubjektu, t.NazevSubjektu);
+        QCOMPARE(read.Ulice, t.Ulice);
+        QCOMPARE(read.Mesto, t.Mesto);
+        QCOMPARE(read.Tel, t.Tel);
+        QCOMPARE(IniFile(path).readString("Nastaveni", "Mena", ""),
+                 QStringLiteral("CZK")); // plain texts stay plain
+    }
+
     void history() {
         TestFolder dir;
         const QString path = dir.file("Ordovan.ini");
