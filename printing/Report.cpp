@@ -10,21 +10,35 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QHash>
 #include <QLibrary>
+#include <memory>
 
 namespace {
 
 const QString kNoProcedure = QStringLiteral("Knihovna neobsahuje požadovanou proceduru!");
 const QString kCannotLoad = QStringLiteral("Nelze načíst DLL!");
 
-// Loads the module by its full path only: a file that is not there is not
-// looked for anywhere else.
-bool loadModule(QLibrary& lib, const QString& programDir) {
+// The module of a program folder, loaded by its full path only: a file that
+// is not there is not looked for anywhere else. Once loaded, a module stays
+// loaded until the program ends. Qt keeps process-wide caches (the font
+// cache's keys, shaped text, metatypes and the like) that may go on pointing
+// at texts and data inside the module's image after a call; with the module
+// gone they would dangle, and the next report would read freed memory.
+QLibrary* printModule(const QString& programDir) {
+    // Never freed: it holds the modules for the rest of the run.
+    static auto* const loaded = new QHash<QString, QLibrary*>;
     const QString path = printModulePath(programDir);
     if (!QFileInfo(path).isFile())
-        return false;
-    lib.setFileName(path);
-    return lib.load();
+        return nullptr;
+    if (QLibrary* lib = loaded->value(path))
+        return lib;
+    auto lib = std::make_unique<QLibrary>(path);
+    lib->setLoadHints(QLibrary::PreventUnloadHint);
+    if (!lib->load())
+        return nullptr;
+    loaded->insert(path, lib.get());
+    return lib.release();
 }
 
 } // namespace
@@ -81,13 +95,12 @@ void RunReport(const QString& programDir, Database& connection, const QString& t
                            templatePath + QStringLiteral("\"."));
         return;
     }
-    QLibrary lib;
-    if (!loadModule(lib, programDir))
+    QLibrary* lib = printModule(programDir);
+    if (!lib)
         throw EDLLLoadError(kCannotLoad);
-    auto report = reinterpret_cast<SestavaADOProc>(lib.resolve(pm01::kReportEntry));
+    auto report = reinterpret_cast<SestavaADOProc>(lib->resolve(pm01::kReportEntry));
     if (!report) {
         InfoBox(kNoProcedure);
-        lib.unload();
         return;
     }
     const QByteArray path = win1250::encode(templatePath);
@@ -95,7 +108,7 @@ void RunReport(const QString& programDir, Database& connection, const QString& t
     const QByteArray data = win1250::encode(dataText);
     const QByteArray extra = win1250::encode(fourth);
     // The module reports its own failures; anything it still lets out is
-    // copied before the library goes, since the error may live in its code.
+    // copied into the program's own error.
     QString failure;
     bool failed = false;
     try {
@@ -107,28 +120,23 @@ void RunReport(const QString& programDir, Database& connection, const QString& t
     } catch (...) {
         failed = true;
     }
-    lib.unload();
     if (failed)
         throw AppError(failure.isEmpty() ? QStringLiteral("Tiskový modul selhal.") : failure);
 }
 
 void PrintModuleVersion(const QString& programDir, QString& version) {
-    QLibrary lib;
-    if (!loadModule(lib, programDir)) {
+    QLibrary* lib = printModule(programDir);
+    if (!lib) {
         InfoBox(kCannotLoad);
         return;
     }
-    auto versionText = reinterpret_cast<OznaceniVerzeDLLProc>(lib.resolve(pm01::kVersionEntry));
+    auto versionText = reinterpret_cast<OznaceniVerzeDLLProc>(lib->resolve(pm01::kVersionEntry));
     if (!versionText) {
         InfoBox(kNoProcedure);
-        lib.unload();
         return;
     }
-    // Copied before the library, which owns the text, is unloaded.
     const char* text = versionText();
-    const QString copy = text ? win1250::decode(QByteArray(text)) : QString();
-    lib.unload();
-    version = copy;
+    version = text ? win1250::decode(QByteArray(text)) : QString();
 }
 
 void RunBookReport(const QString& programDir, const TINI& ini, const QString& heading, Database& connection,

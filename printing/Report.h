@@ -1,7 +1,7 @@
 #pragma once
 // The report commands' side of printing: the report data text, and the calls
-// into the print module PM01, which is loaded from the program folder for
-// each call and unloaded right after it.
+// into the print module PM01, which is loaded by its full path from the
+// program folder at its first use and stays loaded until the program ends.
 
 #include "base/AppError.h"
 #include "base/ReportPeriod.h"
@@ -26,7 +26,9 @@ QString reportTemplateFile(int tag);
 QString ReportDataText(const TINI& ini, const QString& heading);
 
 // The print module's full path. It is always loaded by this path, never by
-// bare name through the system's library search.
+// bare name through the system's library search; a file that is no longer
+// there counts as a module that cannot be loaded, even when an earlier call
+// loaded it.
 QString printModulePath(const QString& programDir);
 
 // Runs a report through the print module: returns when the module's preview

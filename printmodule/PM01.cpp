@@ -1,6 +1,5 @@
 // The print module's entry points. Everything the module does happens inside
-// one call: it leaves no window, timer or statement behind, since the program
-// unloads the library as soon as the call returns.
+// one call: it leaves no window, timer or statement behind when it returns.
 
 #include "printmodule/PM01.h"
 #include "base/Win1250.h"

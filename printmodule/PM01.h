@@ -1,6 +1,7 @@
 #pragma once
 // The call contract of the print module PM01, shared by the module and the
-// program that loads it. Texts are 8-bit, in Windows-1250.
+// program that loads it. Texts are 8-bit, in Windows-1250. The program keeps
+// the module loaded once it has loaded it.
 
 #include <cstdint>
 
@@ -22,7 +23,7 @@ extern "C" {
 typedef void(PM01_CALL* SestavaADOProc)(void* application, const char* templatePath, const char* heading,
                                         const char* dataText, const char* extra, std::int32_t a,
                                         std::int32_t b, sqlite3* connection);
-// The module's version text, valid until the module is unloaded.
+// The module's version text, valid while the module is loaded.
 typedef const char*(PM01_CALL* OznaceniVerzeDLLProc)();
 }
 

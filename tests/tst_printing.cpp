@@ -21,6 +21,7 @@
 #include <QMessageBox>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
+#include <QPrinter>
 #include <QtTest>
 
 namespace {
@@ -29,13 +30,14 @@ QString binDir() {
     return qEnvironmentVariable("ORDOVAN_BIN_DIR") + u'/';
 }
 
-// A program folder whose name has Czech letters (they travel to the module in
-// Windows-1250), with the module and the templates as the build deploys them.
+// A program folder whose name has Czech letters, with the module and the
+// templates as the build deploys them.
 class ProgramFolder {
 public:
-    explicit ProgramFolder(bool withModule = true, bool withTemplates = true) {
-        QDir(dir_.path()).mkpath(QStringLiteral("Účetnictví žluťoučký/Ses"));
-        path_ = dir_.file(QStringLiteral("Účetnictví žluťoučký/"));
+    explicit ProgramFolder(bool withModule = true, bool withTemplates = true,
+                           const QString& name = QStringLiteral("Účetnictví žluťoučký")) {
+        QDir(dir_.path()).mkpath(name + QStringLiteral("/Ses"));
+        path_ = dir_.file(name + u'/');
         if (withModule)
             QFile::copy(binDir() + QStringLiteral("PM01.so"), path_ + QStringLiteral("PM01.so"));
         if (withTemplates)
@@ -61,6 +63,34 @@ void closeDialog(QWidget* w) {
 
 bool moduleLoaded(const QString& folder) {
     return QLibrary(folder + QStringLiteral("PM01.so")).isLoaded();
+}
+
+// Shows a report of the folder's book and notes what its preview held.
+struct Shown {
+    QString title;
+    int pages = 0;
+};
+Shown showReport(const ProgramFolder& folder, Database& db, int tag, const QString& pdf = QString()) {
+    Shown shown;
+    TINI ini;
+    ini.NazevSubjektu = QStringLiteral("Pekárna Říha");
+    const bool closed = modal::drive([&] { RunBookReport(folder.path(), ini, "Došlé faktury", db, tag); },
+                                     [&](QWidget* w) {
+                                         shown.title = w->windowTitle();
+                                         auto* preview = w->findChild<QPrintPreviewWidget*>();
+                                         auto* dialog = qobject_cast<QPrintPreviewDialog*>(w);
+                                         if (preview)
+                                             shown.pages = preview->pageCount();
+                                         if (preview && dialog && !pdf.isEmpty()) {
+                                             dialog->printer()->setOutputFormat(QPrinter::PdfFormat);
+                                             dialog->printer()->setOutputFileName(pdf);
+                                             preview->print();
+                                         }
+                                         closeDialog(w);
+                                     });
+    if (!closed)
+        shown.title = QStringLiteral("(no window)");
+    return shown;
 }
 
 } // namespace
@@ -237,14 +267,14 @@ private slots:
         QCOMPARE(rec.boxes.size(), 1);
         QCOMPARE(rec.boxes[0].text, QStringLiteral("Knihovna neobsahuje požadovanou proceduru!"));
         QCOMPARE(rec.boxes[0].caption, QStringLiteral("Ordovan"));
-        QVERIFY(!moduleLoaded(folder.path()));
+        QVERIFY(moduleLoaded(folder.path()));
 
         QString version = "beze změny";
         PrintModuleVersion(folder.path(), version);
         QCOMPARE(version, QStringLiteral("beze změny"));
         QCOMPARE(rec.boxes.size(), 2);
         QCOMPARE(rec.boxes[1].text, QStringLiteral("Knihovna neobsahuje požadovanou proceduru!"));
-        QVERIFY(!moduleLoaded(folder.path()));
+        QVERIFY(moduleLoaded(folder.path()));
     }
 
     void versionOfTheRealModule() {
@@ -254,7 +284,7 @@ private slots:
         PrintModuleVersion(folder.path(), version);
         QCOMPARE(version, ExeVersionText());
         QVERIFY(rec.boxes.isEmpty());
-        QVERIFY(!moduleLoaded(folder.path()));
+        QVERIFY(moduleLoaded(folder.path()));
     }
 
     // The real module shows its preview of the current book and returns when
@@ -287,7 +317,7 @@ private slots:
         QCOMPARE(seenTitle, title);
         QVERIFY2(pages >= 2, qPrintable(QString::number(pages)));
         QVERIFY(rec.boxes.isEmpty());
-        QVERIFY(!moduleLoaded(folder.path()));
+        QVERIFY(moduleLoaded(folder.path()));
         sample::fill(db, "FDosle", 1);
         QCOMPARE(db.bookTotal("FDosle").value_or(-1), [] {
             qint64 t = sample::amount(1);
@@ -295,6 +325,34 @@ private slots:
                 t += sample::amount(i);
             return t;
         }());
+    }
+
+    // Several reports in a row, from two copies of the module in two program
+    // folders and back: each preview lays out its text again, with the fonts
+    // that Qt's process-wide cache kept from the reports before it. A module
+    // stays loaded once it has been loaded.
+    void severalReportsInARow() {
+        ProgramFolder first;
+        ProgramFolder second(true, true, QStringLiteral("Druhá složka"));
+        Database db;
+        sample::create(db, first.path() + "Ordovan.mdb");
+        sample::fill(db, "FDosle", 40);
+        MessageRecorder rec;
+        const struct {
+            const ProgramFolder* folder;
+            int tag;
+        } runs[] = {{&first, 1}, {&first, 2}, {&first, 1}, {&second, 2}, {&first, 2}, {&second, 1}};
+        for (const auto& run : runs) {
+            const Shown shown = showReport(*run.folder, db, run.tag);
+            QCOMPARE(shown.title, run.tag == 1 ? QStringLiteral("Náhled sestavy – Základní přehled")
+                                               : QStringLiteral("Náhled sestavy – Rozšířený přehled"));
+            QVERIFY(shown.pages >= 1);
+            QVERIFY(moduleLoaded(run.folder->path()));
+        }
+        QString version;
+        PrintModuleVersion(second.path(), version);
+        QCOMPARE(version, ExeVersionText());
+        QVERIFY(rec.boxes.isEmpty());
     }
 
     // A bad template is the module's to report, in Czech, with its full path
@@ -331,7 +389,7 @@ private slots:
         const QString expected = message.arg(folder.path() + "Ses/Sestava01.fr3");
         QVERIFY2(text.startsWith(expected), qPrintable(text));
         QCOMPARE(caption, QStringLiteral("Ordovan"));
-        QVERIFY(!moduleLoaded(folder.path()));
+        QVERIFY(moduleLoaded(folder.path()));
         QCOMPARE(db.bookTotal("FDosle"),
                  std::optional<qint64>(sample::amount(1) + sample::amount(2) + sample::amount(3)));
     }
