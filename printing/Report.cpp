@@ -103,7 +103,9 @@ void RunReport(const QString& programDir, Database& connection, const QString& t
         InfoBox(kNoProcedure);
         return;
     }
-    const QByteArray path = win1250::encode(templatePath);
+    // The path in UTF-8, so that any folder name the system can hold reaches
+    // the module whole; the texts the report shows in Windows-1250.
+    const QByteArray path = templatePath.toUtf8();
     const QByteArray head = win1250::encode(heading);
     const QByteArray data = win1250::encode(dataText);
     const QByteArray extra = win1250::encode(fourth);

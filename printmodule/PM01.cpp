@@ -11,6 +11,7 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QScreen>
+#include <QStringDecoder>
 #include <cstdio>
 
 #if defined(_WIN32)
@@ -23,6 +24,17 @@ namespace {
 
 QString fromHost(const char* text) {
     return text ? win1250::decode(QByteArray(text)) : QString();
+}
+
+// The template path: UTF-8, or Windows-1250 from a host that sends every text
+// in it (such a path with Czech letters is never valid UTF-8).
+QString pathFromHost(const char* text) {
+    if (!text)
+        return QString();
+    const QByteArray bytes(text);
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString path = utf8(bytes);
+    return utf8.hasError() ? win1250::decode(bytes) : path;
 }
 
 void showError(const QString& text) {
@@ -84,7 +96,7 @@ PM01_EXPORT void PM01_CALL SestavaADO(void* application, const char* templatePat
         pm01::ReportData data = pm01::ReportData::parse(fromHost(dataText));
         if (data.value(QStringLiteral("Nadpis")).isEmpty())
             data.set(QStringLiteral("Nadpis"), fromHost(heading));
-        pm01::ReportTemplate tpl = pm01::ReportTemplate::load(fromHost(templatePath));
+        pm01::ReportTemplate tpl = pm01::ReportTemplate::load(pathFromHost(templatePath));
         const pm01::ReportPeriod period = pm01::ReportPeriod::parse(fromHost(extra));
         const pm01::ReportRenderer renderer(connection, std::move(tpl), std::move(data), QDate::currentDate(),
                                             QLocale(), period);

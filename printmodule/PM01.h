@@ -1,7 +1,9 @@
 #pragma once
 // The call contract of the print module PM01, shared by the module and the
-// program that loads it. Texts are 8-bit, in Windows-1250. The program keeps
-// the module loaded once it has loaded it.
+// program that loads it. The template path is in UTF-8, so that any path the
+// system can hold arrives whole (a path that is not valid UTF-8 is read as
+// Windows-1250, as older hosts send it); the other texts are 8-bit, in
+// Windows-1250. The program keeps the module loaded once it has loaded it.
 
 #include <cstdint>
 

@@ -7,6 +7,7 @@
 #include "base/Win1250.h"
 #include "db/Database.h"
 #include "printing/Report.h"
+#include "printmodule/PM01.h"
 #include "settings/TINI.h"
 #include "support/MainWindowParts.h"
 #include "support/MessageRecorder.h"
@@ -22,6 +23,7 @@
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QProcess>
 #include <QtTest>
 
 namespace {
@@ -63,6 +65,16 @@ void closeDialog(QWidget* w) {
 
 bool moduleLoaded(const QString& folder) {
     return QLibrary(folder + QStringLiteral("PM01.so")).isLoaded();
+}
+
+// The text of a PDF, every run of blanks made one blank.
+QString pdfText(const QString& pdf) {
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"),
+            {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return QString();
+    return QString::fromUtf8(p.readAllStandardOutput()).replace(QChar(0xA0), u' ').simplified();
 }
 
 // Shows a report of the folder's book and notes what its preview held.
@@ -355,8 +367,51 @@ private slots:
         QVERIFY(rec.boxes.isEmpty());
     }
 
-    // A bad template is the module's to report, in Czech, with its full path
-    // (which travelled in Windows-1250); nothing crashes and the program goes on.
+    // A program folder named in letters that Windows-1250 lacks: the template
+    // is found and the report prints to PDF, the user's Czech details in it.
+    void folderNamedOutsideTheCodePage() {
+        ProgramFolder folder(true, true, QStringLiteral("Бухгалтерия účty"));
+        QVERIFY(!win1250::canEncode(folder.path()));
+        Database db;
+        sample::create(db, folder.path() + "Ordovan.mdb");
+        sample::fill(db, "FDosle", 3);
+        MessageRecorder rec;
+        const QString pdf = folder.path() + "Přehled.pdf";
+        const Shown shown = showReport(folder, db, 1, pdf);
+        QCOMPARE(shown.title, QStringLiteral("Náhled sestavy – Základní přehled"));
+        QVERIFY(rec.boxes.isEmpty());
+        const QString text = pdfText(pdf);
+        QVERIFY2(text.contains(QStringLiteral("Pekárna Říha")) &&
+                     text.contains(QStringLiteral("Došlé faktury – Základní přehled")),
+                 qPrintable(text));
+    }
+
+    // A host that sends the template path in Windows-1250, as every text of
+    // the call once went, is still understood.
+    void pathInTheCodePageStillRead() {
+        ProgramFolder folder;
+        Database db;
+        sample::create(db, folder.path() + "Ordovan.mdb");
+        sample::fill(db, "FDosle", 3);
+        QLibrary lib(folder.path() + "PM01.so");
+        QVERIFY(lib.load());
+        auto report = reinterpret_cast<SestavaADOProc>(lib.resolve(pm01::kReportEntry));
+        QVERIFY(report);
+        const QByteArray path = win1250::encode(folder.path() + "Ses/Sestava01.fr3");
+        QVERIFY(path.contains('\xDA')); // "Ú" of the folder's name, in the code page
+        const QByteArray data = win1250::encode(ReportDataText(TINI(), "Došlé faktury"));
+        QString title;
+        QVERIFY(modal::drive(
+            [&] { report(qApp, path.constData(), "", data.constData(), nullptr, 1, 1, db.handle()); },
+            [&](QWidget* w) {
+                title = w->windowTitle();
+                closeDialog(w);
+            }));
+        QCOMPARE(title, QStringLiteral("Náhled sestavy – Základní přehled"));
+    }
+
+    // A bad template is the module's to report, in Czech, with its full path;
+    // nothing crashes and the program goes on.
     void realModuleRefusesBadTemplates_data() {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("message");
