@@ -31,8 +31,12 @@ bool same(const TINI& a, const TINI& b, const settings::SettingsField& f) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // In memory where the system has such a folder: each input is saved three
+    // times, and a disk's flush would make a slow input of any of them.
+    static const QString folder =
+        QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
     static const QString path =
-        QDir::tempPath() + QStringLiteral("/ordovan-fuzz-%1.ini").arg(QString::number(getpid()));
+        folder + QStringLiteral("/ordovan-fuzz-%1.ini").arg(QString::number(getpid()));
     {
         QFile f(path);
         if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
