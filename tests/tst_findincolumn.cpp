@@ -235,7 +235,9 @@ private slots:
                              std::numeric_limits<qint64>::max()}) {
                 search::ColumnMatcher m(Field::Celkem, formats::amountPlain(v), true);
                 QVERIFY2(m.matchesAmount(v), qPrintable(formats::amountPlain(v)));
-                QVERIFY(!m.matchesAmount(v + 1));
+                // The next amount, without leaving the 64-bit range at its top.
+                const qint64 other = v == std::numeric_limits<qint64>::max() ? v - 1 : v + 1;
+                QVERIFY(!m.matchesAmount(other));
             }
         }
         QLocale::setDefault(QLocale(QLocale::Czech, QLocale::Czechia));
