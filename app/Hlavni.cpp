@@ -78,6 +78,10 @@ void THlavni::setSaveDialog(exportbook::SaveDialog dialog) {
     SaveDialog1.saveDialog = std::move(dialog);
 }
 
+void THlavni::setOpenDialog(importbook::OpenDialog dialog) {
+    ImportCommand1.openDialog = std::move(dialog);
+}
+
 QString THlavni::databasePath() const {
     return dataDir_ + QStringLiteral("Ordovan") + QStringLiteral(".mdb");
 }
@@ -488,6 +492,8 @@ void THlavni::DataSource1DataChange() {
                        Akce_SestavaObdobi, Akce_Hledat, Akce_PrechodNaZaznam})
         a->setEnabled(any);
     Akce_HledatDalsi->setEnabled(any && !HledParam.SearchText.isEmpty());
+    // An empty book takes an import too.
+    Akce_Import->setEnabled(open && browsing);
     syncGridToRecord();
 }
 

@@ -13,6 +13,7 @@
 #include "db/Database.h"
 #include "editing/Editace_f.h"
 #include "export/ExportBook.h"
+#include "import/ImportBook.h"
 #include "search/Hledat_f.h"
 #include "settings/BookSettings.h"
 #include "settings/TINI.h"
@@ -71,6 +72,8 @@ public:
     // The save dialog of the export command. The desktop's own by default;
     // a caller that cannot show one (a test) puts another in its place.
     void setSaveDialog(exportbook::SaveDialog dialog);
+    // The open dialog of the import command, the same way.
+    void setOpenDialog(importbook::OpenDialog dialog);
 
     // A copy of the book before a change of the whole book (an import, a
     // conversion); false, after one message, when none could be made, and the
@@ -95,6 +98,7 @@ private slots:
     void Akce_SestavaObdobiExecute();
     void Akce_ExportExecute();
     void Akce_ObnovitZalohuExecute();
+    void Akce_ImportExecute();
     void Akce_NastaveniExecute();
     void Akce_ZmenaTabulkaDBExecute();
     void Akce_NapovedaExecute();
@@ -168,6 +172,8 @@ private:
     PeriodChoice periodChoice_;
     // The export's save dialog and the file type chosen last, for the run.
     ExportCommand SaveDialog1;
+    // The import's open dialog, for the run.
+    ImportCommand ImportCommand1;
 
     Database connection_;
     std::unique_ptr<RecordSet> records_;
@@ -211,6 +217,7 @@ private:
     QAction* Akce_SestavaObdobi = nullptr;
     QAction* Akce_Export = nullptr;
     QAction* Akce_ObnovitZalohu = nullptr;
+    QAction* Akce_Import = nullptr;
     QAction* Akce_Nastaveni = nullptr;
     QAction* Akce_ZmenaTabulkaDB = nullptr;
     QAction* Akce_Napoveda = nullptr;

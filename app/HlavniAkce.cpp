@@ -28,6 +28,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -83,6 +84,8 @@ void THlavni::buildCommands() {
          QKeySequence(), 2, &THlavni::Akce_SestavaObdobiExecute},
         {&THlavni::Akce_Export, "Akce_Export", u"Export databáze", u"Export databázové tabulky",
          QKeySequence(), 1, &THlavni::Akce_ExportExecute},
+        {&THlavni::Akce_Import, "Akce_Import", u"Import…", u"Import záznamů ze souboru do knihy faktur",
+         QKeySequence(), -1, &THlavni::Akce_ImportExecute},
         {&THlavni::Akce_ObnovitZalohu, "Akce_ObnovitZalohu", u"Obnovit ze zálohy…",
          u"Obnovit knihu faktur ze zálohy", QKeySequence(), -1, &THlavni::Akce_ObnovitZalohuExecute},
         {&THlavni::Akce_Nastaveni, "Akce_Nastaveni", u"Nastavení prostředí", u"Nastavení prostředí",
@@ -130,6 +133,7 @@ void THlavni::buildMenusAndToolBar() {
     };
     QMenu* soubor = menu("HMenu_Soubor", QStringLiteral("Soubor"));
     soubor->addAction(Akce_Export);
+    soubor->addAction(Akce_Import);
     soubor->addSeparator();
     QMenu* tisk = soubor->addMenu(ImageList1(3), QStringLiteral("Tisk"));
     tisk->setObjectName(QStringLiteral("HMenu_Tisk"));
@@ -365,6 +369,28 @@ void THlavni::Akce_ObnovitZalohuExecute() {
 
 bool THlavni::backupBeforeChange() {
     return backups::copyBeforeChange(this, databasePath());
+}
+
+void THlavni::Akce_ImportExecute() {
+    // The columns as the grid shows them now, in their order on the screen.
+    QList<importbook::Column> columns;
+    const QHeaderView* titles = DBGrid1->horizontalHeader();
+    for (int visual = 0; visual < BookModel::kColumns; ++visual) {
+        const int c = titles->logicalIndex(visual);
+        columns.append({BookModel::fieldOfColumn(c), model_->title(c)});
+    }
+    const qint64 before = records_->bookmark();
+    // The book as it was is copied into Zalohy before the first row is written.
+    ImportCommand1.beforeWrite = [this] { return backupBeforeChange(); };
+    const std::optional<qint64> first = ImportCommand1.ImportBook(this, connection_, BookTable, columns);
+    if (!first)
+        return;
+    // The book is read anew: the stored rows appear, the counter and the
+    // total follow; the first imported record becomes current.
+    OpenBook();
+    if (*first == 0 || !records_->gotoBookmark(*first))
+        records_->gotoBookmark(before);
+    ShowTotal();
 }
 
 void THlavni::Akce_NastaveniExecute() {

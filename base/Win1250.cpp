@@ -100,4 +100,25 @@ char* fromUtf8(char* out, const char* utf8, qsizetype length) {
     return out;
 }
 
+char* toUtf8(char* out, const char* bytes, qsizetype length) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes);
+    const auto* end = p + length;
+    for (; p < end; ++p) {
+        if (*p < 0x80) {
+            *out++ = char(*p);
+            continue;
+        }
+        const char16_t c = kHigh[*p - 0x80];
+        if (c < 0x800) {
+            *out++ = char(0xC0 | (c >> 6));
+            *out++ = char(0x80 | (c & 0x3F));
+        } else {
+            *out++ = char(0xE0 | (c >> 12));
+            *out++ = char(0x80 | ((c >> 6) & 0x3F));
+            *out++ = char(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
 } // namespace win1250

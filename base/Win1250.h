@@ -25,4 +25,8 @@ void appendFromUtf8(QByteArray& out, const char* utf8, qsizetype length);
 // longer than its UTF-8); returns the end of what was written.
 char* fromUtf8(char* out, const char* utf8, qsizetype length);
 
+// The import's fast path: bytes of the code page as UTF-8, into a buffer
+// with room for three bytes per byte; returns the end of what was written.
+char* toUtf8(char* out, const char* bytes, qsizetype length);
+
 } // namespace win1250

@@ -130,6 +130,11 @@ HeldCursor<BookCursor> Database::readBook(const QString& table) {
     return HeldCursor<BookCursor>(*this, engine().readBook(table));
 }
 
+HeldCursor<BookAppender> Database::appendRows(const QString& table) {
+    refuseWhileHeld();
+    return HeldCursor<BookAppender>(*this, engine().appendRows(table));
+}
+
 HeldCursor<ScanCursor> Database::scanColumn(const QString& table, Field field, qint64 after,
                                             ColumnPredicate& predicate) {
     return HeldCursor<ScanCursor>(*this, engine().scanColumn(table, field, after, predicate));

@@ -111,6 +111,9 @@ public:
     HeldCursor<BookCursor> readBook(const QString& table);
     HeldCursor<ScanCursor> scanColumn(const QString& table, Field field, qint64 after,
                                       ColumnPredicate& predicate);
+    // Appending many rows in one transaction (the import): holds the
+    // connection until the appender ends, so nothing else writes meanwhile.
+    HeldCursor<BookAppender> appendRows(const QString& table);
     bool isHeld() const { return holds_ > 0; }
     // Throws DbError while a long read holds the connection.
     void refuseWhileHeld() const;

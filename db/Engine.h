@@ -97,6 +97,20 @@ protected:
     CellView value_;
 };
 
+// Rows stored at the end of a book inside one transaction of their own:
+// none of them is kept until commit(), and all of them are dropped when the
+// appender ends without it (a cancel, a failure on the way).
+class BookAppender {
+public:
+    virtual ~BookAppender() = default;
+    // Stores one row and returns its new Id. The row's Id is not used: the
+    // book numbers its own records. Texts and dates (ISO) come as UTF-8
+    // text, Celkem as a number. Throws DbError.
+    virtual qint64 append(const RowView& row) = 0;
+    // Keeps every row appended. Throws DbError; the rows are dropped then.
+    virtual void commit() = 0;
+};
+
 class Engine {
 public:
     virtual ~Engine() = default;
@@ -140,6 +154,8 @@ public:
     virtual qint64 insertRecord(const QString& table, const RecordValues& values) = 0;
     virtual void updateRecord(const QString& table, qint64 id, const RecordValues& values) = 0;
     virtual void deleteRecord(const QString& table, qint64 id) = 0;
+    // Opens a transaction for appending rows to the book (see BookAppender).
+    virtual std::unique_ptr<BookAppender> appendRows(const QString& table) = 0;
 
     // ---- Long reads ----
     virtual std::unique_ptr<BookCursor> readBook(const QString& table) = 0;

@@ -457,6 +457,73 @@ private:
     Statement st_;
 };
 
+// Rows appended in one transaction through one prepared statement; the texts
+// are bound as the caller's bytes, without a copy.
+class FileBookAppender final : public BookAppender {
+public:
+    FileBookAppender(SqliteEngine& engine, const QString& table) : engine_(engine), db_(engine.handle()) {
+        QStringList cols;
+        for (int i = 1; i < kFieldCount; ++i)
+            cols.append(sql::identifier(fieldName(static_cast<Field>(i))));
+        // Taking the write lock at the start: a book another program is
+        // writing is refused before any row, not half-way.
+        engine_.exec(QStringLiteral("BEGIN IMMEDIATE"));
+        try {
+            st_ = Statement(db_, QStringLiteral("INSERT INTO %1 (%2) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)")
+                                     .arg(sql::identifier(table), cols.join(QStringLiteral(", "))));
+        } catch (...) {
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+            throw;
+        }
+    }
+    ~FileBookAppender() override {
+        st_ = Statement();
+        if (open_)
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+
+    qint64 append(const RowView& row) override {
+        if (!open_)
+            throw DbError(QStringLiteral("cannot append after the transaction has ended"), SQLITE_MISUSE);
+        sqlite3_stmt* h = st_.handle();
+        for (int i = 1; i < kFieldCount; ++i) {
+            const CellView& c = row[size_t(i)];
+            int rc;
+            if (c.null)
+                rc = sqlite3_bind_null(h, i);
+            else if (isNumberColumn(i))
+                rc = sqlite3_bind_int64(h, i, c.number);
+            else
+                rc = sqlite3_bind_text(h, i, c.text ? c.text : "", c.size, SQLITE_STATIC);
+            if (rc != SQLITE_OK)
+                fail(db_, rc);
+        }
+        const int rc = sqlite3_step(h);
+        if (rc != SQLITE_DONE) {
+            // Read the message before the reset clears it.
+            const QString msg = QString::fromUtf8(sqlite3_errmsg(db_));
+            sqlite3_reset(h);
+            throw DbError(msg, rc);
+        }
+        sqlite3_reset(h);
+        return sqlite3_last_insert_rowid(db_);
+    }
+
+    void commit() override {
+        if (!open_)
+            throw DbError(QStringLiteral("cannot commit after the transaction has ended"), SQLITE_MISUSE);
+        st_ = Statement();
+        engine_.exec(QStringLiteral("COMMIT"));
+        open_ = false;
+    }
+
+private:
+    SqliteEngine& engine_;
+    sqlite3* db_;
+    Statement st_;
+    bool open_ = true;
+};
+
 } // namespace
 
 // ---- Opening ----
@@ -961,6 +1028,10 @@ void SqliteEngine::deleteRecord(const QString& table, qint64 id) {
     CachedStatement st = cached(QStringLiteral("DELETE FROM %1 WHERE Id = ?").arg(sql::identifier(table)));
     st->bind(0, id);
     st->run();
+}
+
+std::unique_ptr<BookAppender> SqliteEngine::appendRows(const QString& table) {
+    return std::make_unique<FileBookAppender>(*this, table);
 }
 
 // ---- Long reads ----

@@ -58,6 +58,7 @@ public:
     qint64 insertRecord(const QString& table, const RecordValues& values) override;
     void updateRecord(const QString& table, qint64 id, const RecordValues& values) override;
     void deleteRecord(const QString& table, qint64 id) override;
+    std::unique_ptr<BookAppender> appendRows(const QString& table) override;
     std::unique_ptr<BookCursor> readBook(const QString& table) override;
     std::unique_ptr<ScanCursor> scanColumn(const QString& table, Field field, qint64 after,
                                            ColumnPredicate& predicate) override;

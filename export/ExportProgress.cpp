@@ -12,12 +12,14 @@ namespace bookexport {
 
 struct ProgressWindow::Impl {
     QPointer<QWidget> parent;
+    QString text;
     QElapsedTimer clock;
     QProgressDialog* dialog = nullptr;
 };
 
-ProgressWindow::ProgressWindow(QWidget* parent) : d_(new Impl) {
+ProgressWindow::ProgressWindow(QWidget* parent, const QString& text) : d_(new Impl) {
     d_->parent = parent;
+    d_->text = text;
     d_->clock.start();
     QApplication::setOverrideCursor(Qt::WaitCursor);
 }
@@ -33,8 +35,7 @@ Progress ProgressWindow::callback() {
         // Scaled, since the progress bar counts in int.
         const int value = total > 0 ? int(done * 1000 / total) : 0;
         if (!d->dialog && d->clock.elapsed() > 400) {
-            d->dialog = new QProgressDialog(QStringLiteral("Export záznamů ..."), QStringLiteral("Storno"), 0,
-                                            1000, d->parent);
+            d->dialog = new QProgressDialog(d->text, QStringLiteral("Storno"), 0, 1000, d->parent);
             d->dialog->setWindowTitle(dialogy::applicationTitle());
             d->dialog->setWindowModality(Qt::ApplicationModal);
             d->dialog->setMinimumDuration(0);

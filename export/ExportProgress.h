@@ -4,15 +4,18 @@
 
 #include "export/Export1.h"
 
+#include <QString>
+
 class QWidget;
 
 namespace bookexport {
 
 // The progress the program shows: busy cursor at once, a progress bar with
-// "Storno" once the export has taken a moment. Lives for one export.
+// "Storno" once the work has taken a moment. Lives for one export (or one
+// other long piece of work, whose text it shows).
 class ProgressWindow {
 public:
-    explicit ProgressWindow(QWidget* parent);
+    explicit ProgressWindow(QWidget* parent, const QString& text = QStringLiteral("Export záznamů ..."));
     ~ProgressWindow();
     ProgressWindow(const ProgressWindow&) = delete;
     ProgressWindow& operator=(const ProgressWindow&) = delete;

@@ -63,14 +63,14 @@ private slots:
             l.sort();
             return l.join(' ');
         };
-        QTest::newRow("empty") << 0 << 0 << "0 z 0" << sorted(always + " Novy");
-        QTest::newRow("one") << 1 << 1 << "1 z 1" << sorted(always + " Novy " + any);
+        QTest::newRow("empty") << 0 << 0 << "0 z 0" << sorted(always + " Novy Import");
+        QTest::newRow("one") << 1 << 1 << "1 z 1" << sorted(always + " Novy Import " + any);
         QTest::newRow("first of three")
-            << 3 << 1 << "1 z 3" << sorted(always + " Novy " + any + " NaKonec Vpred");
+            << 3 << 1 << "1 z 3" << sorted(always + " Novy Import " + any + " NaKonec Vpred");
         QTest::newRow("last of three")
-            << 3 << 3 << "3 z 3" << sorted(always + " Novy " + any + " NaZacatek Vzad");
+            << 3 << 3 << "3 z 3" << sorted(always + " Novy Import " + any + " NaZacatek Vzad");
         QTest::newRow("middle") << 3 << 2 << "2 z 3"
-                                << sorted(always + " Novy " + any + " NaZacatek Vzad NaKonec Vpred");
+                                << sorted(always + " Novy Import " + any + " NaZacatek Vzad NaKonec Vpred");
     }
 
     void enablingTable() {
@@ -707,6 +707,8 @@ private slots:
             {command(w, "Akce_Sestava03"), "Neuhrazené faktury", "Neuhrazené faktury", QKeySequence(), 2},
             {command(w, "Akce_SestavaObdobi"), "Přehled za období…", "Přehled za období", QKeySequence(), 2},
             {command(w, "Akce_Export"), "Export databáze", "Export databázové tabulky", QKeySequence(), 1},
+            {command(w, "Akce_Import"), "Import…", "Import záznamů ze souboru do knihy faktur",
+             QKeySequence(), -1},
             {command(w, "Akce_Nastaveni"), "Nastavení prostředí", "Nastavení prostředí", QKeySequence(), 19},
             {command(w, "Akce_ZmenaTabulkaDB"), "Změna knihy faktur", "Změna knihy faktur", QKeySequence(),
              25},
@@ -742,14 +744,14 @@ private slots:
         for (QAction* m : w.menuBar()->actions())
             menus << m->text() + ": " + items(m->menu()->actions());
         QCOMPARE(menus, QStringList({
-                            "Soubor: Export databáze|-|Tisk|-|Obnovit ze zálohy…|-|Konec",
+                            "Soubor: Export databáze|Import…|-|Tisk|-|Obnovit ze zálohy…|-|Konec",
                             "Úpravy: Kopírovat záznam|-|Hledat|Hledat další|-|Přechod na záznam",
                             "Data: Nový záznam|Oprava záznamu|Smazat záznam|-|První záznam|Předchozí "
                             "záznam|Následující záznam|Poslední záznam",
                             "Nástroje: Nastavení prostředí|Změna knihy faktur",
                             "Nápověda: Podrobná nápověda (on-line)|Ordovan - domovská stránka|-|O programu",
                         }));
-        QMenu* tisk = w.menuBar()->actions()[0]->menu()->actions()[2]->menu();
+        QMenu* tisk = w.menuBar()->actions()[0]->menu()->actions()[3]->menu();
         QCOMPARE(items(tisk->actions()),
                  QString("Základní přehled|Rozšířený přehled|Neuhrazené faktury|-|Přehled za období…"));
         QCOMPARE(

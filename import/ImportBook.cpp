@@ -1,0 +1,287 @@
+#include "import/ImportBook.h"
+
+#include "base/Dialogy.h"
+#include "base/Formats.h"
+#include "db/Database.h"
+#include "export/ExportProgress.h"
+
+#include <QAbstractTableModel>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace importbook {
+
+QStringList nameFilters() {
+    return {QStringLiteral("Textový dokument nebo Database CSV (*.txt *.csv)"),
+            QStringLiteral("Textový dokument (*.txt)"), QStringLiteral("Database CSV (*.csv)"),
+            QStringLiteral("Všechny soubory (*)")};
+}
+
+QString showOpenDialog(QWidget* parent) {
+    QFileDialog dialog(parent, QStringLiteral("Import do knihy faktur"));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilters(nameFilters());
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().first();
+}
+
+} // namespace importbook
+
+namespace {
+
+using importbook::Column;
+
+// The first rows of the file as the grid will show them once stored.
+class PreviewModel : public QAbstractTableModel {
+public:
+    PreviewModel(const std::vector<bookimport::PreviewRow>& rows, const QList<Column>& columns,
+                 QObject* parent)
+        : QAbstractTableModel(parent), rows_(rows), columns_(columns) {}
+
+    int rowCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : int(rows_.size());
+    }
+    int columnCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : int(columns_.size());
+    }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid())
+            return {};
+        const Field f = columns_[index.column()].field;
+        const QVariant& v = rows_[size_t(index.row())][size_t(f)];
+        if (role == Qt::TextAlignmentRole && f == Field::Celkem)
+            return QVariant(Qt::AlignRight | Qt::AlignVCenter);
+        if (role != Qt::DisplayRole || !v.isValid())
+            return {};
+        if (f == Field::Celkem)
+            return formats::amountDisplay(v.toLongLong());
+        if (isDateField(f))
+            return formats::dateTimePlain(v.toString());
+        return v.toString();
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        if (role != Qt::DisplayRole)
+            return {};
+        if (orientation == Qt::Horizontal)
+            return columns_[section].title;
+        return section + 1;
+    }
+
+private:
+    const std::vector<bookimport::PreviewRow>& rows_;
+    QList<Column> columns_;
+};
+
+// Every refused line: its number and the reason.
+class RefusedModel : public QAbstractTableModel {
+public:
+    RefusedModel(const std::vector<bookimport::RefusedLine>& lines, const QStringList& titles,
+                 QObject* parent)
+        : QAbstractTableModel(parent), lines_(lines), titles_(titles) {}
+
+    int rowCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : int(lines_.size());
+    }
+    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : 2; }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid())
+            return {};
+        const bookimport::RefusedLine& line = lines_[size_t(index.row())];
+        if (role == Qt::TextAlignmentRole && index.column() == 0)
+            return QVariant(Qt::AlignRight | Qt::AlignVCenter);
+        if (role != Qt::DisplayRole)
+            return {};
+        return index.column() == 0 ? QVariant(QLocale().toString(line.line))
+                                   : QVariant(bookimport::reasonText(line, titles_));
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        if (role != Qt::DisplayRole || orientation != Qt::Horizontal)
+            return {};
+        return section == 0 ? QStringLiteral("Řádek") : QStringLiteral("Důvod");
+    }
+
+private:
+    const std::vector<bookimport::RefusedLine>& lines_;
+    QStringList titles_;
+};
+
+QTableView* makeTable(QWidget* parent, const char* name) {
+    auto* view = new QTableView(parent);
+    view->setObjectName(QLatin1String(name));
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setWordWrap(false);
+    view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 6);
+    return view;
+}
+
+QString number(qint64 n) {
+    return QLocale().toString(n);
+}
+
+} // namespace
+
+TImportNahled::TImportNahled(const QString& fileName, const bookimport::Survey& survey,
+                             const QList<Column>& columns, QWidget* parent)
+    : QDialog(parent) {
+    setObjectName(QStringLiteral("ImportNahled"));
+    setWindowTitle(QStringLiteral("Import do knihy faktur"));
+    setSizeGripEnabled(true);
+    auto* layout = new QVBoxLayout(this);
+
+    auto* figures = new QFormLayout;
+    const auto figure = [&](const char* name, const QString& label, const QString& value) {
+        auto* l = new QLabel(value, this);
+        l->setObjectName(QLatin1String(name));
+        l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        figures->addRow(label, l);
+        return l;
+    };
+    figure("La_Soubor", QStringLiteral("Soubor:"), QDir::toNativeSeparators(fileName));
+    figure("La_Format", QStringLiteral("Formát:"),
+           QStringLiteral("%1, kódování %2%3")
+               .arg(survey.separator == '|' ? QStringLiteral("hodnoty oddělené znakem „|“")
+                                            : QStringLiteral("hodnoty oddělené tabulátorem"),
+                    survey.encoding == bookimport::Encoding::Utf8 ? QStringLiteral("UTF-8")
+                                                                  : QStringLiteral("Windows-1250"),
+                    survey.header ? QString() : QStringLiteral(", bez řádku se záhlavím")));
+    figure("La_Prijate", QStringLiteral("Záznamů k importu:"), number(survey.accepted));
+    figure("La_Odmitnute", QStringLiteral("Odmítnutých řádků:"), number(qint64(survey.refused.size())));
+    figure("La_Duplicitni", QStringLiteral("Z nich s číslem, které už v knize je:"),
+           number(survey.duplicates));
+    layout->addLayout(figures);
+
+    QStringList titles;
+    for (int i = 0; i < kFieldCount; ++i)
+        titles.append(fieldName(Field(i)));
+    for (const Column& c : columns)
+        titles[int(c.field)] = c.title;
+
+    auto* rowsLabel = new QLabel(QStringLiteral("Prvních %1 záznamů, jak budou uloženy:")
+                                     .arg(qMin<qint64>(survey.accepted, bookimport::kPreviewRows)),
+                                 this);
+    if (survey.accepted <= 1)
+        rowsLabel->setText(survey.accepted == 1 ? QStringLiteral("Záznam, jak bude uložen:")
+                                                : QStringLiteral("Soubor neobsahuje žádný záznam, který by "
+                                                                 "bylo možné importovat."));
+    else if (survey.accepted <= bookimport::kPreviewRows)
+        rowsLabel->setText(QStringLiteral("Záznamy, jak budou uloženy:"));
+    layout->addWidget(rowsLabel);
+    auto* rows = makeTable(this, "Tab_Zaznamy");
+    rows->setModel(new PreviewModel(survey.firstRows, columns, rows));
+    rows->resizeColumnsToContents();
+    for (int c = 0; c < rows->model()->columnCount(); ++c)
+        rows->setColumnWidth(c, qMin(rows->columnWidth(c), 260));
+    layout->addWidget(rows, 3);
+
+    auto* refusedLabel =
+        new QLabel(survey.refused.empty() ? QStringLiteral("Žádný řádek souboru nebyl odmítnut.")
+                                          : QStringLiteral("Odmítnuté řádky (tyto řádky se neimportují):"),
+                   this);
+    layout->addWidget(refusedLabel);
+    auto* refused = makeTable(this, "Tab_Odmitnute");
+    refused->setModel(new RefusedModel(survey.refused, titles, refused));
+    refused->horizontalHeader()->setStretchLastSection(true);
+    refused->verticalHeader()->hide();
+    refused->setColumnWidth(0, refused->fontMetrics().horizontalAdvance(QStringLiteral("1 000 000 0")));
+    refused->setVisible(!survey.refused.empty());
+    layout->addWidget(refused, 2);
+
+    auto* note = new QLabel(this);
+    note->setObjectName(QStringLiteral("La_Poznamka"));
+    note->setWordWrap(true);
+    if (!survey.fits())
+        note->setText(QStringLiteral("Kniha může obsahovat nejvýše %1 záznamů; tolik záznamů se do ní "
+                                     "nevejde.")
+                          .arg(number(formats::kMaxRecords)));
+    else if (survey.accepted > 0)
+        note->setText(QStringLiteral("Záznamy se přidají na konec knihy v pořadí, v jakém jsou v souboru, "
+                                     "a dostanou nová pořadová čísla."));
+    layout->addWidget(note);
+
+    auto* buttons = new QDialogButtonBox(this);
+    Tl_Importovat = buttons->addButton(QStringLiteral("Importovat"), QDialogButtonBox::AcceptRole);
+    Tl_Importovat->setObjectName(QStringLiteral("Tl_Importovat"));
+    Tl_Storno = buttons->addButton(QStringLiteral("Storno"), QDialogButtonBox::RejectRole);
+    Tl_Storno->setObjectName(QStringLiteral("Tl_Storno"));
+    Tl_Importovat->setEnabled(survey.accepted > 0 && survey.fits());
+    // Nothing is written on a stray Enter: the user presses Importovat.
+    Tl_Importovat->setAutoDefault(false);
+    Tl_Storno->setDefault(true);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
+
+    resize(900, 600);
+}
+
+std::optional<qint64> ImportCommand::ImportBook(QWidget* parent, Database& db, const QString& table,
+                                                const QList<Column>& columns) {
+    const QString fileName = openDialog(parent);
+    if (fileName.isEmpty())
+        return std::nullopt;
+    const QString shown = QDir::toNativeSeparators(fileName);
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        InfoBox(QStringLiteral("Soubor „%1“ nelze otevřít: %2").arg(shown, file.errorString()));
+        return std::nullopt;
+    }
+    // The file is read through memory mapping where the system allows it, so
+    // a large file is not copied; else whole.
+    QByteArray copy;
+    QByteArrayView data;
+    if (file.size() > 0) {
+        if (uchar* mapped = file.map(0, file.size())) {
+            data = QByteArrayView(reinterpret_cast<const char*>(mapped), file.size());
+        } else {
+            copy = file.readAll();
+            if (file.error() != QFileDevice::NoError) {
+                InfoBox(QStringLiteral("Soubor „%1“ nelze přečíst: %2").arg(shown, file.errorString()));
+                return std::nullopt;
+            }
+            data = copy;
+        }
+    }
+    if (data.isEmpty()) {
+        InfoBox(QStringLiteral("Soubor „%1“ je prázdný.").arg(shown));
+        return std::nullopt;
+    }
+    const char separator =
+        QFileInfo(fileName).suffix().compare(QStringLiteral("csv"), Qt::CaseInsensitive) == 0 ? '|' : '\t';
+    const bookimport::ReaderOptions options = bookimport::ReaderOptions::system(separator);
+
+    std::optional<bookimport::Survey> survey;
+    {
+        bookexport::ProgressWindow progress(parent, QStringLiteral("Čtení souboru ..."));
+        survey = bookimport::survey(db, table, data, options, progress.callback());
+    }
+    if (!survey)
+        return std::nullopt;
+    {
+        TImportNahled preview(fileName, *survey, columns, parent);
+        if (preview.exec() != QDialog::Accepted)
+            return std::nullopt;
+    }
+    if (beforeWrite && !beforeWrite())
+        return std::nullopt;
+
+    try {
+        bookexport::ProgressWindow progress(parent, QStringLiteral("Import záznamů ..."));
+        const bookimport::Stored stored = bookimport::store(db, table, data, options, progress.callback());
+        return stored.cancelled ? 0 : stored.firstId;
+    } catch (const AppError& e) {
+        dialogy::ErrorBox(QStringLiteral("Import se nezdařil; kniha zůstala beze změny.\n\n") + e.message());
+    }
+    return 0;
+}
