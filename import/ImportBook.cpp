@@ -66,8 +66,12 @@ public:
             return {};
         if (f == Field::Celkem)
             return formats::amountDisplay(v.toLongLong());
-        if (isDateField(f))
-            return formats::dateTimePlain(v.toString());
+        if (isDateField(f)) {
+            // As the grid shows a date; a time of day as the export writes it.
+            const QString stored = v.toString();
+            return stored.size() > 10 ? formats::dateTimePlain(stored)
+                                      : formats::dateDisplay(formats::dateFromDb(stored));
+        }
         return v.toString();
     }
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
@@ -223,7 +227,7 @@ TImportNahled::TImportNahled(const QString& fileName, const bookimport::Survey& 
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
 
-    resize(900, 600);
+    resize(940, 680);
 }
 
 std::optional<qint64> ImportCommand::ImportBook(QWidget* parent, Database& db, const QString& table,

@@ -1,0 +1,207 @@
+// The import of 1,000,000 rows from the program's own text export, against the
+// sqlite3 shell's .import of the same file into a table of the same shape in
+// the same run.
+//
+//   bench_import [folder]     (default: /tmp/ordovan-import-bench)
+//
+// The book and its export are made once in the folder and reused. Each import
+// runs in a child process into a fresh book file, so that its time and peak
+// memory are its own.
+//
+// The shell's table has the book's columns, lengths, required columns, indexes
+// and running-total triggers; only the check that Celkem is an integer is left
+// out, since the shell stores the file's "1250,5" as it stands while the
+// program turns it into ten-thousandths.
+
+#include "BenchBook.h"
+#include "db/Database.h"
+#include "export/Export1.h"
+#include "import/BookImport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <cstdio>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kRecords = 1000000;
+const QString kTable = QStringLiteral("FDosle");
+
+void czechLocale() {
+    // The figures of a Czech desktop, whatever this machine's locale.
+    QLocale::setDefault(QLocale(QLocale::Czech, QLocale::Czechia));
+}
+
+// A fresh book file with the program's two tables.
+void freshBook(const QString& path, bool forShell) {
+    QFile::remove(path);
+    QFile::remove(path + QStringLiteral("-journal"));
+    if (!Database::writeEmptyDatabase(path))
+        qFatal("cannot create %s", qPrintable(path));
+    Database db;
+    db.open(path);
+    db.createBookTable(kTable);
+    if (forShell)
+        db.exec(QStringLiteral("PRAGMA writable_schema = ON; "
+                               "UPDATE sqlite_master SET sql = replace(sql, ' CHECK (typeof(Celkem) = "
+                               "''integer'')', '') WHERE name = 'FDosle'; "
+                               "PRAGMA writable_schema = OFF;"));
+}
+
+// Child: one import by the program, prints the milliseconds of reading the
+// file for the preview and of storing it.
+int runImport(const QString& file, const QString& book) {
+    czechLocale();
+    Database db;
+    db.open(book);
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        qFatal("cannot open %s", qPrintable(file));
+    QElapsedTimer t;
+    t.start();
+    const uchar* mapped = f.map(0, f.size());
+    const QByteArrayView data(reinterpret_cast<const char*>(mapped), f.size());
+    const auto options = bookimport::ReaderOptions::system('\t');
+    const auto survey = bookimport::survey(db, kTable, data, options);
+    const qint64 surveyed = t.restart();
+    const bookimport::Stored stored = bookimport::store(db, kTable, data, options);
+    const qint64 storedMs = t.elapsed();
+    if (!survey || survey->accepted != kRecords || !survey->refused.empty() || stored.count != kRecords)
+        qFatal("import took %lld rows", static_cast<long long>(stored.count));
+    std::printf("%lld %lld\n", static_cast<long long>(surveyed), static_cast<long long>(storedMs));
+    return 0;
+}
+
+struct Run {
+    double seconds = 0; // wall time
+    double cpu = 0;     // user + system time of the child
+    long peakKb = 0;
+};
+
+// Runs a program with stdin from a text and stdout into a file; wall time,
+// CPU time and peak memory of the child.
+Run runChild(const QStringList& argv, const QByteArray& input, const QString& stdoutFile) {
+    int fds[2];
+    if (pipe(fds) != 0)
+        qFatal("pipe");
+    QElapsedTimer t;
+    t.start();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(fds[0], 0);
+        close(fds[0]);
+        close(fds[1]);
+        if (!std::freopen(QFile::encodeName(stdoutFile).constData(), "wb", stdout))
+            _exit(127);
+        std::vector<QByteArray> args;
+        for (const QString& a : argv)
+            args.push_back(a.toLocal8Bit());
+        std::vector<char*> cargs;
+        for (auto& a : args)
+            cargs.push_back(a.data());
+        cargs.push_back(nullptr);
+        execvp(cargs[0], cargs.data());
+        _exit(127);
+    }
+    close(fds[0]);
+    if (!input.isEmpty() && write(fds[1], input.constData(), size_t(input.size())) != input.size())
+        qFatal("cannot feed the child");
+    close(fds[1]);
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        qFatal("%s failed", qPrintable(argv.join(u' ')));
+    const double cpu = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+                       (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    return {t.elapsed() / 1000.0, cpu, usage.ru_maxrss};
+}
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+qint64 count(const QString& book) {
+    Database db;
+    db.open(book);
+    return db.bookCount(kTable);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    if (argc == 4 && QByteArray(argv[1]) == "--child")
+        return runImport(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    czechLocale();
+    const QString folder =
+        argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp/ordovan-import-bench");
+    QDir().mkpath(folder);
+    const QString source = folder + QStringLiteral("/book.mdb");
+    const QString file = folder + QStringLiteral("/book.txt");
+    if (!QFileInfo::exists(file)) {
+        std::printf("making a book of %d records and its text export ...\n", kRecords);
+        std::fflush(stdout);
+        const QStringList parties{QStringLiteral("Žluťoučký kůň s.r.o."),
+                                  QStringLiteral("Ďáblice stavební a.s."), QStringLiteral("Novák & syn"),
+                                  QStringLiteral("Elektro Šťastný"),
+                                  QStringLiteral("Kancelářské potřeby Brno")};
+        makeBenchBook(source, kRecords, parties, true);
+        Database db;
+        db.open(source);
+        bookexport::writeDelimitedFile(db, kTable, file + QStringLiteral(".part"), {});
+        QFile::rename(file + QStringLiteral(".part"), file);
+    }
+    const QString self = QCoreApplication::applicationFilePath();
+    const QString shellBook = folder + QStringLiteral("/shell.mdb");
+    const QString ownBook = folder + QStringLiteral("/import.mdb");
+    // The shell reads the file as CSV with a TAB between values; it strips the
+    // CR of each line end and keeps the bytes as they are.
+    const QByteArray shellInput =
+        QStringLiteral(".mode csv\n.separator \"\\t\" \"\\n\"\n.import --skip 1 %1 FDosle\n")
+            .arg(file)
+            .toLocal8Bit();
+
+    Run best[2];
+    double bestSurvey = 0, bestStore = 0;
+    readAll(file); // warm the cache
+    for (int round = 0; round < 2; ++round) {
+        freshBook(shellBook, true);
+        const Run shell =
+            runChild({QStringLiteral("sqlite3"), shellBook}, shellInput, QStringLiteral("/dev/null"));
+        if (count(shellBook) != kRecords)
+            qFatal("the shell imported %lld rows", static_cast<long long>(count(shellBook)));
+        freshBook(ownBook, false);
+        const QString times = folder + QStringLiteral("/times.txt");
+        const Run own = runChild({self, QStringLiteral("--child"), file, ownBook}, {}, times);
+        const QList<QByteArray> ms = readAll(times).trimmed().split(' ');
+        const Run r[2] = {shell, own};
+        for (int i = 0; i < 2; ++i) {
+            if (round == 0 || r[i].seconds < best[i].seconds)
+                best[i].seconds = r[i].seconds;
+            if (round == 0 || r[i].cpu < best[i].cpu)
+                best[i].cpu = r[i].cpu;
+            best[i].peakKb = std::max(best[i].peakKb, r[i].peakKb);
+        }
+        const double survey = ms.value(0).toDouble() / 1000, store = ms.value(1).toDouble() / 1000;
+        bestSurvey = round == 0 ? survey : std::min(bestSurvey, survey);
+        bestStore = round == 0 ? store : std::min(bestStore, store);
+    }
+    std::printf("file: %s, %d rows, %.0f MB\n", qPrintable(file), kRecords, QFileInfo(file).size() / 1e6);
+    const char* names[2] = {"sqlite3 .import", "bookimport survey + store"};
+    for (int i = 0; i < 2; ++i)
+        std::printf("%-28s wall %6.2f s   cpu %6.2f s   peak %5.1f MB\n", names[i], best[i].seconds,
+                    best[i].cpu, best[i].peakKb / 1024.0);
+    std::printf("  of which survey (preview) %.2f s, store %.2f s\n", bestSurvey, bestStore);
+    std::printf("import / shell .import: wall %.2f, cpu %.2f (goal <= 2)\n",
+                best[1].seconds / best[0].seconds, best[1].cpu / best[0].cpu);
+    std::printf("store alone / shell .import (wall): %.2f\n", bestStore / best[0].seconds);
+    std::printf("(best of two rounds; wall includes starting the program, for both)\n");
+    return 0;
+}
