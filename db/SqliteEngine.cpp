@@ -484,7 +484,8 @@ public:
 
     qint64 append(const RowView& row) override {
         if (!open_)
-            throw DbError(QStringLiteral("cannot append after the transaction has ended"), SQLITE_MISUSE);
+            throw DbError(DbError::Kind::Other,
+                          QStringLiteral("cannot append after the transaction has ended"));
         sqlite3_stmt* h = st_.handle();
         for (int i = 1; i < kFieldCount; ++i) {
             const CellView& c = row[size_t(i)];
@@ -496,14 +497,14 @@ public:
             else
                 rc = sqlite3_bind_text(h, i, c.text ? c.text : "", c.size, SQLITE_STATIC);
             if (rc != SQLITE_OK)
-                fail(db_, rc);
+                throwError(db_, rc);
         }
         const int rc = sqlite3_step(h);
         if (rc != SQLITE_DONE) {
             // Read the message before the reset clears it.
             const QString msg = QString::fromUtf8(sqlite3_errmsg(db_));
             sqlite3_reset(h);
-            throw DbError(msg, rc);
+            throw sqlite_errors::fromCode(rc, msg);
         }
         sqlite3_reset(h);
         return sqlite3_last_insert_rowid(db_);
@@ -511,7 +512,8 @@ public:
 
     void commit() override {
         if (!open_)
-            throw DbError(QStringLiteral("cannot commit after the transaction has ended"), SQLITE_MISUSE);
+            throw DbError(DbError::Kind::Other,
+                          QStringLiteral("cannot commit after the transaction has ended"));
         st_ = Statement();
         engine_.exec(QStringLiteral("COMMIT"));
         open_ = false;

@@ -3,8 +3,10 @@
 // command with its preview from the main window.
 
 #include "app/Hlavni.h"
+#include "backup/BookBackups.h"
 #include "base/Formats.h"
 #include "base/Win1250.h"
+#include "db/BookCopy.h"
 #include "db/Database.h"
 #include "db/RecordSet.h"
 #include "export/Export1.h"
@@ -381,7 +383,7 @@ private slots:
         Book book(folder);
         insertRecords(book.db, kTable, numberedRecords(3));
         const QStringList before = book.rows();
-        const qint64 total = book.db.bookTotal(kTable);
+        const std::optional<qint64> total = book.db.bookTotal(kTable);
         QList<QByteArray> body;
         for (int i = 0; i < 10000; ++i)
             body << goodLine(i == 6000 ? "STOP" : "N" + QByteArray::number(i));
@@ -446,10 +448,17 @@ private slots:
                              }));
         QCOMPARE(w.ADODataSet1().recordCount(), 3);
 
+        // The day's copy made at start is done before the import's own one.
+        const QString copies = backups::folderOf(folder.file(u"Ordovan.mdb"_qs));
+        QTRY_COMPARE(backups::listCopies(copies).size(), 1);
         QVERIFY(
             modal::drive([&] { command(w, "Akce_Import")->trigger(); },
                          [&](QWidget* window) { named<QPushButton>(*window, "Tl_Importovat")->click(); }));
         QVERIFY(recorder.boxes.isEmpty());
+        // The book as it was before the import is the newest copy in Zalohy.
+        QCOMPARE(backups::listCopies(copies).size(), 2);
+        const auto before = bookcopy::bookFigures(backups::listCopies(copies).first().path, {u"FDosle"_qs});
+        QCOMPARE(before[0]->count, qint64(3));
         QCOMPARE(w.ADODataSet1().recordCount(), 5);
         QCOMPARE(statusText(w, "La_Pocitadlo"), u"4 z 5"_qs);
         QCOMPARE(w.ADODataSet1().value(Field::Cislo).toString(), u"F1"_qs);
