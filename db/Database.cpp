@@ -1,6 +1,7 @@
 #include "db/Database.h"
 
 #include "base/Formats.h"
+#include "db/PgEngine.h"
 #include "db/SqliteEngine.h"
 
 ConnectionHold::ConnectionHold(Database& db) : db_(&db) {
@@ -31,6 +32,11 @@ void Database::open(const QString& path) {
     auto engine = std::make_unique<SqliteEngine>(path);
     file_ = engine.get();
     engine_ = std::move(engine);
+}
+
+void Database::openServer(const ServerAddress& address) {
+    close();
+    engine_ = std::make_unique<PgEngine>(address);
 }
 
 void Database::close() {

@@ -12,6 +12,7 @@
 
 #include "db/DbError.h"
 #include "db/Engine.h"
+#include "db/ServerAddress.h"
 #include "db/Statement.h"
 
 #include <QString>
@@ -65,8 +66,14 @@ public:
     // (empty, not SQLite, truncated, damaged) is refused with DbError and left
     // exactly as it was.
     void open(const QString& path);
+    // Opens the books in a PostgreSQL database (the tables are made by
+    // createBookTable on first use). A server that cannot be reached, or that
+    // asks for a password nothing supplied, is refused with DbError naming it.
+    void openServer(const ServerAddress& address);
     void close();
     bool isOpen() const { return engine_ != nullptr; }
+    // Whether the open books are on a server rather than in a file.
+    bool isServer() const { return engine_ != nullptr && file_ == nullptr; }
 
     // Every call below throws DbError: the engine's failures, a connection
     // that is not open, and a write while a long read holds the connection.

@@ -67,6 +67,13 @@ QString DbError::userText(Kind kind, const QString& column, int limit) {
         return QStringLiteral("Záznam nesplňuje pravidla knihy a nebyl uložen.");
     case Kind::TooBig:
         return QStringLiteral("Text je příliš dlouhý.");
+    case Kind::CantConnect:
+        return QStringLiteral("Nepodařilo se připojit k databázovému serveru %1.").arg(column);
+    case Kind::NeedsPassword:
+        return QStringLiteral("Databázový server %1 žádá heslo.").arg(column);
+    case Kind::Disconnected:
+        return QStringLiteral(
+            "Spojení s databázovým serverem bylo přerušeno; poslední změna nemusela být uložena.");
     case Kind::Other:
         break;
     }

@@ -29,11 +29,16 @@ public:
         BadAmount,  // an amount that is no number or out of range
         Constraint, // another rule of the book refused the record
         TooBig,     // a value too large for the engine
-        Other,      // anything else: the engine's text alone
+        // The server's failures.
+        CantConnect,   // the server cannot be reached or refused the connection (server)
+        NeedsPassword, // the server asks for a password that nothing supplied (server)
+        Disconnected,  // the connection to the server was lost
+        Other,         // anything else: the engine's text alone
     };
 
     // An error of the given kind. column and limit name what a TooLong or
-    // Required error is about (the column's name as the book holds it).
+    // Required error is about (the column's name as the book holds it); for
+    // the server's kinds column names the server.
     DbError(Kind kind, const QString& engineMessage, const QString& column = QString(), int limit = 0);
     // One of the program's own refusals: the kind's Czech text (or the one
     // given), no engine message.

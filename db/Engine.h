@@ -59,12 +59,27 @@ protected:
     RowView row_;
 };
 
+// What a column scan looks for, for an engine that compares on its server:
+// the search text, whether it must be the whole value, and the decimal point
+// of an amount's plain form. Values compare in their plain forms
+// (base/Formats.h) folded to lower case; an empty value never matches.
+struct ColumnSearch {
+    QString text;
+    bool wholeValue = false;
+    QString decimalPoint;
+};
+
 // Decides, value by value, which rows a column scan lets through. It is asked
 // inside the engine's own loop, so a row that does not match never leaves the
-// engine; an exception it throws ends the scan and reaches the caller.
+// engine; an exception it throws ends the scan and reaches the caller. A
+// server engine first lets the server compare by search(), then asks the
+// predicate about the rows the server let through.
 class ColumnPredicate {
 public:
     virtual ~ColumnPredicate() = default;
+    // What the predicate looks for; none when it can only be asked value by
+    // value (a server engine then reads the column's values to ask it).
+    virtual std::optional<ColumnSearch> search() const { return std::nullopt; }
     // Asked for every row scanned, a row without a value included. Celkem
     // comes as a number, every other column as text.
     virtual bool matches(const CellView& value) = 0;

@@ -84,6 +84,10 @@ ColumnMatcher::ColumnMatcher(Field field, const QString& text, bool wholeValue)
     needleHasKI_ = needle_.find_first_of("ki") != std::string::npos;
 }
 
+ColumnSearch ColumnMatcher::search() const {
+    return {QString::fromStdString(needle_), whole_, QString::fromUtf8(decimalPoint_)};
+}
+
 bool ColumnMatcher::matchesFolded(const std::string& folded) const {
     if (folded.empty())
         return false; // an empty value never matches
@@ -175,6 +179,8 @@ public:
         : matcher_(matcher), idle_(idle ? &idle : nullptr) {
         clock_.start();
     }
+
+    std::optional<ColumnSearch> search() const override { return matcher_.search(); }
 
     bool matches(const CellView& value) override {
         if (idle_ && (++rows_ & 0xFFF) == 0 && clock_.elapsed() > 50) {

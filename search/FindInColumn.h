@@ -10,6 +10,7 @@
 // the engine, and the search text never becomes part of a statement.
 
 #include "base/Fields.h"
+#include "db/Engine.h"
 
 #include <QString>
 #include <functional>
@@ -43,6 +44,8 @@ public:
     bool matchesText(const char* utf8, qsizetype length);
     bool matchesAmount(qint64 amount);
     bool isAmount() const { return field_ == Field::Celkem; }
+    // What it compares with, for an engine that compares on its server.
+    ColumnSearch search() const;
 
 private:
     bool matchesFolded(const std::string& folded) const;

@@ -3,6 +3,7 @@
 #include "db/RecordSet.h"
 #include "support/BookFile.h"
 #include "support/MessageRecorder.h"
+#include "support/ServerBook.h"
 #include "support/TestFolder.h"
 
 #include <QElapsedTimer>
@@ -88,24 +89,56 @@ QString summaryRow(Database& db) {
 
 } // namespace
 
+// The suite runs on the file engine and then on a PostgreSQL server; what
+// only the file engine has (its locking, its typeless columns, its shared
+// statements, another program writing the file) is tested on the file alone.
+#define FILE_ENGINE_ONLY()                                                                                   \
+    if (server_)                                                                                             \
+    QSKIP("the file engine's own")
+
 class TestRecordSet : public QObject {
     Q_OBJECT
     TestFolder dir;
     Database db;
     int fileNo = 0;
+    bool server_;
+    std::optional<ServerAddress> cluster_;
+    std::unique_ptr<ServerDatabase> serverDb_;
 
     QString bookPath() const { return dir.file(QStringLiteral("b%1.mdb").arg(fileNo)); }
 
-    // A fresh file per test.
+    // A fresh book per test: a file, or a database of its own on the server.
     void freshBook(int records = 0) {
         db.close();
-        ++fileNo;
-        makeBookFile(db, bookPath());
+        if (server_) {
+            serverDb_.reset();
+            serverDb_ = std::make_unique<ServerDatabase>(*cluster_);
+            makeServerBook(db, serverDb_->address());
+        } else {
+            ++fileNo;
+            makeBookFile(db, bookPath());
+        }
         if (records)
             insertNumbered(db, "FDosle", records);
     }
 
+public:
+    explicit TestRecordSet(bool server) : server_(server) {}
+
 private slots:
+    void initTestCase() {
+        qInfo("engine: %s", server_ ? "PostgreSQL server" : "file");
+        if (server_) {
+            cluster_ = testCluster();
+            if (!cluster_)
+                QSKIP("no PostgreSQL cluster: the server's programs are not installed");
+        }
+    }
+    void cleanupTestCase() {
+        db.close();
+        serverDb_.reset();
+    }
+
     void emptyBookOpens() {
         freshBook();
         RecordSet rs(db);
@@ -282,7 +315,8 @@ private slots:
         QVERIFY(rs.post());
         QCOMPARE(rs.recordCount(), 2);
         QCOMPARE(rs.valueAt(2, Field::Cislo), QVariant(QString("OK2")));
-        QCOMPARE(rs.value(Field::Id), QVariant(qlonglong(2)));
+        // The server's sequence spends the Id of the refused store.
+        QCOMPARE(rs.value(Field::Id), QVariant(qlonglong(server_ ? 3 : 2)));
     }
 
     // The engine's failures arrive as kinds that do not depend on the engine,
@@ -291,17 +325,22 @@ private slots:
         QTest::addColumn<QString>("statement");
         QTest::addColumn<DbError::Kind>("kind");
         QTest::addColumn<QString>("czech");
-        const QString insert =
-            "INSERT INTO FDosle (Cislo, Dodavatel_odberatel, Celkem, Datum1, Datum2) VALUES ";
+        // Names in double quotes, as both engines take them.
+        const QString insert = "INSERT INTO \"FDosle\" (\"Cislo\", \"Dodavatel_odberatel\", \"Celkem\", "
+                               "\"Datum1\", \"Datum2\") VALUES ";
         QTest::newRow("too long") << insert + "('X', '" + QString(51, u'ž') + "', 0, 'a', 'b')"
                                   << DbError::Kind::TooLong
                                   << "Dodavatel / odběratel může mít nejvýše 50 znaků.";
-        QTest::newRow("required") << "INSERT INTO FDosle (Datum1, Datum2) VALUES ('a', 'b')"
+        QTest::newRow("required") << "INSERT INTO \"FDosle\" (\"Datum1\", \"Datum2\") VALUES ('a', 'b')"
                                   << DbError::Kind::Required << "Číslo faktury musí být vyplněno.";
-        QTest::newRow("amount") << insert + "('X', NULL, 1.5, 'a', 'b')" << DbError::Kind::BadAmount
+        // The server rounds a fraction into its whole-number column; a number
+        // beyond the limit it refuses as the file does.
+        QTest::newRow("amount") << insert + (server_ ? "('X', NULL, 10000000000000, 'a', 'b')"
+                                                     : "('X', NULL, 1.5, 'a', 'b')")
+                                << DbError::Kind::BadAmount
                                 << "Částka není platné číslo nebo je mimo dovolený rozsah.";
         QTest::newRow("unknown") << "INSERT INTO Nikde VALUES (1)" << DbError::Kind::Other
-                                 << "no such table: Nikde";
+                                 << (server_ ? "relation \"nikde\" does not exist" : "no such table: Nikde");
     }
     void engineErrorsHaveNeutralKinds() {
         QFETCH(QString, statement);
@@ -349,6 +388,7 @@ private slots:
         }
     }
     void hostileAmountsNeverGiveAWrongTotal() {
+        FILE_ENGINE_ONLY();
         QFETCH(bool, earlier);
         QFETCH(QStringList, large);
         QFETCH(QVariant, total);
@@ -396,6 +436,7 @@ private slots:
         QTest::newRow("row missing") << "DELETE FROM SouhrnKnih";
     }
     void damagedSummaryIsSummedAgain() {
+        FILE_ENGINE_ONLY();
         QFETCH(QString, damage);
         freshBook(3);
         db.exec(damage);
@@ -418,6 +459,7 @@ private slots:
 
     // A full book takes no further record, however it comes to the connection.
     void fullBookTakesNoRecord() {
+        FILE_ENGINE_ONLY();
         freshBook(1);
         QCOMPARE(db.bookCount("FDosle"), 1);
         db.exec("UPDATE SouhrnKnih SET Pocet = 9000000 WHERE TableName = 'FDosle'");
@@ -441,6 +483,7 @@ private slots:
     // Another program holding the book: the store is refused in Czech, the
     // record stays pending with its values and stores once the book is free.
     void lockedBookRefusesInCzech() {
+        FILE_ENGINE_ONLY();
         freshBook(1);
         RecordSet rs(db);
         rs.open("FDosle");
@@ -468,7 +511,7 @@ private slots:
     // all agree with the table; the cache stays bounded.
     void gappedBookWalksByKey() {
         freshBook(100000);
-        db.exec("DELETE FROM FDosle WHERE Id % 3 = 0");
+        db.exec(R"(DELETE FROM "FDosle" WHERE "Id" % 3 = 0)");
         const int n = 100000 - 100000 / 3;
         RecordSet rs(db);
         rs.open("FDosle");
@@ -504,8 +547,9 @@ private slots:
     // again), the counter's last event and the grid agree with it, and the
     // current record stays where it was.
     void idleKeysWhileAnotherProgramWrites() {
+        FILE_ENGINE_ONLY();
         freshBook(60000);
-        db.exec("DELETE FROM FDosle WHERE Id % 3 = 0");
+        db.exec(R"(DELETE FROM "FDosle" WHERE "Id" % 3 = 0)");
         Database other;
         other.open(bookPath());
         RecordSet rs(db);
@@ -624,7 +668,7 @@ private slots:
         QFETCH(bool, gaps);
         freshBook(records);
         if (gaps)
-            db.exec("DELETE FROM FDosle WHERE Id % 2 = 0 AND Id < 9"); // 1 3 5 7 9 10 stay
+            db.exec(R"(DELETE FROM "FDosle" WHERE "Id" % 2 = 0 AND "Id" < 9)"); // 1 3 5 7 9 10 stay
         RecordSet rs(db);
         rs.open("FDosle");
         const int n = rs.recordCount();
@@ -680,6 +724,7 @@ private slots:
     // A shared statement still being stepped is not handed out again: the
     // second use is refused and the first goes on from where it was.
     void nestedUseOfASharedStatementIsRefused() {
+        FILE_ENGINE_ONLY();
         freshBook(3);
         const QString sql = QStringLiteral("SELECT Id FROM FDosle ORDER BY Id");
         {
@@ -704,7 +749,7 @@ private slots:
     // once the scan is over.
     void idleKeyReadingWaitsForAScan() {
         freshBook(30000);
-        db.exec("DELETE FROM FDosle WHERE Id = 2");
+        db.exec(R"(DELETE FROM "FDosle" WHERE "Id" = 2)");
         RecordSet rs(db);
         rs.open("FDosle");
         QVERIFY(!rs.keysComplete());
@@ -774,11 +819,11 @@ private slots:
     // once through the error report and stops; it throws nothing into the event loop.
     void idleKeyReadingFailureIsReportedOnce() {
         freshBook(30000);
-        db.exec("DELETE FROM FDosle WHERE Id = 2");
+        db.exec(R"(DELETE FROM "FDosle" WHERE "Id" = 2)");
         RecordSet rs(db);
         rs.open("FDosle");
         MessageRecorder recorder;
-        db.exec("ALTER TABLE FDosle RENAME TO Jinam");
+        db.exec(R"(ALTER TABLE "FDosle" RENAME TO "Jinam")");
         QTRY_COMPARE(recorder.boxes.size(), 1);
         QCOMPARE(recorder.boxes[0].icon, dialogy::Icon::Error);
         QVERIFY2(recorder.lastText().contains("FDosle"), qPrintable(recorder.lastText()));
@@ -799,5 +844,13 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestRecordSet)
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    int failed = 0;
+    for (bool server : {false, true}) {
+        TestRecordSet suite(server);
+        failed += QTest::qExec(&suite, argc, argv);
+    }
+    return failed;
+}
 #include "tst_recordset.moc"

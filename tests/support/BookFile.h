@@ -38,6 +38,23 @@ inline void makeBookFile(Database& db, const QString& path) {
 }
 
 inline void insertRecord(Database& db, const QString& table, const BookRecord& r) {
+    if (db.isServer()) {
+        // A server book takes records through the engine's own store.
+        RecordValues v;
+        const auto text = [](const QString& s) { return s.isEmpty() ? QVariant() : QVariant(s); };
+        const auto date = [](const QDate& d) { return d.isValid() ? QVariant(d) : QVariant(); };
+        v[size_t(Field::Cislo)] = text(r.cislo);
+        v[size_t(Field::Dodavatel_odberatel)] = text(r.dodavatel);
+        v[size_t(Field::Specifikace)] = text(r.specifikace);
+        v[size_t(Field::VariabilniSymbol)] = text(r.vs);
+        v[size_t(Field::Celkem)] = qlonglong(r.celkem);
+        v[size_t(Field::Datum1)] = date(r.datum1);
+        v[size_t(Field::Datum2)] = date(r.datum2);
+        v[size_t(Field::Datum3)] = date(r.datum3);
+        v[size_t(Field::Poznamka)] = text(r.poznamka);
+        db.insertRecord(table, v);
+        return;
+    }
     CachedStatement lease = db.cached(QStringLiteral("INSERT INTO %1 (Cislo, Dodavatel_odberatel, "
                                                      "Specifikace, VariabilniSymbol, Celkem, Datum1, Datum2, "
                                                      "Datum3, Poznamka) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)")
@@ -89,6 +106,18 @@ inline QList<BookRecord> numberedRecords(int n, const QString& prefix = QStringL
 
 inline void insertNumbered(Database& db, const QString& table, int n,
                            const QString& prefix = QStringLiteral("F")) {
+    if (db.isServer()) {
+        // The same records made by the server in one statement: a large book
+        // is not sent a row at a time.
+        QString p = prefix;
+        p.replace(u'\'', QStringLiteral("''"));
+        db.exec(QStringLiteral("INSERT INTO \"%1\" (\"Cislo\", \"Celkem\", \"Datum1\", \"Datum2\") "
+                               "SELECT '%2' || g, g * 10000::bigint, '2024-03-05', '2024-03-19' "
+                               "FROM generate_series(1, %3) g ORDER BY g")
+                    .arg(table, p)
+                    .arg(n));
+        return;
+    }
     insertRecords(db, table, numberedRecords(n, prefix));
 }
 

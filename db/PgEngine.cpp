@@ -1,0 +1,874 @@
+#include "db/PgEngine.h"
+
+#include "base/Formats.h"
+#include "base/TextRoutines.h"
+#include "db/SqliteEngine.h" // sql::identifier
+
+#include <QDate>
+#include <charconv>
+#include <libpq-fe.h>
+
+// ---- Errors ----
+
+namespace {
+
+QString trimmedMessage(const char* message) {
+    return QString::fromUtf8(message).trimmed();
+}
+
+// The server's failure sorted into the program's kinds: SQLSTATE first, then
+// the rule's name for a refused record (the checks are named "<column>_delka"
+// and "Celkem_rozsah" in bookTableDefinition()).
+DbError errorOf(PGconn* conn, const PGresult* r) {
+    using Kind = DbError::Kind;
+    // The server's own sentence, without its severity in front.
+    const char* primary = r ? PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+    const QString message = trimmedMessage(primary ? primary
+                                           : r     ? PQresultErrorMessage(r)
+                                                   : PQerrorMessage(conn));
+    if (PQstatus(conn) != CONNECTION_OK)
+        return DbError(Kind::Disconnected, message);
+    const QByteArray state = r ? QByteArray(PQresultErrorField(r, PG_DIAG_SQLSTATE)) : QByteArray();
+    const auto field = [r](int code) { return QString::fromUtf8(r ? PQresultErrorField(r, code) : nullptr); };
+    if (state == "23502")
+        return DbError(Kind::Required, message, field(PG_DIAG_COLUMN_NAME));
+    if (state == "23514") {
+        const QString rule = field(PG_DIAG_CONSTRAINT_NAME);
+        Field f;
+        if (rule.endsWith(QLatin1String("_delka")) && fieldByName(rule.chopped(6), &f))
+            return DbError(Kind::TooLong, message, fieldName(f), fieldMaxLength(f));
+        if (rule == QLatin1String("Celkem_rozsah"))
+            return DbError(Kind::BadAmount, message);
+        return DbError(Kind::Constraint, message);
+    }
+    if (state.startsWith("23"))
+        return DbError(Kind::Constraint, message);
+    if (state == "22003" || state == "22P02")
+        return DbError(Kind::BadAmount, message);
+    if (state == "22001" || state == "54000")
+        return DbError(Kind::TooBig, message);
+    if (state == "40001" || state == "40P01" || state == "55P03" || state == "55006")
+        return DbError(Kind::Busy, message);
+    if (state == "53100")
+        return DbError(Kind::Full, message);
+    if (state == "53200")
+        return DbError(Kind::NoMemory, message);
+    if (state == "25006" || state == "42501")
+        return DbError(Kind::ReadOnly, message);
+    if (state.startsWith("08") || state.startsWith("57P"))
+        return DbError(Kind::Disconnected, message);
+    if (state == "XX001" || state == "XX002")
+        return DbError(Kind::Corrupt, message);
+    return DbError(Kind::Other, message);
+}
+
+qint64 parseInt64(const char* text, int length) {
+    qint64 v = 0;
+    std::from_chars(text, text + length, v);
+    return v;
+}
+
+} // namespace
+
+namespace pg {
+
+Result& Result::operator=(Result&& other) noexcept {
+    if (this != &other) {
+        PQclear(r_);
+        r_ = std::exchange(other.r_, nullptr);
+    }
+    return *this;
+}
+
+Result::~Result() {
+    PQclear(r_);
+}
+
+int Result::rows() const {
+    return r_ ? PQntuples(r_) : 0;
+}
+
+bool Result::isNull(int row, int column) const {
+    return PQgetisnull(r_, row, column) != 0;
+}
+
+const char* Result::raw(int row, int column, int* length) const {
+    *length = PQgetlength(r_, row, column);
+    return PQgetvalue(r_, row, column);
+}
+
+QString Result::text(int row, int column) const {
+    if (isNull(row, column))
+        return QString();
+    return QString::fromUtf8(PQgetvalue(r_, row, column), PQgetlength(r_, row, column));
+}
+
+qint64 Result::int64(int row, int column) const {
+    return parseInt64(PQgetvalue(r_, row, column), PQgetlength(r_, row, column));
+}
+
+Params& Params::add(const QString& text) {
+    values_.push_back(text.toUtf8());
+    null_.push_back(false);
+    pointers_.clear();
+    for (size_t i = 0; i < values_.size(); ++i)
+        pointers_.push_back(null_[i] ? nullptr : values_[i].constData());
+    return *this;
+}
+
+Params& Params::add(qint64 value) {
+    return add(QString::number(value));
+}
+
+Params& Params::addNull() {
+    values_.emplace_back();
+    null_.push_back(true);
+    pointers_.push_back(nullptr);
+    return *this;
+}
+
+Connection::Connection(const ServerAddress& address) : server_(address.describe()) {
+    const QByteArray host = address.host.toUtf8();
+    const QByteArray port = QByteArray::number(address.port);
+    const QByteArray database = address.database.toUtf8();
+    const QByteArray user = address.user.toUtf8();
+    const QByteArray password = address.password.toUtf8();
+    std::vector<const char*> keys;
+    std::vector<const char*> values;
+    const auto set = [&](const char* key, const QByteArray& value) {
+        if (!value.isEmpty()) {
+            keys.push_back(key);
+            values.push_back(value.constData());
+        }
+    };
+    set("host", host);
+    set("port", port);
+    set("dbname", database);
+    set("user", user);
+    set("password", password);
+    set("application_name", QByteArrayLiteral("Ordovan"));
+    set("client_encoding", QByteArrayLiteral("UTF8"));
+    // A server that does not answer is given up on after this many seconds.
+    set("connect_timeout", QByteArrayLiteral("10"));
+    keys.push_back(nullptr);
+    values.push_back(nullptr);
+    conn_ = PQconnectdbParams(keys.data(), values.data(), 0);
+    if (PQstatus(conn_) != CONNECTION_OK) {
+        const bool needsPassword = PQconnectionNeedsPassword(conn_) != 0;
+        const QString message = trimmedMessage(PQerrorMessage(conn_));
+        PQfinish(conn_);
+        conn_ = nullptr;
+        throw DbError(needsPassword ? DbError::Kind::NeedsPassword : DbError::Kind::CantConnect, message,
+                      server_);
+    }
+    // Notices (a table that already exists, ...) are not the user's business.
+    PQsetNoticeProcessor(
+        conn_, [](void*, const char*) {}, nullptr);
+}
+
+Connection::~Connection() {
+    PQfinish(conn_);
+}
+
+Result Connection::take(PGresult* r) {
+    const ExecStatusType status = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
+    if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK)
+        return Result(r);
+    const DbError error = errorOf(conn_, r);
+    PQclear(r);
+    // A statement prepared on a connection that was lost is gone with it.
+    if (error.kind() == DbError::Kind::Disconnected)
+        prepared_.clear();
+    throw error;
+}
+
+Result Connection::run(const QString& sql, const Params& params) {
+    auto it = prepared_.find(sql);
+    if (it == prepared_.end()) {
+        const QByteArray name = "s" + QByteArray::number(prepared_.size() + 1);
+        take(PQprepare(conn_, name.constData(), sql.toUtf8().constData(), 0, nullptr));
+        it = prepared_.insert(sql, name);
+    }
+    return take(PQexecPrepared(conn_, it->constData(), params.size(), params.values(), nullptr, nullptr, 0));
+}
+
+Result Connection::exec(const QString& statements) {
+    return take(PQexec(conn_, statements.toUtf8().constData()));
+}
+
+void Connection::execInTransaction(const QString& statements) {
+    exec(QStringLiteral("BEGIN"));
+    try {
+        exec(statements);
+        exec(QStringLiteral("COMMIT"));
+    } catch (...) {
+        PQclear(PQexec(conn_, "ROLLBACK"));
+        throw;
+    }
+}
+
+} // namespace pg
+
+// ---- Statement text ----
+
+namespace {
+
+using pg::Params;
+using pg::Result;
+
+constexpr const char* kTotalsTable = "SouhrnKnih";
+constexpr const char* kUnpaidTable = "SouhrnNeuhrazenych";
+// Lower case by Unicode's rules, whatever the database's own locale is.
+constexpr const char* kFold = "\"und-x-icu\"";
+
+QString name(const char* n) {
+    return sql::identifier(QLatin1String(n));
+}
+
+QString column(Field f) {
+    return sql::identifier(fieldName(f));
+}
+
+const QString& columnList() {
+    static const QString list = [] {
+        QStringList names;
+        for (int i = 0; i < kFieldCount; ++i)
+            names.append(column(static_cast<Field>(i)));
+        return names.join(QStringLiteral(", "));
+    }();
+    return list;
+}
+
+// Whether a row (NEW., OLD. or the table's own) is an unpaid invoice (base/Payment.h).
+QString unpaid(const char* row = "") {
+    return QStringLiteral("(%1\"Datum3\" IS NULL OR %1\"Datum3\" = '')").arg(QLatin1String(row));
+}
+
+QString folded(const QString& expression) {
+    return QStringLiteral("lower((%1) COLLATE %2)").arg(expression, QLatin1String(kFold));
+}
+
+// The invoice number as the number index holds it: without the blanks of
+// isNumberBlank around it, in lower case.
+QString numberKey() {
+    return folded(QStringLiteral("btrim(\"Cislo\", E' \\t\\n\\r\u00A0')"));
+}
+
+// An amount's plain form (formats::amountPlain) written by the server, the
+// decimal point given as the parameter point.
+QString amountPlain(const QString& point) {
+    return QStringLiteral(
+               "(CASE WHEN \"Celkem\" < 0 THEN '-' ELSE '' END || (abs(\"Celkem\") / 10000)::text || "
+               "CASE WHEN abs(\"Celkem\") % 10000 = 0 THEN '' ELSE %1 || "
+               "rtrim(lpad((abs(\"Celkem\") % 10000)::text, 4, '0'), '0') END)")
+        .arg(point);
+}
+
+// The function the book tables' triggers call, once a statement: it adds
+// what the statement changed to the running sums, and tells the other
+// workstations that the book has changed. Once a statement, not once a row:
+// a row's update of the same summary row again and again in one transaction
+// would leave a chain of versions that every next update walks.
+QString triggerFunction() {
+    const QString totals = name(kTotalsTable);
+    const QString open = name(kUnpaidTable);
+    const QString sums = QStringLiteral(
+        "SELECT coalesce(sum(\"Celkem\"), 0), count(*), coalesce(sum(\"Celkem\") FILTER (WHERE %1), 0), "
+        "count(*) FILTER (WHERE %1) INTO s, n, us, un FROM %2;\n");
+    return QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (\"TableName\" text PRIMARY KEY, "
+                          "\"Celkem\" bigint NOT NULL, \"Pocet\" bigint NOT NULL);\n")
+               .arg(totals) +
+           QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (\"TableName\" text PRIMARY KEY, "
+                          "\"Celkem\" bigint NOT NULL, \"Pocet\" bigint NOT NULL);\n")
+               .arg(open) +
+           QStringLiteral(
+               "CREATE OR REPLACE FUNCTION \"ordovan_souhrn\"() RETURNS trigger LANGUAGE plpgsql AS $f$\n"
+               "DECLARE s numeric := 0; n bigint := 0; us numeric := 0; un bigint := 0;\n"
+               "  ds numeric := 0; dn bigint := 0; dus numeric := 0; dun bigint := 0;\n"
+               "BEGIN\n"
+               "  IF TG_OP <> 'DELETE' THEN\n    ") +
+           sums.arg(unpaid(), QStringLiteral("new_rows")) +
+           QStringLiteral("    ds := s; dn := n; dus := us; dun := un;\n"
+                          "  END IF;\n"
+                          "  IF TG_OP <> 'INSERT' THEN\n    ") +
+           sums.arg(unpaid(), QStringLiteral("old_rows")) +
+           QStringLiteral("    ds := ds - s; dn := dn - n; dus := dus - us; dun := dun - un;\n"
+                          "  END IF;\n"
+                          "  IF ds <> 0 OR dn <> 0 THEN\n"
+                          "    UPDATE %1 SET \"Celkem\" = \"Celkem\" + ds, \"Pocet\" = \"Pocet\" + dn "
+                          "WHERE \"TableName\" = TG_TABLE_NAME;\n"
+                          "  END IF;\n"
+                          "  IF dus <> 0 OR dun <> 0 THEN\n"
+                          "    UPDATE %2 SET \"Celkem\" = \"Celkem\" + dus, \"Pocet\" = \"Pocet\" + dun "
+                          "WHERE \"TableName\" = TG_TABLE_NAME;\n"
+                          "  END IF;\n"
+                          "  PERFORM pg_notify('ordovan', TG_TABLE_NAME);\n"
+                          "  RETURN NULL;\n"
+                          "END $f$;\n")
+               .arg(totals, open);
+}
+
+QString bookTableDefinition(const QString& t) {
+    const QString table = sql::identifier(t);
+    const auto named = [&t](const char* suffix) { return sql::identifier(t + QLatin1String(suffix)); };
+    const auto text = [](Field f, bool required) {
+        QString def = column(f) + QStringLiteral(" text COLLATE \"C\"");
+        if (required)
+            def += QStringLiteral(" NOT NULL");
+        if (const int limit = fieldMaxLength(f))
+            def += QStringLiteral(" CONSTRAINT %1 CHECK (char_length(%2) <= %3)")
+                       .arg(sql::identifier(fieldName(f) + QStringLiteral("_delka")), column(f))
+                       .arg(limit);
+        return def;
+    };
+    const QString limit = QString::number(formats::kMaxAmount);
+    QStringList columns{QStringLiteral("\"Id\" bigint GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY"),
+                        text(Field::Cislo, true),
+                        text(Field::Dodavatel_odberatel, false),
+                        text(Field::Specifikace, false),
+                        text(Field::VariabilniSymbol, false),
+                        QStringLiteral("\"Celkem\" bigint NOT NULL DEFAULT 0 CONSTRAINT \"Celkem_rozsah\" "
+                                       "CHECK (\"Celkem\" BETWEEN -%1 AND %1)")
+                            .arg(limit),
+                        text(Field::Datum1, true),
+                        text(Field::Datum2, true),
+                        text(Field::Datum3, false),
+                        text(Field::Poznamka, false)};
+    QString s =
+        triggerFunction() +
+        QStringLiteral("CREATE TABLE %1 (%2);\n").arg(table, columns.join(QStringLiteral(", "))) +
+        QStringLiteral("CREATE INDEX %1 ON %2 (\"Cislo\");\n").arg(named("_Cislo"), table) +
+        QStringLiteral("CREATE INDEX %1 ON %2 ((%3));\n").arg(named("_CisloKlic"), table, numberKey()) +
+        QStringLiteral("CREATE INDEX %1 ON %2 (\"Datum2\", \"Celkem\") WHERE %3;\n")
+            .arg(named("_Neuhrazene"), table, unpaid());
+    // The value picker's pages, in the order of these indexes.
+    for (Field f : {Field::Dodavatel_odberatel, Field::Specifikace, Field::Poznamka})
+        s += QStringLiteral("CREATE INDEX %1 ON %2 (%3) WHERE %3 <> '';\n")
+                 .arg(sql::identifier(t + u'_' + fieldName(f)), table, column(f));
+    for (const char* summary : {kTotalsTable, kUnpaidTable})
+        s += QStringLiteral("INSERT INTO %1 VALUES (%2, 0, 0) ON CONFLICT (\"TableName\") DO UPDATE SET "
+                            "\"Celkem\" = 0, \"Pocet\" = 0;\n")
+                 .arg(name(summary), QStringLiteral("'") + QString(t).replace(u'\'', QStringLiteral("''")) +
+                                         QStringLiteral("'"));
+    s += QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON %2 REFERENCING NEW TABLE AS new_rows "
+                        "FOR EACH STATEMENT EXECUTE FUNCTION \"ordovan_souhrn\"();\n")
+             .arg(named("_souhrn_ins"), table);
+    s += QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE ON %2 REFERENCING OLD TABLE AS old_rows NEW TABLE AS "
+                        "new_rows FOR EACH STATEMENT EXECUTE FUNCTION \"ordovan_souhrn\"();\n")
+             .arg(named("_souhrn_upd"), table);
+    s += QStringLiteral("CREATE TRIGGER %1 AFTER DELETE ON %2 REFERENCING OLD TABLE AS old_rows "
+                        "FOR EACH STATEMENT EXECUTE FUNCTION \"ordovan_souhrn\"();\n")
+             .arg(named("_souhrn_del"), table);
+    return s;
+}
+
+// The row of a result that selects columnList(), as the engine hands it out.
+void readRow(const Result& r, int row, RowView& view) {
+    for (int i = 0; i < kFieldCount; ++i) {
+        CellView& c = view[size_t(i)];
+        c.null = r.isNull(row, i);
+        if (i == int(Field::Id) || i == int(Field::Celkem)) {
+            int length = 0;
+            const char* text = c.null ? nullptr : r.raw(row, i, &length);
+            c.number = text ? parseInt64(text, length) : 0;
+            c.text = nullptr;
+            c.size = 0;
+        } else if (c.null) {
+            c.text = nullptr;
+            c.size = 0;
+        } else {
+            c.text = r.raw(row, i, &c.size);
+        }
+    }
+}
+
+void addValue(Params& p, Field f, const QVariant& v) {
+    if (!v.isValid())
+        p.addNull();
+    else if (f == Field::Celkem || f == Field::Id)
+        p.add(qint64(v.toLongLong()));
+    else if (isDateField(f))
+        p.add(formats::dateToDb(v.toDate()));
+    else
+        p.add(v.toString());
+}
+
+// A text array's literal ({"a","b"}), for a list of values bound as one parameter.
+QString arrayLiteral(const QStringList& values) {
+    QStringList quoted;
+    for (QString v : values) {
+        v.replace(u'\\', QStringLiteral("\\\\"));
+        v.replace(u'"', QStringLiteral("\\\""));
+        quoted.append(u'"' + v + u'"');
+    }
+    return u'{' + quoted.join(u',') + u'}';
+}
+
+} // namespace
+
+// ---- The long reads' connection ----
+
+// A second connection for the cursors: they read in one read-only transaction
+// that begins with the first cursor and ends with the last, so a search or an
+// export sees the book as it was when it began, and the main connection stays
+// free for the grid's reads.
+class PgEngine::Reader {
+public:
+    explicit Reader(const ServerAddress& address) : conn_(address) {}
+
+    // Opens a cursor for the statement; its name.
+    QByteArray open(const QString& select, const Params& params) {
+        if (open_ == 0)
+            conn_.exec(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"));
+        const QByteArray cursor = "ordovan_c" + QByteArray::number(++serial_);
+        const QByteArray text = "DECLARE " + cursor + " NO SCROLL CURSOR FOR " + select.toUtf8();
+        ++open_;
+        try {
+            conn_.take(PQexecParams(conn_.handle(), text.constData(), params.size(), nullptr, params.values(),
+                                    nullptr, nullptr, 0));
+        } catch (...) {
+            close(QByteArray());
+            throw;
+        }
+        return cursor;
+    }
+
+    Result fetch(const QByteArray& cursor, int rows) {
+        const QByteArray text = "FETCH FORWARD " + QByteArray::number(rows) + " FROM " + cursor;
+        return conn_.take(PQexec(conn_.handle(), text.constData()));
+    }
+
+    // Closes a cursor (none: one whose opening failed); the last one ends the transaction.
+    void close(const QByteArray& cursor) noexcept {
+        if (!cursor.isEmpty())
+            PQclear(PQexec(conn_.handle(), ("CLOSE " + cursor).constData()));
+        if (--open_ == 0)
+            PQclear(PQexec(conn_.handle(), "ROLLBACK"));
+    }
+
+    bool usable() const { return PQstatus(conn_.handle()) == CONNECTION_OK; }
+    bool idle() const { return open_ == 0; }
+
+private:
+    pg::Connection conn_;
+    int open_ = 0;
+    quint64 serial_ = 0;
+};
+
+namespace {
+
+// A cursor's rows, fetched a batch at a time.
+class Batches {
+public:
+    Batches(PgEngine::Reader& reader, const QString& select, const Params& params, int batch)
+        : reader_(reader), batch_(batch) {
+        cursor_ = reader_.open(select, params);
+    }
+    ~Batches() { reader_.close(cursor_); }
+    Batches(const Batches&) = delete;
+    Batches& operator=(const Batches&) = delete;
+
+    // Moves to the next row; false after the last.
+    bool next() {
+        if (++row_ < result_.rows())
+            return true;
+        if (done_)
+            return false;
+        result_ = reader_.fetch(cursor_, batch_);
+        row_ = 0;
+        done_ = result_.rows() < batch_;
+        return result_.rows() > 0;
+    }
+    const Result& result() const { return result_; }
+    int row() const { return row_; }
+
+private:
+    PgEngine::Reader& reader_;
+    QByteArray cursor_;
+    Result result_;
+    int batch_;
+    int row_ = -1;
+    bool done_ = false;
+};
+
+class ServerBookCursor final : public BookCursor {
+public:
+    ServerBookCursor(PgEngine::Reader& reader, const QString& select)
+        : rows_(reader, select, Params(), 2000) {}
+    bool next() override {
+        if (!rows_.next())
+            return false;
+        readRow(rows_.result(), rows_.row(), row_);
+        return true;
+    }
+
+private:
+    Batches rows_;
+};
+
+class ServerValueCursor final : public ValueCursor {
+public:
+    ServerValueCursor(PgEngine::Reader& reader, const QString& select)
+        : rows_(reader, select, Params(), 2000) {
+        value_.null = false;
+    }
+    bool next() override {
+        if (!rows_.next())
+            return false;
+        value_.text = rows_.result().raw(rows_.row(), 0, &value_.size);
+        return true;
+    }
+
+private:
+    Batches rows_;
+};
+
+// The Ids and values the server let through; each is asked of the predicate
+// too, so the answer is the one the file engine gives.
+class ServerScanCursor final : public ScanCursor {
+public:
+    ServerScanCursor(PgEngine::Reader& reader, const QString& select, const Params& params,
+                     ColumnPredicate& predicate, bool amount)
+        : rows_(reader, select, params, 500), predicate_(predicate), amount_(amount) {}
+    bool next() override {
+        while (rows_.next()) {
+            const Result& r = rows_.result();
+            CellView v;
+            v.null = r.isNull(rows_.row(), 1);
+            if (!v.null) {
+                int length = 0;
+                const char* text = r.raw(rows_.row(), 1, &length);
+                if (amount_) {
+                    v.number = parseInt64(text, length);
+                } else {
+                    v.text = text;
+                    v.size = length;
+                }
+            }
+            if (predicate_.matches(v)) {
+                id_ = r.int64(rows_.row(), 0);
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    Batches rows_;
+    ColumnPredicate& predicate_;
+    bool amount_;
+};
+
+} // namespace
+
+// ---- Opening ----
+
+PgEngine::PgEngine(const ServerAddress& address)
+    : address_(address), main_(std::make_unique<pg::Connection>(address)) {}
+
+PgEngine::~PgEngine() = default;
+
+PgEngine::Reader& PgEngine::reader() {
+    // A reader whose connection was lost is replaced once no cursor uses it.
+    if (reader_ && !reader_->usable() && reader_->idle())
+        reader_.reset();
+    if (!reader_)
+        reader_ = std::make_unique<Reader>(address_);
+    return *reader_;
+}
+
+void PgEngine::exec(const QString& statements) {
+    main_->exec(statements);
+}
+
+// ---- Schema ----
+
+QStringList PgEngine::userTables() {
+    QStringList names;
+    const Result r =
+        main_->run(QStringLiteral("SELECT tablename FROM pg_tables WHERE schemaname = current_schema() "
+                                  "ORDER BY tablename"));
+    for (int i = 0; i < r.rows(); ++i)
+        names.append(r.text(i, 0));
+    return names;
+}
+
+bool PgEngine::createBookTable(const QString& table) {
+    try {
+        // Two workstations starting on an empty database at once: the second
+        // waits for the first and then finds the table made.
+        main_->exec(QStringLiteral("BEGIN"));
+        try {
+            main_->exec(QStringLiteral("SELECT pg_advisory_xact_lock(2026121501)"));
+            const Result r = main_->run(QStringLiteral("SELECT to_regclass($1::text) IS NOT NULL"),
+                                        Params().add(sql::identifier(table)));
+            if (r.text(0, 0) != QLatin1String("t"))
+                main_->exec(bookTableDefinition(table));
+            main_->exec(QStringLiteral("COMMIT"));
+        } catch (...) {
+            PQclear(PQexec(main_->handle(), "ROLLBACK"));
+            throw;
+        }
+        hasSummary_.remove(table);
+        return true;
+    } catch (const DbError&) {
+        return false;
+    }
+}
+
+bool PgEngine::completeBookTable(const QString& table) {
+    // A table this program made has everything; one made by another tool is
+    // left as it is, and its figures are summed.
+    hasSummary_.remove(table);
+    return true;
+}
+
+bool PgEngine::hasSummary(const QString& table) {
+    auto it = hasSummary_.find(table);
+    if (it == hasSummary_.end()) {
+        const Result r = main_->run(
+            QStringLiteral("SELECT count(*) FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid "
+                           "WHERE c.oid = to_regclass($1::text) AND t.tgname IN ($2::text || '_ins', "
+                           "$2::text || '_upd', $2::text || '_del') "
+                           "AND to_regclass('\"SouhrnKnih\"') IS NOT NULL "
+                           "AND to_regclass('\"SouhrnNeuhrazenych\"') IS NOT NULL"),
+            Params().add(sql::identifier(table)).add(table + QStringLiteral("_souhrn")));
+        it = hasSummary_.insert(table, r.int64(0, 0) == 3);
+    }
+    return *it;
+}
+
+// ---- Totals ----
+
+std::optional<qint64> PgEngine::bookTotal(const QString& table) {
+    Result r =
+        hasSummary(table)
+            ? main_->run(QStringLiteral("SELECT \"Celkem\"::numeric FROM %1 WHERE \"TableName\" = $1")
+                             .arg(name(kTotalsTable)),
+                         Params().add(table))
+            : main_->run(
+                  QStringLiteral("SELECT coalesce(sum(\"Celkem\"), 0) FROM %1").arg(sql::identifier(table)));
+    if (r.rows() == 0)
+        return qint64(0);
+    bool ok = false;
+    const qint64 total = r.text(0, 0).toLongLong(&ok);
+    if (!ok || total < -formats::kMaxTotal || total > formats::kMaxTotal)
+        return std::nullopt;
+    return total;
+}
+
+qint64 PgEngine::bookCount(const QString& table) {
+    const Result r =
+        hasSummary(table)
+            ? main_->run(
+                  QStringLiteral("SELECT \"Pocet\" FROM %1 WHERE \"TableName\" = $1").arg(name(kTotalsTable)),
+                  Params().add(table))
+            : main_->run(QStringLiteral("SELECT count(*) FROM %1").arg(sql::identifier(table)));
+    return r.rows() > 0 && !r.isNull(0, 0) ? r.int64(0, 0) : 0;
+}
+
+UnpaidFigures PgEngine::unpaidFigures(const QString& table, const QDate& today) {
+    UnpaidFigures f;
+    const QString t = sql::identifier(table);
+    {
+        const Result r =
+            hasSummary(table)
+                ? main_->run(QStringLiteral("SELECT \"Pocet\", \"Celkem\" FROM %1 WHERE \"TableName\" = $1")
+                                 .arg(name(kUnpaidTable)),
+                             Params().add(table))
+                : main_->run(QStringLiteral("SELECT count(*), coalesce(sum(\"Celkem\"), 0) FROM %1 WHERE %2")
+                                 .arg(t, unpaid()));
+        if (r.rows() > 0) {
+            f.unpaidCount = r.int64(0, 0);
+            f.unpaidSum = r.int64(0, 1);
+        }
+    }
+    // Overdue: the unpaid ones less those not yet due, read from the index of
+    // unpaid due dates (a due date with a time of day still falls on its day).
+    const Result r = main_->run(
+        QStringLiteral(
+            "SELECT count(*), coalesce(sum(\"Celkem\"), 0) FROM %1 WHERE %2 AND \"Datum2\" >= $1::text")
+            .arg(t, unpaid()),
+        Params().add(formats::dateToDb(today)));
+    f.overdueCount = f.unpaidCount - r.int64(0, 0);
+    f.overdueSum = f.unpaidSum - r.int64(0, 1);
+    return f;
+}
+
+QString PgEngine::highestNumber(const QString& table) {
+    const Result r = main_->run(QStringLiteral("SELECT \"Cislo\" FROM %1 ORDER BY \"Cislo\" DESC LIMIT 1")
+                                    .arg(sql::identifier(table)));
+    return r.rows() > 0 ? r.text(0, 0) : QString();
+}
+
+qint64 PgEngine::findNumber(const QString& table, const QString& number, qint64 except) {
+    const QString key = trimNumberBlanks(number);
+    if (key.isEmpty())
+        return 0;
+    const Result r =
+        main_->run(QStringLiteral("SELECT \"Id\", \"Cislo\" FROM %1 WHERE %2 = lower($1::text COLLATE %3) "
+                                  "AND \"Id\" <> $2 ORDER BY \"Id\"")
+                       .arg(sql::identifier(table), numberKey(), QLatin1String(kFold)),
+                   Params().add(key).add(except));
+    // The index folds by the server's rules; the program's own rule decides.
+    for (int i = 0; i < r.rows(); ++i)
+        if (sameInvoiceNumber(r.text(i, 1), key))
+            return r.int64(i, 0);
+    return 0;
+}
+
+// ---- Keys and rows ----
+
+IdRange PgEngine::idRange(const QString& table) {
+    // Both ends read from the primary key's index.
+    const Result r =
+        main_->run(QStringLiteral("SELECT min(\"Id\"), max(\"Id\") FROM %1").arg(sql::identifier(table)));
+    IdRange range;
+    if (r.rows() == 0 || r.isNull(0, 0))
+        return range;
+    range.first = r.int64(0, 0);
+    range.last = r.int64(0, 1);
+    range.empty = false;
+    return range;
+}
+
+int PgEngine::readKeys(const QString& table, qint64 after, int limit, std::vector<qint64>& keys) {
+    const Result r =
+        main_->run(QStringLiteral("SELECT \"Id\" FROM %1 WHERE \"Id\" > $1 ORDER BY \"Id\" LIMIT $2")
+                       .arg(sql::identifier(table)),
+                   Params().add(after).add(qint64(limit)));
+    for (int i = 0; i < r.rows(); ++i)
+        keys.push_back(r.int64(i, 0));
+    return r.rows();
+}
+
+void PgEngine::readRows(const QString& table, qint64 first, qint64 last,
+                        const std::function<bool(const RowView&)>& row) {
+    const Result r =
+        main_->run(QStringLiteral("SELECT %1 FROM %2 WHERE \"Id\" >= $1 AND \"Id\" <= $2 ORDER BY \"Id\"")
+                       .arg(columnList(), sql::identifier(table)),
+                   Params().add(first).add(last));
+    RowView view;
+    for (int i = 0; i < r.rows(); ++i) {
+        readRow(r, i, view);
+        if (!row(view))
+            break;
+    }
+}
+
+qint64 PgEngine::insertRecord(const QString& table, const RecordValues& values) {
+    QStringList cols;
+    QStringList marks;
+    Params p;
+    for (int i = 1; i < kFieldCount; ++i) {
+        cols.append(column(static_cast<Field>(i)));
+        marks.append(QStringLiteral("$%1").arg(i));
+        addValue(p, static_cast<Field>(i), values[size_t(i)]);
+    }
+    const Result r = main_->run(
+        QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING \"Id\"")
+            .arg(sql::identifier(table), cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
+        p);
+    return r.int64(0, 0);
+}
+
+void PgEngine::updateRecord(const QString& table, qint64 id, const RecordValues& values) {
+    QStringList sets;
+    Params p;
+    for (int i = 1; i < kFieldCount; ++i) {
+        sets.append(QStringLiteral("%1 = $%2").arg(column(static_cast<Field>(i))).arg(i));
+        addValue(p, static_cast<Field>(i), values[size_t(i)]);
+    }
+    p.add(id);
+    main_->run(QStringLiteral("UPDATE %1 SET %2 WHERE \"Id\" = $%3")
+                   .arg(sql::identifier(table), sets.join(QStringLiteral(", ")))
+                   .arg(kFieldCount),
+               p);
+}
+
+void PgEngine::deleteRecord(const QString& table, qint64 id) {
+    main_->run(QStringLiteral("DELETE FROM %1 WHERE \"Id\" = $1").arg(sql::identifier(table)),
+               Params().add(id));
+}
+
+// ---- Long reads ----
+
+std::unique_ptr<BookCursor> PgEngine::readBook(const QString& table) {
+    return std::make_unique<ServerBookCursor>(
+        reader(),
+        QStringLiteral("SELECT %1 FROM %2 ORDER BY \"Id\"").arg(columnList(), sql::identifier(table)));
+}
+
+std::unique_ptr<ScanCursor> PgEngine::scanColumn(const QString& table, Field field, qint64 after,
+                                                 ColumnPredicate& predicate) {
+    const QString t = sql::identifier(table);
+    const QString c = column(field);
+    const std::optional<ColumnSearch> search = predicate.search();
+    Reader& r = reader();
+    Params p;
+    p.add(after);
+    QString where;
+    if (!search) {
+        // Nothing to tell the server: every value is read and asked.
+    } else if (isDateField(field)) {
+        // A date's plain form follows the locale: the different stored dates
+        // are few, so they are asked here and the server is handed those that match.
+        const Result dates =
+            main_->run(QStringLiteral("SELECT DISTINCT %1 FROM %2 WHERE \"Id\" > $1 AND %1 <> ''").arg(c, t),
+                       Params().add(after));
+        QStringList matching;
+        for (int i = 0; i < dates.rows(); ++i) {
+            CellView v;
+            v.null = false;
+            v.text = dates.raw(i, 0, &v.size);
+            if (predicate.matches(v))
+                matching.append(dates.text(i, 0));
+        }
+        p.add(arrayLiteral(matching));
+        where = QStringLiteral(" AND %1 = ANY($2::text[])").arg(c);
+    } else {
+        const QString value = field == Field::Celkem ? amountPlain(QStringLiteral("$3::text")) : c;
+        p.add(search->text);
+        if (field == Field::Celkem)
+            p.add(search->decimalPoint);
+        else
+            where = QStringLiteral(" AND %1 <> ''").arg(c);
+        where += search->wholeValue ? QStringLiteral(" AND %1 = lower($2::text COLLATE %2)")
+                                          .arg(folded(value), QLatin1String(kFold))
+                                    : QStringLiteral(" AND strpos(%1, lower($2::text COLLATE %2)) > 0")
+                                          .arg(folded(value), QLatin1String(kFold));
+    }
+    return std::make_unique<ServerScanCursor>(
+        r, QStringLiteral("SELECT \"Id\", %1 FROM %2 WHERE \"Id\" > $1%3 ORDER BY \"Id\"").arg(c, t, where),
+        p, predicate, field == Field::Celkem);
+}
+
+std::unique_ptr<ValueCursor> PgEngine::distinctValues(const QString& table, const QString& columnName) {
+    const QString c = sql::identifier(columnName);
+    return std::make_unique<ServerValueCursor>(
+        reader(), QStringLiteral("SELECT DISTINCT %1 FROM %2 WHERE %1 <> '' ORDER BY %1")
+                      .arg(c, sql::identifier(table)));
+}
+
+QStringList PgEngine::valuePage(const QString& table, const QString& columnName, const QString& first,
+                                const QString& last, const QString& likePattern, int limit) {
+    const QString c = sql::identifier(columnName);
+    QString text =
+        QStringLiteral("SELECT DISTINCT %1 FROM %2 WHERE %1 <> '' AND %1 >= $1::text AND %1 <= $2::text")
+            .arg(c, sql::identifier(table));
+    Params p;
+    p.add(first).add(last);
+    if (!likePattern.isEmpty()) {
+        // LIKE as the file engine has it: no escape character, letter case folded.
+        text += QStringLiteral(" AND %1 LIKE lower($3::text COLLATE %2) ESCAPE ''")
+                    .arg(folded(c), QLatin1String(kFold));
+        p.add(likePattern);
+    }
+    text += QStringLiteral(" ORDER BY %1 LIMIT %2").arg(c).arg(limit);
+    const Result r = main_->run(text, p);
+    QStringList values;
+    values.reserve(r.rows());
+    for (int i = 0; i < r.rows(); ++i)
+        values.append(r.text(i, 0));
+    return values;
+}

@@ -1,0 +1,418 @@
+// The engine's calls on both engines, the file and a real PostgreSQL server
+// (a throwaway cluster CTest starts): the same book gives the same answers.
+// The server's own concerns follow: several connections storing at once, a
+// server that cannot be reached, a search that leaves the non-matching rows
+// on the server.
+
+#include "base/Formats.h"
+#include "search/FindInColumn.h"
+#include "support/BookFile.h"
+#include "support/ServerBook.h"
+#include "support/TestFolder.h"
+
+#include <QtTest>
+#include <thread>
+
+namespace {
+
+const QString kBook = QStringLiteral("FDosle");
+
+BookRecord invoice(const QString& cislo, qint64 units, const QDate& due, const QDate& paid = QDate()) {
+    BookRecord r = recordNumbered(cislo);
+    r.celkem = units;
+    r.datum1 = due.addDays(-14);
+    r.datum2 = due;
+    r.datum3 = paid;
+    return r;
+}
+
+RecordValues valuesOf(const QString& cislo, qint64 celkem, const QDate& paid = QDate()) {
+    RecordValues v;
+    v[size_t(Field::Cislo)] = cislo;
+    v[size_t(Field::Celkem)] = qlonglong(celkem);
+    v[size_t(Field::Datum1)] = QDate(2026, 3, 1);
+    v[size_t(Field::Datum2)] = QDate(2026, 3, 15);
+    if (paid.isValid())
+        v[size_t(Field::Datum3)] = paid;
+    return v;
+}
+
+// Counts how often the engine asks it, and asks the search's own matcher.
+class CountingPredicate final : public ColumnPredicate {
+public:
+    CountingPredicate(Field field, const QString& text, bool whole) : matcher_(field, text, whole) {}
+    std::optional<ColumnSearch> search() const override { return matcher_.search(); }
+    bool matches(const CellView& v) override {
+        ++asked;
+        if (v.null)
+            return false;
+        return v.text ? matcher_.matchesText(v.text, v.size) : matcher_.matchesAmount(v.number);
+    }
+    int asked = 0;
+
+private:
+    search::ColumnMatcher matcher_;
+};
+
+QList<qint64> scanAll(Database& db, Field field, ColumnPredicate& predicate) {
+    QList<qint64> ids;
+    HeldCursor<ScanCursor> scan = db.scanColumn(kBook, field, 0, predicate);
+    while (scan->next())
+        ids.append(scan->id());
+    return ids;
+}
+
+} // namespace
+
+class TestServerBook : public QObject {
+    Q_OBJECT
+public:
+    explicit TestServerBook(bool server) : server_(server) {}
+
+private:
+    bool server_;
+    std::optional<ServerAddress> cluster_;
+    std::unique_ptr<ServerDatabase> serverDb_;
+    TestFolder dir_;
+    int fileNo_ = 0;
+
+    // A fresh book with both tables on the engine under test.
+    void freshBook(Database& db) {
+        db.close();
+        if (server_) {
+            serverDb_.reset();
+            serverDb_ = std::make_unique<ServerDatabase>(*cluster_);
+            makeServerBook(db, serverDb_->address());
+        } else {
+            makeBookFile(db, dir_.file(QStringLiteral("b%1.mdb").arg(++fileNo_)));
+        }
+    }
+
+private slots:
+    void initTestCase() {
+        QLocale::setDefault(QLocale(QLocale::Czech, QLocale::Czechia));
+        qInfo("engine: %s", server_ ? "PostgreSQL server" : "file");
+        if (server_) {
+            cluster_ = testCluster();
+            if (!cluster_)
+                QSKIP("no PostgreSQL cluster: the server's programs are not installed");
+        }
+    }
+    void cleanupTestCase() { serverDb_.reset(); }
+
+    // A new book has its tables; the running total, count and unpaid figures
+    // follow every store, change and deletion, answered by the summary.
+    void totalsFollowEveryChange() {
+        Database db;
+        freshBook(db);
+        QVERIFY(db.bookTableExists("FDosle") && db.bookTableExists("FOdeslane"));
+        QVERIFY(db.completeBookTable(kBook));
+        QCOMPARE(db.bookTotal(kBook), std::optional<qint64>(0));
+        QCOMPARE(db.idRange(kBook).empty, true);
+        const QDate d(2026, 3, 31);
+        insertRecords(db, kBook,
+                      {invoice("A", 1000000, d.addDays(-1)), invoice("B", 2000000, d),
+                       invoice("C", -40000, d.addDays(1)),
+                       invoice("D", 8000000, d.addDays(-10), d.addDays(-12))});
+        QCOMPARE(db.bookCount(kBook), 4);
+        QCOMPARE(db.bookTotal(kBook), std::optional<qint64>(10960000));
+        UnpaidFigures f = db.unpaidFigures(kBook, d);
+        QCOMPARE(f.unpaidCount, 3);
+        QCOMPARE(f.unpaidSum, 2960000);
+        QCOMPARE(f.overdueCount, 1);
+        QCOMPARE(f.overdueSum, 1000000);
+
+        // D unpaid again and dearer, A paid, C gone, E new.
+        db.updateRecord(kBook, 4, valuesOf("D", 9000000));
+        db.updateRecord(kBook, 1, valuesOf("A", 1000000, d));
+        db.deleteRecord(kBook, 3);
+        const qint64 e = db.insertRecord(kBook, valuesOf("E", formats::kMaxAmount));
+        QCOMPARE(e, 5);
+        QCOMPARE(db.bookCount(kBook), 4);
+        QCOMPARE(db.bookTotal(kBook), std::optional<qint64>(12000000 + formats::kMaxAmount));
+        f = db.unpaidFigures(kBook, QDate(2026, 4, 1));
+        QCOMPARE(f.unpaidCount, 3);
+        QCOMPARE(f.unpaidSum, 11000000 + formats::kMaxAmount);
+        QCOMPARE(f.overdueCount, 3);
+        QCOMPARE(db.bookTotal("FOdeslane"), std::optional<qint64>(0));
+        QCOMPARE(db.highestNumber(kBook), QString("E"));
+    }
+
+    void keysAndRowsInTheirTypes() {
+        Database db;
+        freshBook(db);
+        insertNumbered(db, kBook, 30);
+        db.exec(R"(DELETE FROM "FDosle" WHERE "Id" % 4 = 0)");
+        BookRecord r = invoice("Č-ž", -12345678, QDate(2024, 2, 29));
+        r.dodavatel = "Ďáblice s.r.o.";
+        r.poznamka = "";
+        insertRecord(db, kBook, r);
+        const IdRange range = db.idRange(kBook);
+        QVERIFY(!range.empty);
+        QCOMPARE(range.first, 1);
+        QCOMPARE(range.last, 31);
+        std::vector<qint64> keys;
+        QCOMPARE(db.readKeys(kBook, 6, 3, keys), 3);
+        QCOMPARE(keys, (std::vector<qint64>{7, 9, 10}));
+        QCOMPARE(db.readKeys(kBook, 29, 10, keys), 2);
+        QCOMPARE(keys.back(), 31);
+        QStringList seen;
+        db.readRows(kBook, 30, 40, [&](const RowView& row) {
+            QStringList cells;
+            for (const CellView& c : row)
+                cells << (c.null   ? QString("∅")
+                          : c.text ? QString::fromUtf8(c.text, c.size)
+                                   : QString::number(c.number));
+            seen << cells.join(u'|');
+            return true;
+        });
+        QCOMPARE(seen, QStringList({"30|F30|∅|∅|∅|300000|2024-03-05|2024-03-19|∅|∅",
+                                    "31|Č-ž|Ďáblice s.r.o.|∅|∅|-12345678|2024-02-15|2024-02-29|∅|∅"}));
+        // Ended early when the reader has had enough.
+        int calls = 0;
+        db.readRows(kBook, 1, 31, [&](const RowView&) { return ++calls < 2; });
+        QCOMPARE(calls, 2);
+    }
+
+    void duplicateNumbers_data() {
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<qint64>("except");
+        QTest::addColumn<qint64>("expected");
+        QTest::newRow("other letter case") << "fv-001" << qint64(0) << qint64(1);
+        QTest::newRow("the other of two") << "FV-001" << qint64(1) << qint64(4);
+        QTest::newRow("blanks around") << " \tfv-002\u00A0" << qint64(0) << qint64(2);
+        QTest::newRow("Czech letters") << "říjen ďábel šťú" << qint64(0) << qint64(5);
+        QTest::newRow("accents count") << "rijen dabel stu" << qint64(0) << qint64(0);
+        QTest::newRow("a prefix is another number") << "FV-00" << qint64(0) << qint64(0);
+    }
+    void duplicateNumbers() {
+        QFETCH(QString, number);
+        QFETCH(qint64, except);
+        QFETCH(qint64, expected);
+        Database db;
+        freshBook(db);
+        QList<BookRecord> records;
+        for (const char* n : {"FV-001", "  fv-002 ", "Č-5/ž", "FV-001", "ŘÍJEN ĎÁBEL ŠŤÚ"})
+            records.append(recordNumbered(QString::fromUtf8(n)));
+        insertRecords(db, kBook, records);
+        QCOMPARE(db.findNumber(kBook, number, except), expected);
+    }
+
+    // A store the book's rules refuse: the same kind and Czech sentence on
+    // both engines, and nothing stored.
+    void refusedStores_data() {
+        QTest::addColumn<int>("field");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<DbError::Kind>("kind");
+        QTest::addColumn<QString>("czech");
+        QTest::newRow("too long") << int(Field::Dodavatel_odberatel) << QVariant(QString(51, u'ž'))
+                                  << DbError::Kind::TooLong
+                                  << "Dodavatel / odběratel může mít nejvýše 50 znaků.";
+        QTest::newRow("required") << int(Field::Cislo) << QVariant() << DbError::Kind::Required
+                                  << "Číslo faktury musí být vyplněno.";
+        QTest::newRow("amount") << int(Field::Celkem) << QVariant(qlonglong(formats::kMaxAmount + 1))
+                                << DbError::Kind::BadAmount
+                                << "Částka není platné číslo nebo je mimo dovolený rozsah.";
+    }
+    void refusedStores() {
+        QFETCH(int, field);
+        QFETCH(QVariant, value);
+        QFETCH(DbError::Kind, kind);
+        QFETCH(QString, czech);
+        Database db;
+        freshBook(db);
+        RecordValues v = valuesOf("X", 100);
+        v[size_t(field)] = value;
+        try {
+            db.insertRecord(kBook, v);
+            QFAIL("the record was stored");
+        } catch (const DbError& e) {
+            QCOMPARE(e.kind(), kind);
+            QCOMPARE(e.message().split(u'\n').first(), czech);
+            QVERIFY(!e.engineMessage().isEmpty());
+        }
+        QCOMPARE(db.bookCount(kBook), 0);
+        QCOMPARE(db.bookTotal(kBook), std::optional<qint64>(0));
+    }
+
+    // The search's comparison on each kind of column; on the server only the
+    // rows that match are handed out to be asked.
+    void searchMatchesInTheEngine_data() {
+        QTest::addColumn<int>("field");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("whole");
+        QTest::addColumn<QList<qint64>>("found");
+        QTest::newRow("Czech letters of the other case")
+            << int(Field::Dodavatel_odberatel) << "ďÁB" << false << QList<qint64>{2, 4};
+        QTest::newRow("whole value") << int(Field::Dodavatel_odberatel) << "ďáblice" << true
+                                     << QList<qint64>{4};
+        QTest::newRow("empty text finds every value")
+            << int(Field::Specifikace) << "" << false << QList<qint64>{1, 3};
+        QTest::newRow("a wildcard is a plain character")
+            << int(Field::Specifikace) << "_%" << false << QList<qint64>{3};
+        QTest::newRow("amount with the decimal comma")
+            << int(Field::Celkem) << "12,5" << false << QList<qint64>{1, 3};
+        QTest::newRow("negative amount, whole") << int(Field::Celkem) << "-7" << true << QList<qint64>{2};
+        QTest::newRow("date in its Czech form")
+            << int(Field::Datum2) << "05.03" << false << QList<qint64>{1, 4};
+        QTest::newRow("nothing") << int(Field::Cislo) << "zzz" << false << QList<qint64>{};
+    }
+    void searchMatchesInTheEngine() {
+        QFETCH(int, field);
+        QFETCH(QString, text);
+        QFETCH(bool, whole);
+        QFETCH(QList<qint64>, found);
+        Database db;
+        freshBook(db);
+        BookRecord a = invoice("A", 125000, QDate(2024, 3, 5));
+        a.specifikace = "kancelář";
+        BookRecord b = invoice("B", -70000, QDate(2024, 3, 6));
+        b.dodavatel = "Velké Ďáblice";
+        BookRecord c = invoice("C", 1125000, QDate(2024, 3, 7));
+        c.specifikace = "sleva 10_%";
+        BookRecord d = invoice("D", 10000, QDate(2024, 3, 5));
+        d.dodavatel = "Ďáblice";
+        d.specifikace = "";
+        insertRecords(db, kBook, {a, b, c, d});
+        CountingPredicate predicate(static_cast<Field>(field), text, whole);
+        QCOMPARE(scanAll(db, static_cast<Field>(field), predicate), found);
+        if (server_ && !isDateField(static_cast<Field>(field)))
+            QCOMPARE(predicate.asked, found.size());
+        // The search of the program finds the first of them after a record.
+        const auto firstAfter = std::find_if(found.begin(), found.end(), [](qint64 id) { return id > 1; });
+        QCOMPARE(search::scanColumn(db, kBook, static_cast<Field>(field), text, whole, 1),
+                 firstAfter == found.end() ? 0 : *firstAfter);
+    }
+
+    // The value picker: the different values in the engine's order, a page
+    // between two values, and the filter's LIKE with Czech letter case.
+    void pickerValues() {
+        Database db;
+        freshBook(db);
+        QList<BookRecord> records;
+        for (const char* s : {"beta", "Alfa", "čaj", "beta", "Čaj", "", "alfa_2"}) {
+            BookRecord r = recordNumbered("N");
+            r.dodavatel = QString::fromUtf8(s);
+            records.append(r);
+        }
+        insertRecords(db, kBook, records);
+        QStringList all;
+        {
+            std::unique_ptr<ValueCursor> values = db.distinctValues(kBook, "Dodavatel_odberatel");
+            while (values->next())
+                all << QString::fromUtf8(values->value().text, values->value().size);
+        }
+        QCOMPARE(all, QStringList({"Alfa", "alfa_2", "beta", "Čaj", "čaj"}));
+        QCOMPARE(db.valuePage(kBook, "Dodavatel_odberatel", "alfa_2", "Čaj", QString(), 10),
+                 QStringList({"alfa_2", "beta", "Čaj"}));
+        QCOMPARE(db.valuePage(kBook, "Dodavatel_odberatel", "A", "ž", "%AJ", 10),
+                 QStringList({"Čaj", "čaj"}));
+        QCOMPARE(db.valuePage(kBook, "Dodavatel_odberatel", "A", "ž", "alfa\\_%", 10), QStringList());
+        QCOMPARE(db.valuePage(kBook, "Dodavatel_odberatel", "A", "ž", "ALFA_2", 1), QStringList({"alfa_2"}));
+    }
+
+    // The export's read: every row in Id order; while it lives the grid still
+    // reads, and a store is refused until it ends.
+    void bookReadHoldsTheConnection() {
+        Database db;
+        freshBook(db);
+        insertNumbered(db, kBook, 4500);
+        qint64 rows = 0;
+        qint64 sum = 0;
+        {
+            HeldCursor<BookCursor> book = db.readBook(kBook);
+            while (book->next()) {
+                ++rows;
+                QCOMPARE(book->row()[size_t(Field::Id)].number, rows);
+                sum += book->row()[size_t(Field::Celkem)].number;
+                if (rows == 100) {
+                    int read = 0;
+                    db.readRows(kBook, 1, 10, [&](const RowView&) { return ++read, true; });
+                    QCOMPARE(read, 10);
+                    QVERIFY_THROWS_EXCEPTION(DbError, db.insertRecord(kBook, valuesOf("X", 1)));
+                }
+            }
+        }
+        QCOMPARE(rows, 4500);
+        QCOMPARE(sum, qint64(4500) * 4501 / 2 * 10000);
+        db.insertRecord(kBook, valuesOf("X", 1));
+        QCOMPARE(db.bookCount(kBook), 4501);
+    }
+
+    // ---- The server's own ----
+
+    // Three workstations store at once: every record arrives, with its own
+    // Id, and the running total and count agree with the table.
+    void concurrentStoresFromThreeConnections() {
+        if (!server_)
+            QSKIP("the server's own");
+        Database db;
+        freshBook(db);
+        constexpr int kEach = 200;
+        std::vector<std::thread> workers;
+        std::atomic<int> failures{0};
+        for (int w = 0; w < 3; ++w)
+            workers.emplace_back([&, w] {
+                try {
+                    Database station;
+                    station.openServer(serverDb_->address());
+                    for (int i = 0; i < kEach; ++i)
+                        station.insertRecord(kBook,
+                                             valuesOf(QStringLiteral("W%1-%2").arg(w).arg(i), 10000 + w));
+                } catch (const DbError&) {
+                    ++failures;
+                }
+            });
+        for (std::thread& t : workers)
+            t.join();
+        QCOMPARE(failures.load(), 0);
+        QCOMPARE(db.bookCount(kBook), 3 * kEach);
+        QCOMPARE(db.bookTotal(kBook), std::optional<qint64>(kEach * (30000 + 0 + 1 + 2)));
+        std::vector<qint64> keys;
+        QCOMPARE(db.readKeys(kBook, 0, 10000, keys), 3 * kEach);
+    }
+
+    // A server that cannot be reached, and a database that is not there:
+    // the message names the server, says what happened in Czech and keeps
+    // the server's own reason.
+    void unreachableServerIsNamed_data() {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<QString>("database");
+        QTest::newRow("no server") << "/nonexistent-socket-folder"
+                                   << "kniha";
+        QTest::newRow("no database") << QString() << "zadna_taková_kniha";
+    }
+    void unreachableServerIsNamed() {
+        if (!server_)
+            QSKIP("the server's own");
+        QFETCH(QString, host);
+        QFETCH(QString, database);
+        ServerAddress a = *cluster_;
+        if (!host.isEmpty())
+            a.host = host;
+        a.database = database;
+        Database db;
+        try {
+            db.openServer(a);
+            QFAIL("connected");
+        } catch (const DbError& e) {
+            QCOMPARE(e.kind(), DbError::Kind::CantConnect);
+            const QStringList lines = e.message().split(u'\n');
+            QCOMPARE(lines.first(), "Nepodařilo se připojit k databázovému serveru " + a.describe() + ".");
+            QVERIFY(!e.engineMessage().isEmpty());
+        }
+        QVERIFY(!db.isOpen());
+    }
+};
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    int failed = 0;
+    for (bool server : {false, true}) {
+        TestServerBook suite(server);
+        failed += QTest::qExec(&suite, argc, argv);
+    }
+    return failed;
+}
+
+#include "tst_serverbook.moc"
