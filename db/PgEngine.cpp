@@ -116,6 +116,15 @@ Params& Params::add(const QString& text) {
     return *this;
 }
 
+Params& Params::add(const char* utf8, int length) {
+    values_.emplace_back(utf8, length);
+    null_.push_back(false);
+    pointers_.clear();
+    for (size_t i = 0; i < values_.size(); ++i)
+        pointers_.push_back(null_[i] ? nullptr : values_[i].constData());
+    return *this;
+}
+
 Params& Params::add(qint64 value) {
     return add(QString::number(value));
 }
@@ -560,6 +569,96 @@ private:
 };
 
 } // namespace
+
+// ---- Appending many rows ----
+
+namespace {
+
+// The import's rows in one transaction on the main connection. Their Ids are
+// taken from the book's sequence a block at a time, and the rows go to the
+// server a few hundred in one statement: one summary update per statement,
+// not one per row.
+class ServerBookAppender final : public BookAppender {
+public:
+    ServerBookAppender(pg::Connection& conn, const QString& table) : conn_(conn), table_(table) {
+        conn_.exec(QStringLiteral("BEGIN"));
+        open_ = true;
+    }
+    ~ServerBookAppender() override {
+        if (open_)
+            PQclear(PQexec(conn_.handle(), "ROLLBACK"));
+    }
+
+    qint64 append(const RowView& row) override {
+        if (ids_.empty()) {
+            const Result r = conn_.run(
+                QStringLiteral(
+                    "SELECT nextval(pg_get_serial_sequence($1::text, 'Id')) FROM generate_series(1, %1)")
+                    .arg(kBatch),
+                Params().add(sql::identifier(table_)));
+            for (int i = r.rows() - 1; i >= 0; --i)
+                ids_.push_back(r.int64(i, 0));
+        }
+        const qint64 id = ids_.back();
+        ids_.pop_back();
+        params_.add(id);
+        for (int i = 1; i < kFieldCount; ++i) {
+            const CellView& c = row[size_t(i)];
+            if (c.null)
+                params_.addNull();
+            else if (c.text)
+                params_.add(c.text, c.size);
+            else
+                params_.add(c.number);
+        }
+        if (++pending_ == kBatch)
+            flush();
+        return id;
+    }
+
+    void commit() override {
+        flush();
+        conn_.exec(QStringLiteral("COMMIT"));
+        open_ = false;
+    }
+
+private:
+    static constexpr int kBatch = 500;
+
+    void flush() {
+        if (pending_ == 0)
+            return;
+        QStringList cols;
+        for (int i = 0; i < kFieldCount; ++i)
+            cols.append(column(static_cast<Field>(i)));
+        QStringList rows;
+        for (int r = 0; r < pending_; ++r) {
+            QStringList marks;
+            for (int i = 0; i < kFieldCount; ++i)
+                marks.append(QStringLiteral("$%1").arg(r * kFieldCount + i + 1));
+            rows.append(u'(' + marks.join(QStringLiteral(", ")) + u')');
+        }
+        conn_.run(QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
+                      .arg(sql::identifier(table_), cols.join(QStringLiteral(", ")),
+                           rows.join(QStringLiteral(", "))),
+                  params_);
+        params_ = Params();
+        pending_ = 0;
+    }
+
+    pg::Connection& conn_;
+    QString table_;
+    std::vector<qint64> ids_;
+    Params params_;
+    int pending_ = 0;
+    bool open_ = false;
+};
+
+} // namespace
+
+std::unique_ptr<BookAppender> PgEngine::appendRows(const QString& table) {
+    return std::make_unique<ServerBookAppender>(*main_, table);
+}
 
 // ---- Opening ----
 

@@ -49,6 +49,8 @@ class Params {
 public:
     Params& add(const QString& text);
     Params& add(qint64 value);
+    // UTF-8 text as it is.
+    Params& add(const char* utf8, int length);
     Params& addNull();
     int size() const { return int(values_.size()); }
     const char* const* values() const { return pointers_.data(); }
@@ -97,6 +99,7 @@ public:
 
     const ServerAddress& address() const { return address_; }
     pg_conn* handle() const { return main_->handle(); }
+    pg::Connection& connection() const { return *main_; }
 
     QStringList userTables() override;
     bool createBookTable(const QString& table) override;
@@ -113,6 +116,7 @@ public:
     qint64 insertRecord(const QString& table, const RecordValues& values) override;
     void updateRecord(const QString& table, qint64 id, const RecordValues& values) override;
     void deleteRecord(const QString& table, qint64 id) override;
+    std::unique_ptr<BookAppender> appendRows(const QString& table) override;
     std::unique_ptr<BookCursor> readBook(const QString& table) override;
     std::unique_ptr<ScanCursor> scanColumn(const QString& table, Field field, qint64 after,
                                            ColumnPredicate& predicate) override;

@@ -339,6 +339,39 @@ private slots:
         QCOMPARE(db.bookCount(kBook), 4501);
     }
 
+    // The import's long write: rows appended in batches are dropped when the
+    // appender ends without commit(), and kept whole with it, in Id order,
+    // with the running total and count following.
+    void appendedRowsAreKeptOnlyOnCommit() {
+        Database db;
+        freshBook(db);
+        insertNumbered(db, kBook, 2);
+        const auto append = [&db](int n, bool keep) {
+            HeldCursor<BookAppender> appender = db.appendRows(kBook);
+            std::vector<qint64> ids;
+            for (int i = 1; i <= n; ++i) {
+                const QByteArray cislo = "A" + QByteArray::number(i);
+                RowView row;
+                row[size_t(Field::Cislo)] = CellView{false, 0, cislo.constData(), int(cislo.size())};
+                row[size_t(Field::Celkem)] = CellView{false, 100, nullptr, 0};
+                row[size_t(Field::Datum1)] = CellView{false, 0, "2026-01-02", 10};
+                row[size_t(Field::Datum2)] = CellView{false, 0, "2026-01-16", 10};
+                ids.push_back(appender->append(row));
+            }
+            if (keep)
+                appender->commit();
+            return ids;
+        };
+        append(700, false);
+        QCOMPARE(db.bookCount(kBook), 2);
+        const std::vector<qint64> ids = append(1201, true);
+        QVERIFY(std::is_sorted(ids.begin(), ids.end()) && ids.front() > 2);
+        QCOMPARE(db.bookCount(kBook), 1203);
+        QCOMPARE(db.bookTotal(kBook), std::optional<qint64>(30000 + 1201 * 100));
+        QCOMPARE(db.idRange(kBook).last, ids.back());
+        QCOMPARE(db.findNumber(kBook, "a1201", 0), ids.back());
+    }
+
     // ---- The server's own ----
 
     // Three workstations store at once: every record arrives, with its own
