@@ -11,6 +11,7 @@
 #include "db/BookModel.h"
 #include "db/RecordSet.h"
 #include "dialogs/HelpWindow.h"
+#include "dialogs/InputDialogs.h"
 #include "settings/Settings.h"
 
 #include <QApplication>
@@ -99,6 +100,49 @@ void THlavni::fatal(const QString& caption, const QString& message) {
     QCoreApplication::exit(1);
 }
 
+ServerAddress THlavni::serverAddress() const {
+    ServerAddress a;
+    a.host = INI.Server;
+    bool ok = false;
+    const int port = INI.Port.toInt(&ok);
+    a.port = ok && port > 0 && port <= 65535 ? port : 5432;
+    a.database = INI.Databaze;
+    a.user = INI.Uzivatel;
+    a.password = serverPassword_;
+    return a;
+}
+
+THlavni::ServerOpening THlavni::openServerBooks() {
+    ServerAddress a = serverAddress();
+    for (;;) {
+        try {
+            connection_.openServer(a);
+            // Kept for this run only, for opening the books again.
+            serverPassword_ = a.password;
+            return ServerOpening::Opened;
+        } catch (const DbError& e) {
+            if (e.kind() == DbError::Kind::NeedsPassword) {
+                QString password;
+                if (PasswordDialog(
+                        password, QStringLiteral("Připojení k databázovému serveru"),
+                        QStringLiteral("Databázový server %1 žádá heslo uživatele %2.")
+                            .arg(a.describe(), a.user.isEmpty() ? QStringLiteral("(výchozí)") : a.user))) {
+                    a.password = password;
+                    continue;
+                }
+            }
+            // The Czech sentence, the server's reason under it, and the question.
+            const QString question =
+                QString(e.message()).replace(u'\n', QStringLiteral("\r\n")) +
+                QStringLiteral("\r\n\r\nSpustit program s knihou faktur v souboru vedle programu? "
+                               "Nastavení serveru zůstane beze změny.");
+            return AskBox(QStringLiteral("Připojení k databázovému serveru"), question, 2) == dialogy::Yes
+                       ? ServerOpening::UseFile
+                       : ServerOpening::Stop;
+        }
+    }
+}
+
 bool THlavni::startUp() {
     QCoreApplication::setApplicationName(QStringLiteral("Ordovan"));
     removeStaleTempFiles(dataDir_);
@@ -130,25 +174,43 @@ bool THlavni::startUp() {
     BookTable = currentBook().table;
     La_TypProstredi->setText(currentBook().label);
 
-    const QString dbPath = databasePath();
-    if (!QFileInfo(dbPath).isFile()) {
-        if (!Database::writeEmptyDatabase(dbPath) || !QFileInfo(dbPath).isFile()) {
-            fatal(QString(), QStringLiteral("Nebyl nalezen soubor databáze \"") + dbPath +
-                                 QStringLiteral("\" a pokus o jeho nové založení selhal.") +
-                                 QStringLiteral("\r\n") + QStringLiteral("Aplikace bude ukončena."));
+    // The books on a server when the settings say so; when it cannot be
+    // reached the user may start with the book file instead, and the
+    // settings stay as they are for the next start.
+    bool onServer = false;
+    if (INI.PouzitServer) {
+        switch (openServerBooks()) {
+        case ServerOpening::Opened:
+            onServer = true;
+            break;
+        case ServerOpening::UseFile:
+            break;
+        case ServerOpening::Stop:
+            QCoreApplication::exit(1);
             return false;
         }
     }
-    try {
-        connection_.open(dbPath);
-    } catch (const DbError& e) {
-        // A book that another program holds for longer than the connection
-        // waits is no failure of the file: the user may try again later.
-        fatal(QString(),
-              e.kind() == DbError::Kind::Busy
-                  ? DbError::userText(DbError::Kind::Busy) + QStringLiteral(" Aplikace bude ukončena.")
-                  : QStringLiteral("Selhalo připojení k databázi. Aplikace bude ukončena."));
-        return false;
+    if (!onServer) {
+        const QString dbPath = databasePath();
+        if (!QFileInfo(dbPath).isFile()) {
+            if (!Database::writeEmptyDatabase(dbPath) || !QFileInfo(dbPath).isFile()) {
+                fatal(QString(), QStringLiteral("Nebyl nalezen soubor databáze \"") + dbPath +
+                                     QStringLiteral("\" a pokus o jeho nové založení selhal.") +
+                                     QStringLiteral("\r\n") + QStringLiteral("Aplikace bude ukončena."));
+                return false;
+            }
+        }
+        try {
+            connection_.open(dbPath);
+        } catch (const DbError& e) {
+            // A book that another program holds for longer than the connection
+            // waits is no failure of the file: the user may try again later.
+            fatal(QString(),
+                  e.kind() == DbError::Kind::Busy
+                      ? DbError::userText(DbError::Kind::Busy) + QStringLiteral(" Aplikace bude ukončena.")
+                      : QStringLiteral("Selhalo připojení k databázi. Aplikace bude ukončena."));
+            return false;
+        }
     }
     for (const BookProfile& book : bookProfiles()) {
         const QString& table = book.table;
@@ -534,6 +596,9 @@ void THlavni::gridRowChosen(int row) {
 // ---- The book's copies ----
 
 void THlavni::startDailyBackup() {
+    // A server's books are backed up on the server (pg_dump), not beside the program.
+    if (connection_.isServer())
+        return;
     const QString book = databasePath();
     const QDateTime now = QDateTime::currentDateTime();
     if (!backups::dailyCopyDue(backups::listCopies(backups::folderOf(book)), now.date()))

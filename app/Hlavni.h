@@ -114,6 +114,10 @@ protected:
 private:
     bool startUp();
     void fatal(const QString& caption, const QString& message);
+    // The server of the settings, with the password given in this run.
+    ServerAddress serverAddress() const;
+    enum class ServerOpening { Opened, UseFile, Stop };
+    ServerOpening openServerBooks();
     void buildLayout();
     void buildCommands();
     void buildMenusAndToolBar();
@@ -176,6 +180,7 @@ private:
     ImportCommand ImportCommand1;
 
     Database connection_;
+    QString serverPassword_; // the server's password as typed in this run; never written anywhere
     std::unique_ptr<RecordSet> records_;
     BookModel* model_ = nullptr;
     bool started_ = false;

@@ -328,6 +328,11 @@ void THlavni::Akce_ExportExecute() {
 // The chosen copy replaces the book after a question; the book as it was is
 // itself copied first, so the step can be undone from the same window.
 void THlavni::Akce_ObnovitZalohuExecute() {
+    if (connection_.isServer()) {
+        InfoBox(QStringLiteral("Kniha faktur je na databázovém serveru. Zálohy a jejich obnovení zajišťuje "
+                               "správce serveru (pg_dump a pg_restore)."));
+        return;
+    }
     connection_.refuseWhileHeld();
     QString copy;
     QDateTime made;
@@ -409,7 +414,10 @@ void THlavni::Akce_DomuExecute() {
 }
 
 void THlavni::Akce_OProgramuExecute() {
-    ShowAboutWindow(ProgramDir, databasePath(), this);
+    ShowAboutWindow(ProgramDir,
+                    connection_.isServer() ? QStringLiteral("PostgreSQL ") + serverAddress().describe()
+                                           : databasePath(),
+                    this);
 }
 
 // The print button is a plain button: its menu opens at a fixed point of the

@@ -252,3 +252,23 @@ bool ChoiceDialog(const QStringList& items, int& index, const QString& caption, 
     index = chosen;
     return true;
 }
+
+bool PasswordDialog(QString& password, const QString& caption, const QString& prompt) {
+    auto dlg = makeDialog(caption, QSize(320, 150));
+    auto* label = new QLabel(dlg.get());
+    label->setObjectName(QStringLiteral("La_Popiska"));
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setGeometry(8, 8, 304, 48);
+    label->setText(prompt);
+    auto* edit = new QLineEdit(dlg.get());
+    edit->setObjectName(QStringLiteral("Ed_Heslo"));
+    edit->setEchoMode(QLineEdit::Password);
+    edit->setGeometry(8, 64, 304, edit->sizeHint().height());
+    addButtons(dlg.get(), 136, 224, true);
+    edit->setFocus();
+    if (dlg->exec() != QDialog::Accepted)
+        return false;
+    password = edit->text();
+    return true;
+}

@@ -16,6 +16,9 @@ class QWidget;
 bool InputNumberDialog(int& value, int min, int max, const QString& caption, const QString& prompt);
 bool PickDateDialog(QDate& date, const QString& caption);
 bool ChoiceDialog(const QStringList& items, int& index, const QString& caption, const QString& groupTitle);
+// A password, typed unseen; true on Ok (an empty password included). The
+// caller keeps it in memory only.
+bool PasswordDialog(QString& password, const QString& caption, const QString& prompt);
 
 // Enables every push button named "Tl_Ok" among the dialog's children.
 void EnableOkButton(QWidget* dialog, QObject* sender);

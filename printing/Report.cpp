@@ -89,6 +89,13 @@ QString printModulePath(const QString& programDir) {
 
 void RunReport(const QString& programDir, Database& connection, const QString& templatePath,
                const QString& heading, const QString& dataText, const QString& fourth) {
+    // The print module reads a book file through its own connection to it.
+    if (connection.isServer()) {
+        InfoBoxCaption(QStringLiteral("Upozornění"),
+                       QStringLiteral("Sestavy zatím umí tisknout jen knihu faktur v souboru vedle programu, "
+                                      "ne knihu na databázovém serveru."));
+        return;
+    }
     if (!QFileInfo(templatePath).isFile()) {
         InfoBoxCaption(QStringLiteral("Upozornění"),
                        QStringLiteral("Sestavu nelze spustit, nebyl nalezen soubor předlohy \"") +

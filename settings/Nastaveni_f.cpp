@@ -8,6 +8,9 @@
 #include "ui_Nastaveni_f.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
 #include <QValidator>
 
 namespace {
@@ -74,8 +77,14 @@ TNastaveni::TNastaveni(TINI& ini, QString iniPath, QWidget* owner)
         settings::refuseForeignCharacters(edit);
         connect(edit, &QLineEdit::textChanged, this, &TNastaveni::enableOk);
     }
-    for (QCheckBox* box : findChildren<QCheckBox*>())
-        connect(box, &QCheckBox::clicked, this, &TNastaveni::enableOk);
+    for (QAbstractButton* box : findChildren<QAbstractButton*>())
+        if (qobject_cast<QCheckBox*>(box) || qobject_cast<QRadioButton*>(box))
+            connect(box, &QAbstractButton::clicked, this, &TNastaveni::enableOk);
+    // A port is a number; the server's boxes count only with the server chosen.
+    ui->Ed_Port->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,5}")), ui->Ed_Port));
+    connect(ui->RB_PouzitServer, &QRadioButton::toggled, this, &TNastaveni::enableServerBoxes);
+    enableServerBoxes();
     connect(ui->Tl_Ok, &QPushButton::clicked, this, &TNastaveni::Tl_OkClick);
     connect(ui->Tl_Storno, &QPushButton::clicked, this, &TNastaveni::Tl_StornoClick);
     // Enter presses neither button; Esc is Storno.
@@ -96,15 +105,18 @@ bool TNastaveni::execute(TINI& ini, const QString& iniPath, QWidget* owner) {
 }
 
 // Each field the window shows has a control named by its key: an edit box
-// Ed_<key> for a text, a check box ChBox_<key> for a boolean.
+// Ed_<key> for a text, a check box ChBox_<key> or a radio button RB_<key>
+// (its partner in the group says false) for a boolean.
 QLineEdit* TNastaveni::editOf(const settings::SettingsField& field) const {
     auto* edit = findChild<QLineEdit*>(QStringLiteral("Ed_") + field.key);
     Q_ASSERT_X(edit, "TNastaveni", qPrintable(field.key));
     return edit;
 }
 
-QCheckBox* TNastaveni::checkBoxOf(const settings::SettingsField& field) const {
-    auto* box = findChild<QCheckBox*>(QStringLiteral("ChBox_") + field.key);
+QAbstractButton* TNastaveni::checkBoxOf(const settings::SettingsField& field) const {
+    QAbstractButton* box = findChild<QCheckBox*>(QStringLiteral("ChBox_") + field.key);
+    if (!box)
+        box = findChild<QRadioButton*>(QStringLiteral("RB_") + field.key);
     Q_ASSERT_X(box, "TNastaveni", qPrintable(field.key));
     return box;
 }
@@ -118,6 +130,16 @@ void TNastaveni::fillControls() {
         else if (f.boolean)
             checkBoxOf(f)->setChecked(ini_.*f.boolean);
     }
+    ui->RB_Soubor->setChecked(!ini_.PouzitServer);
+}
+
+void TNastaveni::enableServerBoxes() {
+    const bool server = ui->RB_PouzitServer->isChecked();
+    for (QWidget* w : {static_cast<QWidget*>(ui->Ed_Server), static_cast<QWidget*>(ui->Ed_Port),
+                       static_cast<QWidget*>(ui->Ed_Databaze), static_cast<QWidget*>(ui->Ed_Uzivatel),
+                       static_cast<QWidget*>(ui->La_Server), static_cast<QWidget*>(ui->La_Port),
+                       static_cast<QWidget*>(ui->La_Databaze), static_cast<QWidget*>(ui->La_Uzivatel)})
+        w->setEnabled(server);
 }
 
 void TNastaveni::copyControls() {

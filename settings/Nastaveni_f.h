@@ -1,5 +1,5 @@
 #pragma once
-// The settings window: shows the settings record on three pages and, on Ok,
+// The settings window: shows the settings record on four pages and, on Ok,
 // copies the controls back into it and writes the settings file.
 
 #include "settings/TINI.h"
@@ -7,7 +7,7 @@
 #include <QDialog>
 #include <memory>
 
-class QCheckBox;
+class QAbstractButton;
 class QLineEdit;
 namespace settings {
 struct SettingsField;
@@ -32,7 +32,8 @@ public:
 
 private:
     QLineEdit* editOf(const settings::SettingsField& field) const;
-    QCheckBox* checkBoxOf(const settings::SettingsField& field) const;
+    QAbstractButton* checkBoxOf(const settings::SettingsField& field) const;
+    void enableServerBoxes();
     void fillControls();
     void copyControls();
     void enableOk();

@@ -13,6 +13,7 @@ namespace settings {
 
 inline const QString kNastaveni = QStringLiteral("Nastaveni");
 inline const QString kKonfig = QStringLiteral("Konfig");
+inline const QString kDatabaze = QStringLiteral("Databaze");
 inline const QString kHlavniFrm = QStringLiteral("HlavniFrm");
 inline const QString kTabulkaDB = QStringLiteral("TabulkaDB");
 inline const QString kSeznam = QStringLiteral("Seznam");

@@ -66,6 +66,11 @@ const QList<SettingsField>& settingsFields() {
         text(kNastaveni, "Prefix_FO", &TINI::Prefix_FO, "FO_", kPrefixLength, true),
         boolean(kKonfig, "UkladatFrm", &TINI::UkladatFrm, false),
         boolean(kKonfig, "UkladatTabulkuDB", &TINI::UkladatTabulkuDB, false),
+        boolean(kDatabaze, "PouzitServer", &TINI::PouzitServer, false),
+        text(kDatabaze, "Server", &TINI::Server, "", 255, true),
+        text(kDatabaze, "Port", &TINI::Port, "5432", 5, true),
+        text(kDatabaze, "Databaze", &TINI::Databaze, "", 63, true),
+        text(kDatabaze, "Uzivatel", &TINI::Uzivatel, "", 63, true),
     };
     return fields;
 }

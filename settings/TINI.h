@@ -32,4 +32,11 @@ struct TINI {
     QString Prefix_FO;
     bool UkladatFrm;
     bool UkladatTabulkuDB;
+    // Where the books are: false (and a file without the section) the file
+    // beside the program, true a PostgreSQL server. No password is kept here.
+    bool PouzitServer;
+    QString Server;
+    QString Port;
+    QString Databaze;
+    QString Uzivatel;
 };

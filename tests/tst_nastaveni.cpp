@@ -10,6 +10,7 @@
 #include <QClipboard>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QtTest>
 
@@ -18,6 +19,13 @@ namespace {
 QLineEdit* edit(QWidget& w, const char* name) {
     return w.findChild<QLineEdit*>(name);
 }
+// The control of a flag: a check box, or the radio button that says yes.
+QAbstractButton* flagButton(QWidget& w, const QString& key) {
+    if (auto* box = w.findChild<QCheckBox*>("ChBox_" + key))
+        return box;
+    return w.findChild<QRadioButton*>("RB_" + key);
+}
+
 QPushButton* button(QWidget& w, const char* name) {
     return w.findChild<QPushButton*>(name);
 }
@@ -104,7 +112,7 @@ private slots:
             w.show();
             tabs = w.findChild<QTabWidget*>("PageControl1");
             for (const settingsample::Field& f : settingsample::fields()) {
-                const QString name = QString(f.text ? "Ed_" : "ChBox_") + f.key;
+                const QString name = QString("Ed_") + f.key;
                 if (f.text) {
                     QLineEdit* box = w.findChild<QLineEdit*>(name);
                     QVERIFY2(box, qPrintable(name));
@@ -115,8 +123,8 @@ private slots:
                     typeText(box, f.values[1]);
                     QCOMPARE(box->text(), f.values[1]);
                 } else {
-                    auto* check = w.findChild<QCheckBox*>(name);
-                    QVERIFY2(check, qPrintable(name));
+                    QAbstractButton* check = flagButton(w, f.key);
+                    QVERIFY2(check, f.key);
                     QCOMPARE(check->isChecked(), f.flags[0]);
                     bringPage(check);
                     QTest::mouseClick(check, Qt::LeftButton);
@@ -140,7 +148,7 @@ private slots:
             if (f.text)
                 QCOMPARE(again.findChild<QLineEdit*>(QString("Ed_") + f.key)->text(), f.values[1]);
             else
-                QCOMPARE(again.findChild<QCheckBox*>(QString("ChBox_") + f.key)->isChecked(), f.flags[1]);
+                QCOMPARE(flagButton(again, f.key)->isChecked(), f.flags[1]);
         }
     }
 
@@ -171,6 +179,9 @@ private slots:
                               "AutoCislo_FD", "Prefix_FD",     "AutoCislo_FO",
                               "Prefix_FO"}));
         QCOMPARE(keysInOrder(file, "Konfig"), QStringList({"UkladatFrm", "UkladatTabulkuDB"}));
+        // The database's section, without a password among its keys.
+        QCOMPARE(keysInOrder(file, "Databaze"),
+                 QStringList({"PouzitServer", "Server", "Port", "Databaze", "Uzivatel"}));
         QCOMPARE(keysInOrder(file, "Seznam"), QStringList({"Polozka1"}));
         const TINI back = settings::readTINI(dir.file("Ordovan.ini"));
         const TINI want = sample();

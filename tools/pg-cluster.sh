@@ -6,7 +6,8 @@
 #   sh tools/pg-cluster.sh restart FOLDER  stops the running cluster and starts it again
 #   sh tools/pg-cluster.sh stop FOLDER     stops the cluster and removes FOLDER
 #
-# The suites connect with host=FOLDER user=ordovan dbname=postgres. As root the
+# The suites connect with host=FOLDER user=ordovan dbname=postgres, without a
+# password; the user heslo (made by a suite) has to give one. As root the
 # cluster belongs to the unprivileged user postgres (the server refuses to run
 # as root). Without the server's programs, start says so and writes nothing, and
 # the server suites report themselves skipped.
@@ -49,6 +50,8 @@ start)
   chmod 700 "$dir"
   as_owner "$bindir/initdb" -D "$dir/data" -U ordovan -A trust -E UTF8 --locale=C.UTF-8 >"$dir/initdb.log" 2>&1 ||
     { cat "$dir/initdb.log" >&2; exit 1; }
+  # One user that must give a password, for the suites that ask for it.
+  printf 'local all heslo scram-sha-256\nlocal all all trust\n' >"$dir/data/pg_hba.conf"
   # Durability is not what the suites test: fsync off makes each store quick.
   ctl -o "-c listen_addresses= -c unix_socket_directories=$dir -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=40" start >/dev/null
   # The suites find the socket folder here; they run as another user than the

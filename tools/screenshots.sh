@@ -327,6 +327,8 @@ keys ctrl+Tab
 shot nastaveni-ostatni "$w"
 keys ctrl+Tab
 shot nastaveni-konfigurace "$w"
+keys ctrl+Tab
+shot nastaveni-databaze "$w"
 keys Escape
 wait_gone "$w"
 

@@ -14,8 +14,8 @@
 namespace settingsample {
 
 struct Field {
-    const char* key;     // the key in the settings file; the control is Ed_<key> or ChBox_<key>
-    const char* section; // Nastaveni or Konfig
+    const char* key;     // the key in the settings file; the control is Ed_<key>, ChBox_<key> or RB_<key>
+    const char* section; // Nastaveni, Konfig or Databaze
     QString TINI::*text; // one of text, flag is set
     bool TINI::*flag;
     QString values[2]; // of a text field, within the settings window's input limit
@@ -55,6 +55,11 @@ inline const QList<Field>& fields() {
         text("Prefix_FO", "Nastaveni", &TINI::Prefix_FO, "OD-", "O24/"),
         flag("UkladatFrm", "Konfig", &TINI::UkladatFrm, true),
         flag("UkladatTabulkuDB", "Konfig", &TINI::UkladatTabulkuDB, false),
+        flag("PouzitServer", "Databaze", &TINI::PouzitServer, false),
+        text("Server", "Databaze", &TINI::Server, "db.kancelar.cz", "10.0.0.7"),
+        text("Port", "Databaze", &TINI::Port, "5433", "6543"),
+        text("Databaze", "Databaze", &TINI::Databaze, "faktury", "ucetnictvi"),
+        text("Uzivatel", "Databaze", &TINI::Uzivatel, "jana", "petr"),
     };
     return list;
 }
