@@ -58,6 +58,9 @@ THlavni::THlavni(const QString& programDir, const QString& dataDir, QWidget* par
     connect(dayTimer_, &QTimer::timeout, this, [this] { dialogy::reportErrors([&] { watchForNextDay(); }); });
     watchForNextDay();
     startDailyBackup();
+    // What other workstations store, change or delete appears here too.
+    connection_.watchChanges(
+        [this](const QString& table) { dialogy::reportErrors([&] { otherStationChanged(table); }); });
 }
 
 THlavni::~THlavni() {
@@ -459,8 +462,11 @@ void THlavni::ADODataSet1AfterInsert() {
     rs.setValue(Field::Datum1, today);
     rs.setValue(Field::Datum2, today);
     const settings::BookSettings book = currentBookSettings();
-    if (book.autoNumber)
-        rs.setValue(Field::Cislo, book.prefix + NextInvoiceNumber());
+    autoNumber_.clear();
+    if (book.autoNumber) {
+        autoNumber_ = book.prefix + NextInvoiceNumber();
+        rs.setValue(Field::Cislo, autoNumber_);
+    }
 }
 
 bool THlavni::ADODataSet1BeforePost() {
@@ -483,7 +489,33 @@ bool THlavni::ADODataSet1BeforePost() {
                     .arg(QLocale().toString(formats::kMaxRecords)));
         return false;
     }
+    // On a server an automatic number the user kept is taken at the store,
+    // under the book's lock: another workstation may have stored the same
+    // one meanwhile, and the store then takes the next free one.
+    RecordSet& set = *records_;
+    set.numberAtStore = nullptr;
+    if (connection_.isServer() && set.state() == DataSetState::Insert && !autoNumber_.isEmpty() &&
+        set.value(Field::Cislo).toString() == autoNumber_) {
+        const QString prefix = currentBookSettings().prefix;
+        set.numberAtStore = [prefix](const QString& highest) {
+            return prefix + nextNumberAfter(highest, QDate::currentDate());
+        };
+        return true;
+    }
     return duplicateNumberAccepted();
+}
+
+void THlavni::otherStationChanged(const QString& table) {
+    if (!records_->isOpen() || table.compare(BookTable, Qt::CaseInsensitive) != 0)
+        return;
+    // A search or an export holds the connection: the book is read again after it.
+    if (!records_->refresh()) {
+        QTimer::singleShot(500, this,
+                           [this, table] { dialogy::reportErrors([&] { otherStationChanged(table); }); });
+        return;
+    }
+    ShowTotal();
+    ShowUnpaid();
 }
 
 bool THlavni::duplicateNumberAccepted() {

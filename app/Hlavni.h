@@ -159,6 +159,8 @@ private:
     // Whether a record may be stored with its number when another record of
     // the book has the same one: the user is asked, No keeps it pending.
     bool duplicateNumberAccepted();
+    // Another workstation changed a book: the grid, counter and figures follow.
+    void otherStationChanged(const QString& table);
     void ADODataSet1AfterPost();
     void ADODataSet1AfterDelete();
     void DataSource1DataChange();
@@ -181,6 +183,7 @@ private:
 
     Database connection_;
     QString serverPassword_; // the server's password as typed in this run; never written anywhere
+    QString autoNumber_;     // the automatic number the record being inserted was given
     std::unique_ptr<RecordSet> records_;
     BookModel* model_ = nullptr;
     bool started_ = false;

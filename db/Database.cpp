@@ -122,9 +122,22 @@ qint64 Database::insertRecord(const QString& table, const RecordValues& values) 
     return engine().insertRecord(table, values);
 }
 
-void Database::updateRecord(const QString& table, qint64 id, const RecordValues& values) {
+qint64 Database::insertNumbered(const QString& table, RecordValues& values,
+                                const std::function<QString(const QString& highest)>& number) {
     refuseWhileHeld();
-    engine().updateRecord(table, id, values);
+    if (engine().bookCount(table) >= formats::kMaxRecords)
+        throw DbError::refusal(DbError::Kind::BookFull);
+    return engine().insertNumbered(table, values, number);
+}
+
+void Database::watchChanges(std::function<void(const QString& table)> changed) {
+    engine().watchChanges(std::move(changed));
+}
+
+void Database::updateRecord(const QString& table, qint64 id, const RecordValues& values,
+                            const RecordValues* original) {
+    refuseWhileHeld();
+    engine().updateRecord(table, id, values, original);
 }
 
 void Database::deleteRecord(const QString& table, qint64 id) {

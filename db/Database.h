@@ -111,7 +111,12 @@ public:
     // A book that holds formats::kMaxRecords records takes no more
     // (DbError::Kind::BookFull), so no total can leave the range.
     qint64 insertRecord(const QString& table, const RecordValues& values);
-    void updateRecord(const QString& table, qint64 id, const RecordValues& values);
+    // A new record under the next invoice number, taken under the book's lock
+    // (see Engine::insertNumbered); values' Cislo becomes the number stored.
+    qint64 insertNumbered(const QString& table, RecordValues& values,
+                          const std::function<QString(const QString& highest)>& number);
+    void updateRecord(const QString& table, qint64 id, const RecordValues& values,
+                      const RecordValues* original = nullptr);
     void deleteRecord(const QString& table, qint64 id);
 
     // ---- Long reads: each holds the connection while its cursor lives ----
@@ -130,6 +135,11 @@ public:
     std::unique_ptr<ValueCursor> distinctValues(const QString& table, const QString& column);
     QStringList valuePage(const QString& table, const QString& column, const QString& first,
                           const QString& last, const QString& likePattern, int limit);
+
+    // Calls changed(table) from the event loop when another workstation has
+    // changed a book (the server engine; a book file never calls it). The
+    // engine keeps the call while it is open.
+    void watchChanges(std::function<void(const QString& table)> changed);
 
     // Statement text in the engine's own language, for fixtures and tools.
     void exec(const QString& statements);

@@ -74,6 +74,13 @@ QString DbError::userText(Kind kind, const QString& column, int limit) {
     case Kind::Disconnected:
         return QStringLiteral(
             "Spojení s databázovým serverem bylo přerušeno; poslední změna nemusela být uložena.");
+    case Kind::Deleted:
+        return QStringLiteral(
+            "Záznam mezitím smazal jiný uživatel, změny proto nebyly uloženy. Zapsané hodnoty "
+            "zůstávají v okně.");
+    case Kind::Changed:
+        return QStringLiteral("Záznam mezitím změnil jiný uživatel, vaše změny proto nebyly uloženy. Zapsané "
+                              "hodnoty zůstávají v okně; jeho verzi uvidíte, když úpravu zrušíte.");
     case Kind::Other:
         break;
     }

@@ -33,6 +33,8 @@ public:
         CantConnect,   // the server cannot be reached or refused the connection (server)
         NeedsPassword, // the server asks for a password that nothing supplied (server)
         Disconnected,  // the connection to the server was lost
+        Deleted,       // the record was deleted at another workstation since it was read
+        Changed,       // the record was changed at another workstation since it was read
         Other,         // anything else: the engine's text alone
     };
 

@@ -167,7 +167,18 @@ public:
                           const std::function<bool(const RowView&)>& row) = 0;
     // Stores a new record (its Id value is not used) and returns its Id.
     virtual qint64 insertRecord(const QString& table, const RecordValues& values) = 0;
-    virtual void updateRecord(const QString& table, qint64 id, const RecordValues& values) = 0;
+    // Stores a new record under the next invoice number: with the book locked
+    // against every other writer, number() turns the highest stored number
+    // into the one to store, so two workstations storing at once never take
+    // the same one. values' Cislo becomes the number stored; returns the Id.
+    virtual qint64 insertNumbered(const QString& table, RecordValues& values,
+                                  const std::function<QString(const QString& highest)>& number) = 0;
+    // With original (the values as they were read), an engine that other
+    // workstations share stores only over that version: a record changed
+    // since is refused with DbError::Kind::Changed, one deleted since with
+    // Kind::Deleted. The file engine has no other writers and stores.
+    virtual void updateRecord(const QString& table, qint64 id, const RecordValues& values,
+                              const RecordValues* original = nullptr) = 0;
     virtual void deleteRecord(const QString& table, qint64 id) = 0;
     // Opens a transaction for appending rows to the book (see BookAppender).
     virtual std::unique_ptr<BookAppender> appendRows(const QString& table) = 0;
@@ -183,6 +194,12 @@ public:
     // pattern only those that match it by LIKE.
     virtual QStringList valuePage(const QString& table, const QString& column, const QString& first,
                                   const QString& last, const QString& likePattern, int limit) = 0;
+
+    // ---- Other workstations ----
+    // Calls changed with a book's table name, from the event loop, when
+    // another connection has changed that book (within a second). The file
+    // engine has no other workstations and never calls it.
+    virtual void watchChanges(std::function<void(const QString& table)> changed) { (void)changed; }
 
     // ---- Statement text in the engine's own language (fixtures, tools) ----
     virtual void exec(const QString& statements) = 0;

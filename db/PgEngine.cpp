@@ -680,6 +680,37 @@ void PgEngine::exec(const QString& statements) {
     main_->exec(statements);
 }
 
+// ---- Other workstations ----
+
+void PgEngine::watchChanges(std::function<void(const QString& table)> changed) {
+    changed_ = std::move(changed);
+    if (listener_)
+        return;
+    // The books' triggers notify "ordovan" with the table's name. libpq
+    // collects the notifications with any result; a look four times a second
+    // takes what came while the connection was idle.
+    main_->exec(QStringLiteral("LISTEN ordovan"));
+    listener_ = std::make_unique<QTimer>();
+    listener_->setInterval(250);
+    QObject::connect(listener_.get(), &QTimer::timeout, [this] {
+        PGconn* c = main_->handle();
+        if (PQstatus(c) != CONNECTION_OK || PQconsumeInput(c) == 0)
+            return;
+        QStringList tables;
+        while (PGnotify* n = PQnotifies(c)) {
+            // This connection's own changes are known already.
+            const QString table = QString::fromUtf8(n->extra);
+            if (n->be_pid != PQbackendPID(c) && !tables.contains(table))
+                tables.append(table);
+            PQfreemem(n);
+        }
+        for (const QString& table : tables)
+            if (changed_)
+                changed_(table);
+    });
+    listener_->start();
+}
+
 // ---- Schema ----
 
 QStringList PgEngine::userTables() {
@@ -871,7 +902,26 @@ qint64 PgEngine::insertRecord(const QString& table, const RecordValues& values) 
     return r.int64(0, 0);
 }
 
-void PgEngine::updateRecord(const QString& table, qint64 id, const RecordValues& values) {
+qint64 PgEngine::insertNumbered(const QString& table, RecordValues& values,
+                                const std::function<QString(const QString& highest)>& number) {
+    // The book's own lock for the transaction: the next workstation's look-up
+    // waits until this store is committed, and then sees it.
+    main_->exec(QStringLiteral("BEGIN"));
+    try {
+        main_->run(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext($1::text))"),
+                   Params().add(QStringLiteral("ordovan-cislo:") + table));
+        values[size_t(Field::Cislo)] = number(highestNumber(table));
+        const qint64 id = insertRecord(table, values);
+        main_->exec(QStringLiteral("COMMIT"));
+        return id;
+    } catch (...) {
+        PQclear(PQexec(main_->handle(), "ROLLBACK"));
+        throw;
+    }
+}
+
+void PgEngine::updateRecord(const QString& table, qint64 id, const RecordValues& values,
+                            const RecordValues* original) {
     QStringList sets;
     Params p;
     for (int i = 1; i < kFieldCount; ++i) {
@@ -879,10 +929,33 @@ void PgEngine::updateRecord(const QString& table, qint64 id, const RecordValues&
         addValue(p, static_cast<Field>(i), values[size_t(i)]);
     }
     p.add(id);
-    main_->run(QStringLiteral("UPDATE %1 SET %2 WHERE \"Id\" = $%3")
-                   .arg(sql::identifier(table), sets.join(QStringLiteral(", ")))
-                   .arg(kFieldCount),
-               p);
+    QString where = QStringLiteral("\"Id\" = $%1").arg(kFieldCount);
+    if (original) {
+        // Stored only over the version that was read, each value as the
+        // record set reads it: an empty text is no text, a date its day.
+        for (int i = 1; i < kFieldCount; ++i) {
+            const Field f = static_cast<Field>(i);
+            const QString mark = QStringLiteral("$%1").arg(kFieldCount + i);
+            if (f == Field::Celkem)
+                where += QStringLiteral(" AND %1 IS NOT DISTINCT FROM %2::bigint").arg(column(f), mark);
+            else if (isDateField(f))
+                where += QStringLiteral(" AND coalesce(left(%1, 10), '') = coalesce(%2::text, '')")
+                             .arg(column(f), mark);
+            else
+                where +=
+                    QStringLiteral(" AND coalesce(%1, '') = coalesce(%2::text, '')").arg(column(f), mark);
+            addValue(p, f, (*original)[size_t(i)]);
+        }
+    }
+    const Result r = main_->run(QStringLiteral("UPDATE %1 SET %2 WHERE %3 RETURNING \"Id\"")
+                                    .arg(sql::identifier(table), sets.join(QStringLiteral(", ")), where),
+                                p);
+    if (r.rows() > 0)
+        return;
+    // Another workstation changed or deleted it since it was read: nothing is stored.
+    const Result still = main_->run(
+        QStringLiteral("SELECT 1 FROM %1 WHERE \"Id\" = $1").arg(sql::identifier(table)), Params().add(id));
+    throw DbError::refusal(still.rows() > 0 ? DbError::Kind::Changed : DbError::Kind::Deleted);
 }
 
 void PgEngine::deleteRecord(const QString& table, qint64 id) {

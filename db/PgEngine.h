@@ -16,6 +16,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QTimer>
 #include <memory>
 
 struct pg_conn;
@@ -114,7 +115,10 @@ public:
     void readRows(const QString& table, qint64 first, qint64 last,
                   const std::function<bool(const RowView&)>& row) override;
     qint64 insertRecord(const QString& table, const RecordValues& values) override;
-    void updateRecord(const QString& table, qint64 id, const RecordValues& values) override;
+    qint64 insertNumbered(const QString& table, RecordValues& values,
+                          const std::function<QString(const QString& highest)>& number) override;
+    void updateRecord(const QString& table, qint64 id, const RecordValues& values,
+                      const RecordValues* original = nullptr) override;
     void deleteRecord(const QString& table, qint64 id) override;
     std::unique_ptr<BookAppender> appendRows(const QString& table) override;
     std::unique_ptr<BookCursor> readBook(const QString& table) override;
@@ -124,6 +128,7 @@ public:
     QStringList valuePage(const QString& table, const QString& column, const QString& first,
                           const QString& last, const QString& likePattern, int limit) override;
     void exec(const QString& statements) override;
+    void watchChanges(std::function<void(const QString& table)> changed) override;
 
     // The long reads' connection and its read transaction, shared by the
     // cursors that live at one time (see PgEngine.cpp).
@@ -137,4 +142,6 @@ private:
     std::unique_ptr<pg::Connection> main_;
     std::unique_ptr<Reader> reader_;
     QHash<QString, bool> hasSummary_;
+    std::function<void(const QString&)> changed_;
+    std::unique_ptr<QTimer> listener_;
 };

@@ -285,6 +285,50 @@ void RecordSet::open(const QString& table) {
     emitDataChanged();
 }
 
+bool RecordSet::refresh() {
+    if (!isOpen())
+        return true;
+    if (db_.isHeld())
+        return false;
+    Impl& d = *d_;
+    const bool pending = state_ == DataSetState::Edit || state_ == DataSetState::Insert;
+    // While inserting, pos is still the record the insertion started from.
+    const qint64 current = d.count > 0 && d.pos > 0 ? d.key(d.pos) : 0;
+    const int oldPos = d.pos;
+    d.keyLoader.stop();
+    d.dropPages();
+    d.v.clear();
+    d.dense = true;
+    d.base = 0;
+    d.count = 0;
+    const qint64 n = db_.bookCount(table_);
+    if (n > 0) {
+        const IdRange ids = db_.idRange(table_);
+        d.count = int(n);
+        if (ids.last - ids.first + 1 == n) {
+            d.base = ids.first;
+        } else {
+            d.dense = false;
+            d.v.reserve(size_t(n));
+            // Every key at once: the current record's new position needs them.
+            d.loadKeys(d.count);
+        }
+    }
+    int pos = current ? d.positionOf(current) : 0;
+    if (pos == 0)
+        pos = std::clamp(oldPos, d.count > 0 ? 1 : 0, d.count);
+    d.pos = pos;
+    if (state_ == DataSetState::Insert)
+        d.posBeforeInsert = pos;
+    // A pending record keeps the values being typed; a browsed one shows the
+    // book's values now.
+    if (!pending)
+        loadCurrent();
+    emit rowsReset();
+    emitDataChanged();
+    return true;
+}
+
 void RecordSet::close() {
     if (!isOpen())
         return;
@@ -454,8 +498,12 @@ bool RecordSet::post() {
     if (state_ == DataSetState::Insert) {
         // Appending needs every key in place: the new Id goes after the last.
         d.loadKeys(d.count);
-        const qint64 id = db_.insertRecord(table_, d.buffer);
+        const QVariant typed = d.buffer[size_t(Field::Cislo)];
+        const qint64 id = numberAtStore ? db_.insertNumbered(table_, d.buffer, numberAtStore)
+                                        : db_.insertRecord(table_, d.buffer);
         d.buffer[size_t(Field::Id)] = qlonglong(id);
+        if (d.buffer[size_t(Field::Cislo)] != typed && !disabled_)
+            emit fieldChanged(Field::Cislo);
         if (d.dense && (d.count == 0 || id == d.base + d.count)) {
             if (d.count == 0)
                 d.base = id;
@@ -466,7 +514,8 @@ bool RecordSet::post() {
         ++d.count;
         d.pos = d.count;
     } else {
-        db_.updateRecord(table_, d.key(d.pos), d.buffer);
+        // The record's own Id: another workstation's change may have moved its position.
+        db_.updateRecord(table_, d.buffer[size_t(Field::Id)].toLongLong(), d.buffer, &d.original);
     }
     d.dropPages();
     modified_ = false;
@@ -489,7 +538,9 @@ void RecordSet::cancel() {
         emit rowRemoved(pendingRow);
         emitDataChanged();
     } else if (state_ == DataSetState::Edit) {
-        d_->buffer = d_->original;
+        // The book's version, which another workstation may have changed meanwhile.
+        d_->dropPages();
+        loadCurrent();
         modified_ = false;
         setState(DataSetState::Browse);
         emit rowUpdated(d_->pos);

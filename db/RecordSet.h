@@ -100,11 +100,22 @@ public:
     // grid; the pending record shows its buffer.
     QVariant valueAt(int recNo, Field f) const;
 
+    // Reads the book's keys again after another workstation changed it: the
+    // current record stays current (by its Id; when it went, the one at its
+    // position), a record being edited or inserted keeps its values and its
+    // state, and the grid and the counter follow. False (nothing done) while
+    // a long read holds the connection: the caller tries again later.
+    bool refresh();
+
     // Handlers the main window installs. beforePost returns false to veto.
     std::function<void(RecordSet&)> afterInsert;
     std::function<bool(RecordSet&)> beforePost;
     std::function<void(RecordSet&)> afterPost;
     std::function<void(RecordSet&)> afterDelete;
+    // When set at the store of a new record (beforePost may set it): the
+    // record's number is taken there, from the highest number stored, under
+    // the book's lock (Database::insertNumbered), and Cislo shows it after.
+    std::function<QString(const QString& highest)> numberAtStore;
 
     // While disabled, no stateChanged, dataChanged or fieldChanged is emitted
     // and bound controls do not follow; enabling emits stateChanged when the

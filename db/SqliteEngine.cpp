@@ -1014,7 +1014,23 @@ qint64 SqliteEngine::insertRecord(const QString& table, const RecordValues& valu
     return sqlite3_last_insert_rowid(db_);
 }
 
-void SqliteEngine::updateRecord(const QString& table, qint64 id, const RecordValues& values) {
+qint64 SqliteEngine::insertNumbered(const QString& table, RecordValues& values,
+                                    const std::function<QString(const QString& highest)>& number) {
+    // The write lock first: no other program stores between the look-up and the store.
+    exec(QStringLiteral("BEGIN IMMEDIATE"));
+    try {
+        values[size_t(Field::Cislo)] = number(highestNumber(table));
+        const qint64 id = insertRecord(table, values);
+        exec(QStringLiteral("COMMIT"));
+        return id;
+    } catch (...) {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+void SqliteEngine::updateRecord(const QString& table, qint64 id, const RecordValues& values,
+                                const RecordValues*) {
     QStringList sets;
     for (int i = 1; i < kFieldCount; ++i)
         sets.append(sql::identifier(fieldName(static_cast<Field>(i))) + QStringLiteral(" = ?"));

@@ -56,7 +56,10 @@ public:
     void readRows(const QString& table, qint64 first, qint64 last,
                   const std::function<bool(const RowView&)>& row) override;
     qint64 insertRecord(const QString& table, const RecordValues& values) override;
-    void updateRecord(const QString& table, qint64 id, const RecordValues& values) override;
+    qint64 insertNumbered(const QString& table, RecordValues& values,
+                          const std::function<QString(const QString& highest)>& number) override;
+    void updateRecord(const QString& table, qint64 id, const RecordValues& values,
+                      const RecordValues* original = nullptr) override;
     void deleteRecord(const QString& table, qint64 id) override;
     std::unique_ptr<BookAppender> appendRows(const QString& table) override;
     std::unique_ptr<BookCursor> readBook(const QString& table) override;

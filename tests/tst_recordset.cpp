@@ -831,6 +831,36 @@ private slots:
         QCOMPARE(recorder.boxes.size(), 1);
     }
 
+    // Another connection stores and deletes: refresh brings the count and the
+    // grid up to date, the current record stays current, and a record being
+    // edited keeps its typed value and its state.
+    void refreshFollowsAnotherConnection() {
+        freshBook(5);
+        Database other;
+        if (server_)
+            other.openServer(serverDb_->address());
+        else
+            other.open(bookPath());
+        RecordSet rs(db);
+        BookModel grid(rs);
+        rs.open("FDosle");
+        QVERIFY(rs.moveTo(3));
+        rs.setValue(Field::Poznamka, "píšu");
+        insertNumbered(other, "FDosle", 2, "J");
+        other.deleteRecord("FDosle", 1);
+        QVERIFY(rs.refresh());
+        QCOMPARE(rs.recordCount(), 6);
+        QCOMPARE(grid.rowCount(), 6);
+        QCOMPARE(rs.state(), DataSetState::Edit);
+        QCOMPARE(rs.recNo(), 2);
+        QCOMPARE(rs.value(Field::Poznamka), QVariant(QString("píšu")));
+        QCOMPARE(cislo(rs), QString("F3"));
+        QVERIFY(rs.post());
+        QVERIFY(rs.last());
+        QCOMPARE(cislo(rs), QString("J2"));
+        QCOMPARE(rs.valueAt(2, Field::Poznamka), QVariant(QString("píšu")));
+    }
+
     void closeDropsPendingRecord() {
         freshBook(1);
         RecordSet rs(db);

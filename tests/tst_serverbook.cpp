@@ -5,11 +5,13 @@
 // on the server.
 
 #include "base/Formats.h"
+#include "base/TextRoutines.h"
 #include "search/FindInColumn.h"
 #include "support/BookFile.h"
 #include "support/ServerBook.h"
 #include "support/TestFolder.h"
 
+#include <QSet>
 #include <QtTest>
 #include <thread>
 
@@ -403,6 +405,109 @@ private slots:
         QCOMPARE(db.bookTotal(kBook), std::optional<qint64>(kEach * (30000 + 0 + 1 + 2)));
         std::vector<qint64> keys;
         QCOMPARE(db.readKeys(kBook, 0, 10000, keys), 3 * kEach);
+    }
+
+    // Three workstations store 1,000 records at once, each numbered at its
+    // store: no number is taken twice, and none is left out.
+    void concurrentNumberingNeverDuplicates() {
+        if (!server_)
+            QSKIP("the server's own");
+        Database db;
+        freshBook(db);
+        constexpr int kStations = 3;
+        constexpr int kTotal = 1000;
+        const auto number = [](const QString& highest) {
+            return nextNumberAfter(highest, QDate(2026, 12, 15));
+        };
+        std::atomic<int> failures{0};
+        std::vector<std::thread> stations;
+        for (int w = 0; w < kStations; ++w)
+            stations.emplace_back([&, w] {
+                try {
+                    Database station;
+                    station.openServer(serverDb_->address());
+                    for (int i = w; i < kTotal; i += kStations) {
+                        RecordValues v = valuesOf(QString(), 10000);
+                        station.insertNumbered(kBook, v, number);
+                    }
+                } catch (const DbError&) {
+                    ++failures;
+                }
+            });
+        for (std::thread& t : stations)
+            t.join();
+        QCOMPARE(failures.load(), 0);
+        QSet<QString> numbers;
+        {
+            HeldCursor<BookCursor> book = db.readBook(kBook);
+            while (book->next()) {
+                const CellView& c = book->row()[size_t(Field::Cislo)];
+                numbers.insert(QString::fromUtf8(c.text, c.size));
+            }
+        }
+        QCOMPARE(numbers.size(), kTotal);
+        QVERIFY(numbers.contains("2026001") && numbers.contains("2027000"));
+        QCOMPARE(db.bookCount(kBook), kTotal);
+    }
+
+    // A store, change or deletion at another workstation is told within a
+    // second, once a book and statement; the connection's own are not.
+    void anotherStationsChangesAreTold() {
+        if (!server_)
+            QSKIP("the server's own");
+        Database db;
+        freshBook(db);
+        QStringList told;
+        db.watchChanges([&told](const QString& table) { told << table; });
+        Database other;
+        other.openServer(serverDb_->address());
+        const qint64 id = other.insertRecord(kBook, valuesOf("B1", 100));
+        QTRY_COMPARE_WITH_TIMEOUT(told, QStringList({"FDosle"}), 1500);
+        other.insertRecord("FOdeslane", valuesOf("X", 1));
+        other.deleteRecord(kBook, id);
+        QTRY_COMPARE_WITH_TIMEOUT(told.size(), 3, 1500);
+        QCOMPARE(told, QStringList({"FDosle", "FOdeslane", "FDosle"}));
+        told.clear();
+        db.insertRecord(kBook, valuesOf("A1", 100));
+        QTest::qWait(700);
+        QVERIFY2(told.isEmpty(), qPrintable(told.join(u',')));
+    }
+
+    // A record changed or deleted at another workstation since it was read
+    // is not stored over: the kind says which, and the record is as the
+    // other left it. Read again, it stores.
+    void changedOrDeletedSinceReadIsRefused() {
+        if (!server_)
+            QSKIP("the server's own");
+        Database db;
+        freshBook(db);
+        Database other;
+        other.openServer(serverDb_->address());
+        const RecordValues read = valuesOf("C1", 100);
+        const qint64 id = db.insertRecord(kBook, read);
+        other.updateRecord(kBook, id, valuesOf("C1-jinde", 200));
+        const auto refused = [&](const RecordValues& original) {
+            try {
+                db.updateRecord(kBook, id, valuesOf("C1-tady", 300), &original);
+            } catch (const DbError& e) {
+                return e.kind();
+            }
+            return DbError::Kind::Other;
+        };
+        QCOMPARE(refused(read), DbError::Kind::Changed);
+        QString stored;
+        db.readRows(kBook, id, id, [&](const RowView& row) {
+            stored = QString::fromUtf8(row[size_t(Field::Cislo)].text, row[size_t(Field::Cislo)].size);
+            return true;
+        });
+        QCOMPARE(stored, QString("C1-jinde"));
+        const RecordValues again = valuesOf("C1-jinde", 200);
+        db.updateRecord(kBook, id, valuesOf("C1-tady", 300), &again);
+        QCOMPARE(db.bookTotal(kBook), std::optional<qint64>(300));
+        other.deleteRecord(kBook, id);
+        QCOMPARE(refused(valuesOf("C1-tady", 300)), DbError::Kind::Deleted);
+        QCOMPARE(DbError::refusal(DbError::Kind::Changed).message().left(45),
+                 QString("Záznam mezitím změnil jiný uživatel, vaše změ"));
     }
 
     // A server that cannot be reached, and a database that is not there:

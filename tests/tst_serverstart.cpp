@@ -71,6 +71,34 @@ private slots:
         QVERIFY(!QFile::exists(dir.file("Ordovan.mdb")));
     }
 
+    // Another workstation stores and deletes: within a second the counter, the
+    // total and the grid follow, the current record stays, and the record
+    // being edited here keeps what was typed.
+    void anotherWorkstationsChangesAppear() {
+        ServerDatabase server(*cluster_);
+        Database other;
+        makeServerBook(other, server.address());
+        insertNumbered(other, "FDosle", 3);
+        TestFolder dir;
+        dir.write("Ordovan.ini", serverSettings(server.address()));
+        MessageRecorder rec;
+        THlavni w(dir.path());
+        QVERIFY(w.started());
+        RecordSet& rs = w.ADODataSet1();
+        QVERIFY(rs.moveTo(2));
+        rs.setValue(Field::Poznamka, QString("rozepsáno"));
+        const QString totalBefore = statusText(w, "La_Celkem");
+        insertNumbered(other, "FDosle", 2, "J");
+        other.deleteRecord("FDosle", 1);
+        QTRY_COMPARE_WITH_TIMEOUT(statusText(w, "La_Pocitadlo"), QString("1 z 4"), 1500);
+        QVERIFY(statusText(w, "La_Celkem") != totalBefore);
+        QCOMPARE(grid(w)->model()->rowCount(), 4);
+        QCOMPARE(rs.state(), DataSetState::Edit);
+        QCOMPARE(rs.value(Field::Cislo), QVariant(QString("F2")));
+        QCOMPARE(rs.value(Field::Poznamka), QVariant(QString("rozepsáno")));
+        QVERIFY2(rec.boxes.isEmpty(), qPrintable(rec.lastText()));
+    }
+
     // A server that asks for a password: the dialog takes it, the books open,
     // and neither the settings file nor anything beside it holds it.
     void aPasswordIsAskedForAndKeptInMemory() {
