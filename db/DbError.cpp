@@ -73,7 +73,8 @@ QString DbError::userText(Kind kind, const QString& column, int limit) {
         return QStringLiteral("Databázový server %1 žádá heslo.").arg(column);
     case Kind::Disconnected:
         return QStringLiteral(
-            "Spojení s databázovým serverem bylo přerušeno; poslední změna nemusela být uložena.");
+            "Spojení s databázovým serverem se přerušilo. Zapsané hodnoty zůstávají v okně; až bude server "
+            "opět dostupný, akci zopakujte a program se k němu znovu připojí.");
     case Kind::Deleted:
         return QStringLiteral(
             "Záznam mezitím smazal jiný uživatel, změny proto nebyly uloženy. Zapsané hodnoty "

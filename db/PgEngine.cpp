@@ -191,7 +191,20 @@ Result Connection::take(PGresult* r) {
     throw error;
 }
 
+void Connection::ensureConnected() {
+    if (PQstatus(conn_) == CONNECTION_OK)
+        return;
+    PQreset(conn_);
+    if (PQstatus(conn_) != CONNECTION_OK)
+        throw DbError(DbError::Kind::Disconnected, trimmedMessage(PQerrorMessage(conn_)));
+    // The server forgot this connection's statements with it.
+    prepared_.clear();
+    if (reconnected)
+        reconnected();
+}
+
 Result Connection::run(const QString& sql, const Params& params) {
+    ensureConnected();
     auto it = prepared_.find(sql);
     if (it == prepared_.end()) {
         const QByteArray name = "s" + QByteArray::number(prepared_.size() + 1);
@@ -202,6 +215,7 @@ Result Connection::run(const QString& sql, const Params& params) {
 }
 
 Result Connection::exec(const QString& statements) {
+    ensureConnected();
     return take(PQexec(conn_, statements.toUtf8().constData()));
 }
 
@@ -663,7 +677,21 @@ std::unique_ptr<BookAppender> PgEngine::appendRows(const QString& table) {
 // ---- Opening ----
 
 PgEngine::PgEngine(const ServerAddress& address)
-    : address_(address), main_(std::make_unique<pg::Connection>(address)) {}
+    : address_(address), main_(std::make_unique<pg::Connection>(address)) {
+    main_->reconnected = [this] {
+        if (!listener_)
+            return;
+        main_->exec(QStringLiteral("LISTEN ordovan"));
+        // What other workstations did while the connection was down was not
+        // told: every book read so far is read again.
+        const QStringList tables = hasSummary_.keys();
+        QTimer::singleShot(0, listener_.get(), [this, tables] {
+            for (const QString& table : tables)
+                if (changed_)
+                    changed_(table);
+        });
+    };
+}
 
 PgEngine::~PgEngine() = default;
 

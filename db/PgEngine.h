@@ -17,6 +17,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QTimer>
+#include <functional>
 #include <memory>
 
 struct pg_conn;
@@ -80,8 +81,14 @@ public:
     // The result of a statement run by hand; throws DbError when it failed.
     Result take(pg_result* r);
     pg_conn* handle() const { return conn_; }
+    // Called after the connection was made again (see run()).
+    std::function<void()> reconnected;
 
 private:
+    // A connection the server dropped (a restart, the network) is made again
+    // before the next statement; DbError::Kind::Disconnected while it cannot be.
+    void ensureConnected();
+
     pg_conn* conn_ = nullptr;
     QString server_;
     QHash<QString, QByteArray> prepared_;

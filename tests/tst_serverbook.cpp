@@ -11,6 +11,7 @@
 #include "support/ServerBook.h"
 #include "support/TestFolder.h"
 
+#include <QProcess>
 #include <QSet>
 #include <QtTest>
 #include <thread>
@@ -508,6 +509,55 @@ private slots:
         QCOMPARE(refused(valuesOf("C1-tady", 300)), DbError::Kind::Deleted);
         QCOMPARE(DbError::refusal(DbError::Kind::Changed).message().left(45),
                  QString("Záznam mezitím změnil jiný uživatel, vaše změ"));
+    }
+
+    // The server restarts under a workstation (a cluster of the test's own,
+    // the shared one serves the other suites meanwhile): the next store is
+    // refused in Czech, nothing stored before is lost, and the store asked
+    // for again reconnects and stores.
+    void serverRestartLosesNothing() {
+        if (!server_)
+            QSKIP("the server's own");
+        const QString script = qEnvironmentVariable("ORDOVAN_PG_SCRIPT");
+        QVERIFY(!script.isEmpty());
+        const QString folder =
+            QStringLiteral("/tmp/ordovan-pg-restart-%1").arg(QCoreApplication::applicationPid());
+        const auto cluster = [&](const char* action) {
+            return QProcess::execute("sh", {script, QString::fromLatin1(action), folder}) == 0;
+        };
+        QVERIFY(cluster("start"));
+        ServerAddress a = *cluster_;
+        a.host = folder;
+        QString failure;
+        try {
+            Database db;
+            makeServerBook(db, a);
+            QStringList told;
+            db.watchChanges([&told](const QString& table) { told << table; });
+            db.insertRecord(kBook, valuesOf("P1", 100));
+            QVERIFY(cluster("restart"));
+            try {
+                db.insertRecord(kBook, valuesOf("P2", 200));
+                failure = "a store over the dropped connection was not refused";
+            } catch (const DbError& e) {
+                if (e.kind() != DbError::Kind::Disconnected)
+                    failure = "refused as another kind: " + e.message();
+                else if (!e.message().startsWith("Spojení s databázovým serverem se přerušilo."))
+                    failure = e.message();
+            }
+            if (failure.isEmpty()) {
+                db.insertRecord(kBook, valuesOf("P2", 200));
+                if (db.bookCount(kBook) != 2 || db.bookTotal(kBook) != std::optional<qint64>(300))
+                    failure = "the book after the restart is not whole";
+                // Told again after the reconnection, so the window reads the book anew.
+                else if (!QTest::qWaitFor([&] { return told.contains("FDosle"); }, 1500))
+                    failure = "the changes were not watched after the reconnection";
+            }
+        } catch (const DbError& e) {
+            failure = e.message();
+        }
+        cluster("stop");
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
     }
 
     // A server that cannot be reached, and a database that is not there:
