@@ -373,6 +373,9 @@ void THlavni::Akce_ObnovitZalohuExecute() {
 }
 
 bool THlavni::backupBeforeChange() {
+    // A server's books are backed up on the server (pg_dump), not beside the program.
+    if (connection_.isServer())
+        return true;
     return backups::copyBeforeChange(this, databasePath());
 }
 
