@@ -127,7 +127,7 @@ THlavni::ServerOpening THlavni::openServerBooks() {
             if (e.kind() == DbError::Kind::NeedsPassword) {
                 QString password;
                 if (PasswordDialog(
-                        password, QStringLiteral("Připojení k databázovému serveru"),
+                        password, QStringLiteral("Heslo k serveru"),
                         QStringLiteral("Databázový server %1 žádá heslo uživatele %2.")
                             .arg(a.describe(), a.user.isEmpty() ? QStringLiteral("(výchozí)") : a.user))) {
                     a.password = password;

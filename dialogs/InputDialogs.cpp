@@ -254,18 +254,18 @@ bool ChoiceDialog(const QStringList& items, int& index, const QString& caption, 
 }
 
 bool PasswordDialog(QString& password, const QString& caption, const QString& prompt) {
-    auto dlg = makeDialog(caption, QSize(320, 150));
+    auto dlg = makeDialog(caption, QSize(360, 150));
     auto* label = new QLabel(dlg.get());
     label->setObjectName(QStringLiteral("La_Popiska"));
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    label->setGeometry(8, 8, 304, 48);
+    label->setGeometry(8, 8, 344, 48);
     label->setText(prompt);
     auto* edit = new QLineEdit(dlg.get());
     edit->setObjectName(QStringLiteral("Ed_Heslo"));
     edit->setEchoMode(QLineEdit::Password);
-    edit->setGeometry(8, 64, 304, edit->sizeHint().height());
-    addButtons(dlg.get(), 136, 224, true);
+    edit->setGeometry(8, 64, 344, edit->sizeHint().height());
+    addButtons(dlg.get(), 176, 264, true);
     edit->setFocus();
     if (dlg->exec() != QDialog::Accepted)
         return false;

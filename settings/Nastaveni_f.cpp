@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QTabBar>
 #include <QValidator>
 
 namespace {
@@ -69,6 +70,9 @@ TNastaveni::TNastaveni(TINI& ini, QString iniPath, QWidget* owner)
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     fillControls();
     ui->PageControl1->setCurrentIndex(0);
+    // Four page titles in the window's fixed width: narrower margins beside
+    // each title keep all of them whole, with no scroll arrows.
+    ui->PageControl1->tabBar()->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 4px 5px; }"));
 
     for (const settings::SettingsField& f : settings::settingsFields())
         if (f.inWindow && f.text)

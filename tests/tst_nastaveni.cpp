@@ -78,7 +78,7 @@ private slots:
         QCOMPARE(w.windowTitle(), QString("Nastavení prostředí"));
         QCOMPARE(w.size(), QSize(411, 481));
         QCOMPARE(w.findChild<QTabWidget*>("PageControl1")->currentIndex(), 0);
-        QCOMPARE(w.findChildren<QLineEdit*>().size(), 19);
+        QCOMPARE(w.findChildren<QLineEdit*>().size(), 23);
         QVERIFY(!button(w, "Tl_Ok")->isEnabled());
         QCOMPARE(edit(w, "Ed_NazevSubjektu")->text(), QString("Pekárna Šťastný"));
         QCOMPARE(edit(w, "Ed_PSC")->text(), QString("1234567890"));
@@ -264,11 +264,16 @@ private slots:
         w.show();
         QMap<QString, QString> typed;
         int n = 0;
+        // The server's boxes take input once the server is chosen.
+        w.findChild<QTabWidget*>("PageControl1")->setCurrentWidget(w.findChild<QWidget*>("Tab_Databaze"));
+        QTest::mouseClick(w.findChild<QRadioButton*>("RB_PouzitServer"), Qt::LeftButton);
         for (const settings::SettingsField& f : settings::settingsFields()) {
             if (!f.inWindow || !f.text)
                 continue;
             // Different for each field, Czech letters included, no blank to be trimmed.
-            const QString longer = (QString::number(++n) + QString::fromUtf8("žluťoučkýkůň")).repeated(300);
+            QString longer = (QString::number(++n) + QString::fromUtf8("žluťoučkýkůň")).repeated(300);
+            if (f.key == "Port")
+                longer = QString("65432").repeated(3); // a port box takes digits alone
             QLineEdit* e = edit(w, ("Ed_" + f.key).toLatin1().constData());
             e->clear();
             QGuiApplication::clipboard()->setText(longer);
@@ -277,7 +282,7 @@ private slots:
             QCOMPARE(e->text().size(), qsizetype(f.maxLength));
             typed[f.key] = e->text();
         }
-        QCOMPARE(typed.size(), 19);
+        QCOMPARE(typed.size(), 23);
         QCOMPARE(typed["NazevSubjektu"].size(), 2047);
         QTest::mouseClick(button(w, "Tl_Ok"), Qt::LeftButton);
         const TINI back = settings::readTINI(dir.file("Ordovan.ini"));

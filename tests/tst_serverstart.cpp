@@ -106,7 +106,10 @@ private slots:
         {
             Database admin;
             admin.openServer(server.address());
-            admin.exec("DROP ROLE IF EXISTS heslo; CREATE ROLE heslo LOGIN PASSWORD 'Tajne-42'");
+            // The role belongs to the cluster: made once, its password set each time.
+            admin.exec(
+                "DO $$ BEGIN CREATE ROLE heslo LOGIN; EXCEPTION WHEN duplicate_object THEN NULL; END $$");
+            admin.exec("ALTER ROLE heslo PASSWORD 'Tajne-42'");
             admin.exec(QStringLiteral("GRANT ALL ON SCHEMA public TO heslo"));
         }
         ServerAddress a = server.address();
