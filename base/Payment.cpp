@@ -18,8 +18,9 @@ qint64 daysOverdue(const QDate& due, const QDate& today) {
 
 QString unpaidStatusText(const UnpaidFigures& f, const QString& mena) {
     const QLocale locale;
-    const auto figure = [&](qint64 count, qint64 sum) {
-        return locale.toString(count) + QStringLiteral(" / ") + formats::amountDisplay(sum) + u' ' + mena;
+    const auto figure = [&](qint64 count, const std::optional<qint64>& sum) {
+        return locale.toString(count) + QStringLiteral(" / ") +
+               (sum ? formats::amountDisplay(*sum) + u' ' + mena : formats::totalOutOfRangeText());
     };
     return QStringLiteral("Neuhrazeno: ") + figure(f.unpaidCount, f.unpaidSum) +
            QStringLiteral(" · Po splatnosti: ") + figure(f.overdueCount, f.overdueSum);

@@ -9,13 +9,16 @@
 #include <QDate>
 #include <QString>
 
+#include <optional>
+
 // The unpaid and the overdue invoices of a book: how many and their sum in
-// ten-thousandths.
+// ten-thousandths; no sum when it lies beyond the program's range
+// (formats::kMaxTotal), which only amounts written by another program reach.
 struct UnpaidFigures {
     qint64 unpaidCount = 0;
-    qint64 unpaidSum = 0;
+    std::optional<qint64> unpaidSum = 0;
     qint64 overdueCount = 0;
-    qint64 overdueSum = 0;
+    std::optional<qint64> overdueSum = 0;
     bool operator==(const UnpaidFigures& o) const {
         return unpaidCount == o.unpaidCount && unpaidSum == o.unpaidSum && overdueCount == o.overdueCount &&
                overdueSum == o.overdueSum;
@@ -28,7 +31,8 @@ bool isOverdue(const QDate& due, const QDate& paid, const QDate& today);
 // Whole days from the due date to today; 0 when not yet past.
 qint64 daysOverdue(const QDate& due, const QDate& today);
 
-// The status line's figures: "Neuhrazeno: 14 / 182 300,00 CZK · Po splatnosti: 3 / 41 000,00 CZK".
+// The status line's figures: "Neuhrazeno: 14 / 182 300,00 CZK · Po splatnosti: 3 / 41 000,00 CZK";
+// a sum out of range is said in words (formats::totalOutOfRangeText).
 QString unpaidStatusText(const UnpaidFigures& figures, const QString& mena);
 // "1 den", "3 dny", "12 dní": a number of days in Czech.
 QString daysText(qint64 days);

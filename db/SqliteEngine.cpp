@@ -156,6 +156,22 @@ bool headerLooksSound(const QString& path, QString* why) {
     return true;
 }
 
+// What the summary row holds for a total outside the program's range
+// (formats::kMaxTotal): no true total within the range can be mistaken for it.
+constexpr qint64 kOutOfRange = std::numeric_limits<qint64>::max();
+
+// The summary's next total: sum when the old total and sum are whole numbers
+// within the range, else the out-of-range mark, which then stays until the
+// total is summed again. An integer sum that leaves 64 bits turns into a
+// real in SQLite; typeof() keeps any such from reaching the row.
+QString guardedTotal(const QString& sum) {
+    const QString limit = QString::number(formats::kMaxTotal);
+    return QStringLiteral(
+               "CASE WHEN Celkem BETWEEN -%1 AND %1 AND typeof(%2) = 'integer' AND %2 BETWEEN -%1 AND %1 "
+               "THEN %2 ELSE %3 END")
+        .arg(limit, sum, QString::number(kOutOfRange));
+}
+
 // What a book table has had since the duplicate-number check and the unpaid
 // figures; a table of an earlier version gets it when the program next starts.
 QString laterObjects(const QString& t) {
@@ -178,38 +194,59 @@ QString laterObjects(const QString& t) {
            QStringLiteral(
                "DROP TRIGGER IF EXISTS %1;\nDROP TRIGGER IF EXISTS %2;\nDROP TRIGGER IF EXISTS %3;\n")
                .arg(named("_neuhrazeno_ins"), named("_neuhrazeno_upd"), named("_neuhrazeno_del")) +
-           QStringLiteral("INSERT OR REPLACE INTO %1 SELECT %2, coalesce(sum(Celkem), 0), count(*) FROM %3 "
-                          "WHERE %4;\n")
-               .arg(summary, key, table, unpaid()) +
+           // Summed by halves and guarded like the book's total: a book another
+           // program filled with huge amounts gets the out-of-range mark, never
+           // an error or a real.
+           QStringLiteral("INSERT OR REPLACE INTO %1 SELECT %2, CASE WHEN huge = 0 AND typeof(s) = 'integer' "
+                          "AND s BETWEEN -%5 AND %5 THEN s ELSE %6 END, n FROM (SELECT "
+                          "coalesce(sum(CAST(Celkem AS INTEGER) / 4294967296), 0) * 4294967296 + "
+                          "coalesce(sum(CAST(Celkem AS INTEGER) % 4294967296), 0) AS s, "
+                          "coalesce(sum(CASE WHEN typeof(Celkem) = 'real' THEN abs(Celkem) >= "
+                          "9223372036854775807.0 ELSE 0 END), 0) AS huge, count(*) AS n FROM %3 WHERE %4);\n")
+               .arg(summary, key, table, unpaid(), QString::number(formats::kMaxTotal),
+                    QString::number(kOutOfRange)) +
            QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON %2 WHEN %3 BEGIN "
-                          "UPDATE %4 SET Celkem = Celkem + NEW.Celkem, Pocet = Pocet + 1 "
+                          "UPDATE %4 SET Celkem = %6, Pocet = Pocet + 1 "
                           "WHERE TableName = %5; END;\n")
-               .arg(named("_neuhrazeno_ins"), table, unpaid("NEW."), summary, key) +
+               .arg(named("_neuhrazeno_ins"), table, unpaid("NEW."), summary, key,
+                    guardedTotal(QStringLiteral("Celkem + CAST(NEW.Celkem AS INTEGER)"))) +
            QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE OF Celkem, Datum3 ON %2 WHEN %3 OR %4 BEGIN "
-                          "UPDATE %5 SET Celkem = Celkem - CASE WHEN %3 THEN OLD.Celkem ELSE 0 END "
-                          "+ CASE WHEN %4 THEN NEW.Celkem ELSE 0 END, Pocet = Pocet - %3 + %4 "
+                          "UPDATE %5 SET Celkem = %7, Pocet = Pocet - %3 + %4 "
                           "WHERE TableName = %6; END;\n")
-               .arg(named("_neuhrazeno_upd"), table, unpaid("OLD."), unpaid("NEW."), summary, key) +
+               .arg(named("_neuhrazeno_upd"), table, unpaid("OLD."), unpaid("NEW."), summary, key,
+                    guardedTotal(
+                        QStringLiteral("Celkem - CASE WHEN %1 THEN CAST(OLD.Celkem AS INTEGER) ELSE 0 "
+                                       "END + CASE WHEN %2 THEN CAST(NEW.Celkem AS INTEGER) ELSE 0 END")
+                            .arg(unpaid("OLD."), unpaid("NEW.")))) +
            QStringLiteral("CREATE TRIGGER %1 AFTER DELETE ON %2 WHEN %3 BEGIN "
-                          "UPDATE %4 SET Celkem = Celkem - OLD.Celkem, Pocet = Pocet - 1 "
+                          "UPDATE %4 SET Celkem = %6, Pocet = Pocet - 1 "
                           "WHERE TableName = %5; END;\n")
-               .arg(named("_neuhrazeno_del"), table, unpaid("OLD."), summary, key);
+               .arg(named("_neuhrazeno_del"), table, unpaid("OLD."), summary, key,
+                    guardedTotal(QStringLiteral("Celkem - CAST(OLD.Celkem AS INTEGER)")));
 }
 
-// What the summary row holds for a total outside the program's range
-// (formats::kMaxTotal): no true total within the range can be mistaken for it.
-constexpr qint64 kOutOfRange = std::numeric_limits<qint64>::max();
+// The columns that sum Celkem of the selected rows without the sum ever
+// leaving 64 bits: the high and the low 32 bits of each amount summed apart,
+// and the count of amounts stored as reals beyond 64 bits. Each amount counts
+// as the number it reads as (CAST), as the grid shows it. fromHalves() makes
+// the total of them.
+QString halvesColumns() {
+    return QStringLiteral("coalesce(sum(CAST(Celkem AS INTEGER) / 4294967296), 0), "
+                          "coalesce(sum(CAST(Celkem AS INTEGER) % 4294967296), 0), "
+                          "coalesce(sum(CASE WHEN typeof(Celkem) = 'real' THEN abs(Celkem) >= "
+                          "9223372036854775807.0 ELSE 0 END), 0)");
+}
 
-// The summary's next total: sum when the old total and sum are whole numbers
-// within the range, else the out-of-range mark, which then stays until the
-// total is summed again. An integer sum that leaves 64 bits turns into a
-// real in SQLite; typeof() keeps any such from reaching the row.
-QString guardedTotal(const QString& sum) {
-    const QString limit = QString::number(formats::kMaxTotal);
-    return QStringLiteral(
-               "CASE WHEN Celkem BETWEEN -%1 AND %1 AND typeof(%2) = 'integer' AND %2 BETWEEN -%1 AND %1 "
-               "THEN %2 ELSE %3 END")
-        .arg(limit, sum, QString::number(kOutOfRange));
+// The total of halvesColumns(); nothing when it lies outside the program's
+// range. With fewer than 2^24 rows the low halves add up to less than 2^56,
+// so a high half that overflows alone means a total beyond the range anyway.
+std::optional<qint64> fromHalves(qint64 high, qint64 low, qint64 hugeReals) {
+    qint64 total = 0;
+    if (hugeReals == 0 && !__builtin_mul_overflow(high, qint64(1) << 32, &total) &&
+        !__builtin_add_overflow(total, low, &total) && total >= -formats::kMaxTotal &&
+        total <= formats::kMaxTotal)
+        return total;
+    return std::nullopt;
 }
 
 // The three triggers that keep a book's summary row current. An amount counts
@@ -674,14 +711,17 @@ bool SqliteEngine::completeBookTable(const QString& table) {
             // summed again once, now.
             summaries_.remove(table);
             if (summary(table).running)
-                sumAgain(table);
+                sumAgain(table, Running::Total);
         }
         // Nothing to do, the usual case, costs two looks at the schema.
-        Statement st(
-            db_, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE tbl_name = ?1 COLLATE NOCASE "
-                                "AND ((type = 'index' AND name IN (?1 || '_CisloKlic', ?1 || "
-                                "'_Neuhrazene')) OR (type = 'trigger' AND name IN (?1 || "
-                                "'_neuhrazeno_ins', ?1 || '_neuhrazeno_upd', ?1 || '_neuhrazeno_del')))"));
+        // The unpaid triggers count only in their guarded form (CAST), which
+        // never lets the running sum become a real.
+        Statement st(db_,
+                     QStringLiteral("SELECT count(*) FROM sqlite_master WHERE tbl_name = ?1 COLLATE NOCASE "
+                                    "AND ((type = 'index' AND name IN (?1 || '_CisloKlic', ?1 || "
+                                    "'_Neuhrazene')) OR (type = 'trigger' AND name IN (?1 || "
+                                    "'_neuhrazeno_ins', ?1 || '_neuhrazeno_upd', ?1 || '_neuhrazeno_del') "
+                                    "AND instr(sql, 'CAST(') > 0))"));
         st.bind(0, table);
         st.step();
         if (st.int64(0) == 5 && hasRunningUnpaid(table))
@@ -739,49 +779,41 @@ const SqliteEngine::Summary& SqliteEngine::summary(const QString& table) {
             sound = count.int64(0) == row.int64(0);
         }
         if (!sound)
-            sumAgain(table);
+            sumAgain(table, Running::Total);
     }
     return *it;
 }
 
-SqliteEngine::Summed SqliteEngine::sumBook(const QString& table) {
-    // Summed as two halves of 32 bits each, so no partial sum can leave 64
-    // bits however large the amounts; an amount stored as a real beyond 64
-    // bits puts the total out of range. Each amount counts as the number it
-    // reads as, as the grid shows it.
+SqliteEngine::Summed SqliteEngine::sumRows(const QString& table, const QString& where) {
     CachedStatement st =
-        cached(QStringLiteral(
-                   "SELECT count(*), coalesce(sum(CAST(Celkem AS INTEGER) / 4294967296), 0), "
-                   "coalesce(sum(CAST(Celkem AS INTEGER) % 4294967296), 0), "
-                   "coalesce(sum(CASE WHEN typeof(Celkem) = 'real' THEN abs(Celkem) >= 9223372036854775807.0 "
-                   "ELSE 0 END), 0) FROM ") +
-               sql::identifier(table));
+        cached(QStringLiteral("SELECT count(*), ") + halvesColumns() + QStringLiteral(" FROM ") +
+               sql::identifier(table) + (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where));
     Summed s;
     if (!st->step())
         return s;
     s.count = st->int64(0);
-    qint64 total = 0;
-    // With fewer than 2^24 rows the low halves add up to less than 2^56, so a
-    // high half that overflows alone means a total beyond the range anyway.
-    if (st->int64(3) == 0 && !__builtin_mul_overflow(st->int64(1), qint64(1) << 32, &total) &&
-        !__builtin_add_overflow(total, st->int64(2), &total) && total >= -formats::kMaxTotal &&
-        total <= formats::kMaxTotal)
-        s.total = total;
+    s.total = fromHalves(st->int64(1), st->int64(2), st->int64(3));
     return s;
 }
 
-SqliteEngine::Summed SqliteEngine::sumAgain(const QString& table) {
+SqliteEngine::Summed SqliteEngine::sumBook(const QString& table) {
+    return sumRows(table, QString());
+}
+
+SqliteEngine::Summed SqliteEngine::sumAgain(const QString& table, Running running) {
     // Written back in a transaction of its own, so that nothing changes the
     // book between the sum and the row. The out-of-range mark is written only
-    // where guarded triggers keep it; a book that cannot be written (read
-    // only, held by another program) is summed again the next time.
-    const bool markKept = summaries_.value(table).triggers == SummaryTriggers::Guarded;
+    // where guarded triggers keep it (the unpaid invoices' triggers always
+    // are); a book that cannot be written (read only, held by another
+    // program) is summed again the next time.
+    const bool unpaidOnly = running == Running::Unpaid;
+    const bool markKept = unpaidOnly || summaries_.value(table).triggers == SummaryTriggers::Guarded;
     bool writing = sqlite3_get_autocommit(db_) != 0;
     if (writing && sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
         writing = false;
     Summed s;
     try {
-        s = sumBook(table);
+        s = unpaidOnly ? sumRows(table, unpaid()) : sumBook(table);
     } catch (const DbError&) {
         if (writing)
             sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -794,7 +826,7 @@ SqliteEngine::Summed SqliteEngine::sumAgain(const QString& table) {
         try {
             Statement put(
                 db_, QStringLiteral("INSERT OR REPLACE INTO %1 (TableName, Celkem, Pocet) VALUES (?, ?, ?)")
-                         .arg(totalsTable()));
+                         .arg(unpaidOnly ? unpaidTable() : totalsTable()));
             put.bind(0, table).bind(1, s.total.value_or(kOutOfRange)).bind(2, s.count);
             put.run();
         } catch (const DbError&) {
@@ -824,7 +856,7 @@ std::optional<qint64> SqliteEngine::bookTotal(const QString& table) {
     }
     // Out of range, or no longer whole: the sum may have come back into the
     // range (the large amounts deleted), so it is summed again.
-    return sumAgain(table).total;
+    return sumAgain(table, Running::Total).total;
 }
 
 qint64 SqliteEngine::bookCount(const QString& table) {
@@ -864,33 +896,50 @@ bool SqliteEngine::hasRunningUnpaid(const QString& table) {
 UnpaidFigures SqliteEngine::unpaidFigures(const QString& table, const QDate& today) {
     UnpaidFigures f;
     const QString t = sql::identifier(table);
-    {
-        // A table without the triggers (made by another tool, or a file that
-        // could not take them) is counted instead.
-        const bool running = hasRunningUnpaid(table);
-        CachedStatement st =
-            running
-                ? cached(
-                      QStringLiteral("SELECT Pocet, Celkem FROM %1 WHERE TableName = ?").arg(unpaidTable()))
-                : cached(QStringLiteral("SELECT count(*), coalesce(sum(Celkem), 0) FROM %1 WHERE %2")
-                             .arg(t, unpaid()));
-        if (running)
+    // A table without the triggers (made by another tool, or a file that
+    // could not take them) is counted instead.
+    if (hasRunningUnpaid(table)) {
+        bool sound = false;
+        {
+            CachedStatement st = cached(
+                QStringLiteral("SELECT Pocet, Celkem, typeof(Celkem) = 'integer' FROM %1 WHERE TableName = ?")
+                    .arg(unpaidTable()));
             st->bind(0, table);
-        if (st->step()) {
-            f.unpaidCount = st->int64(0);
-            f.unpaidSum = st->int64(1);
+            if (st->step()) {
+                f.unpaidCount = st->int64(0);
+                const qint64 sum = st->int64(1);
+                sound = st->int64(2) == 1 && sum >= -formats::kMaxTotal && sum <= formats::kMaxTotal;
+                if (sound)
+                    f.unpaidSum = sum;
+            }
         }
+        // Out of range, or no longer whole: the sum may have come back into
+        // the range (the large amounts deleted), so it is summed again.
+        if (!sound) {
+            const Summed s = sumAgain(table, Running::Unpaid);
+            f.unpaidCount = s.count;
+            f.unpaidSum = s.total;
+        }
+    } else {
+        const Summed s = sumRows(table, unpaid());
+        f.unpaidCount = s.count;
+        f.unpaidSum = s.total;
     }
     // Overdue: the unpaid ones less those not yet due, which are few in a real
     // book and read from the index of unpaid due dates. A due date with a
     // time of day still falls on its day: "2026-11-05 10:30" >= "2026-11-05".
-    CachedStatement st =
-        cached(QStringLiteral("SELECT count(*), coalesce(sum(Celkem), 0) FROM %1 WHERE %2 AND Datum2 >= ?")
-                   .arg(t, unpaid()));
+    CachedStatement st = cached(QStringLiteral("SELECT count(*), %1 FROM %2 WHERE %3 AND Datum2 >= ?")
+                                    .arg(halvesColumns(), t, unpaid()));
     st->bind(0, formats::dateToDb(today));
     if (st->step()) {
         f.overdueCount = f.unpaidCount - st->int64(0);
-        f.overdueSum = f.unpaidSum - st->int64(1);
+        const std::optional<qint64> notYetDue = fromHalves(st->int64(1), st->int64(2), st->int64(3));
+        qint64 overdue = 0;
+        if (f.unpaidSum && notYetDue && !__builtin_sub_overflow(*f.unpaidSum, *notYetDue, &overdue) &&
+            overdue >= -formats::kMaxTotal && overdue <= formats::kMaxTotal)
+            f.overdueSum = overdue;
+        else
+            f.overdueSum = std::nullopt;
     }
     return f;
 }

@@ -86,9 +86,16 @@ private:
     SummaryTriggers summaryTriggersOf(const QString& table);
     // What keeps the book's total, checked against the table at first use.
     const Summary& summary(const QString& table);
+    // The count and total of the rows where the condition holds (all rows
+    // when it is empty); the total never leaves 64 bits on the way.
+    Summed sumRows(const QString& table, const QString& where);
     Summed sumBook(const QString& table);
-    // Sums the book and puts the result into its summary row where it can.
-    Summed sumAgain(const QString& table);
+    // The two running sums of a book: its total (SouhrnKnih) and that of its
+    // unpaid invoices (SouhrnNeuhrazenych).
+    enum class Running { Total, Unpaid };
+    // Sums the book, or its unpaid invoices, and puts the result into the
+    // summary row where it can.
+    Summed sumAgain(const QString& table, Running running);
     bool hasRunningUnpaid(const QString& table);
     // Runs the statements as one transaction: all of them or, when one
     // fails, none (the DbError is passed on).

@@ -2,6 +2,7 @@
 // duplicate invoice number and the unpaid and overdue figures. Each is checked for its answers and for
 // reading the book through its index, never by a scan.
 
+#include "base/Payment.h"
 #include "db/Database.h"
 #include "support/BookFile.h"
 #include "support/TestFolder.h"
@@ -57,9 +58,11 @@ BookRecord invoice(const QString& cislo, qint64 units, const QDate& due, const Q
 
 namespace QTest {
 template <> char* toString(const UnpaidFigures& f) {
-    return qstrdup(QByteArray::number(f.unpaidCount) + " / " + QByteArray::number(f.unpaidSum) +
-                   ", overdue " + QByteArray::number(f.overdueCount) + " / " +
-                   QByteArray::number(f.overdueSum));
+    const auto sum = [](const std::optional<qint64>& s) {
+        return s ? QByteArray::number(*s) : QByteArray("out of range");
+    };
+    return qstrdup(QByteArray::number(f.unpaidCount) + " / " + sum(f.unpaidSum) + ", overdue " +
+                   QByteArray::number(f.overdueCount) + " / " + sum(f.overdueSum));
 }
 } // namespace QTest
 
@@ -171,6 +174,85 @@ private slots:
         QCOMPARE(older.unpaidFigures(kBook, d), after[1]);
         older.exec("UPDATE FDosle SET Datum3 = '2026-03-30' WHERE Cislo = 'F'");
         QCOMPARE(older.unpaidFigures(kBook, d), figures(3, 5300, 1, -300));
+    }
+
+    // Amounts that another program wrote past the program's limits never give
+    // a wrong sum, an error or a real in the running sum: the sum is then
+    // said to be out of range, and it is right again once they are gone. The
+    // same on a new book, on an earlier version's book that gets its running
+    // sum only now, and on a book whose triggers let the sum become a real.
+    void unpaidFiguresOfHugeAmounts_data() {
+        QTest::addColumn<QString>("book");
+        QTest::addColumn<QStringList>("huge"); // overdue amounts as the other program wrote them
+        QTest::addColumn<QVariant>("unpaid");  // the unpaid sum with the two ordinary invoices
+        const QVariant outOfRange;
+        for (const char* book : {"new", "earlier", "unguarded"}) {
+            auto row = [&](const char* name) -> QTestData& {
+                return QTest::newRow(qPrintable(QString(book) + ": " + name)) << QString(book);
+            };
+            row("ten of 99 999 999 999 999") << QStringList(10, "999999999999990000") << outOfRange;
+            row("two of 900 trillion")
+                << QStringList{"9000000000000000000", "9000000000000000000"} << outOfRange;
+            row("out and back") << QStringList{"9000000000000000000", "9000000000000000000",
+                                               "-9000000000000000000", "-9000000000000000000", "70000"}
+                                << QVariant(qlonglong(3 * 10000 + 70000));
+            row("a real beyond 64 bits") << QStringList{"1e30"} << outOfRange;
+        }
+    }
+    void unpaidFiguresOfHugeAmounts() {
+        QFETCH(QString, book);
+        QFETCH(QStringList, huge);
+        QFETCH(QVariant, unpaid);
+        const QDate d(2026, 3, 31);
+        TestFolder dir;
+        Database db;
+        makeBookFile(db, dir.file("Ordovan.mdb"));
+        // One overdue and one not yet due, of 1,00 and 2,00.
+        insertRecords(db, kBook, {invoice("A", 1, d.addDays(-5)), invoice("B", 2, d.addDays(5))});
+        if (book == "earlier")
+            db.exec("DROP TRIGGER FDosle_neuhrazeno_ins; DROP TRIGGER FDosle_neuhrazeno_upd; "
+                    "DROP TRIGGER FDosle_neuhrazeno_del; DROP INDEX FDosle_Neuhrazene; DROP TABLE "
+                    "SouhrnNeuhrazenych");
+        if (book == "unguarded")
+            db.exec(
+                "DROP TRIGGER FDosle_neuhrazeno_ins; CREATE TRIGGER FDosle_neuhrazeno_ins AFTER INSERT ON "
+                "FDosle WHEN (NEW.Datum3 IS NULL OR NEW.Datum3 = '') BEGIN UPDATE SouhrnNeuhrazenych "
+                "SET Celkem = Celkem + NEW.Celkem, Pocet = Pocet + 1 WHERE TableName = 'FDosle'; END");
+        db.exec("PRAGMA ignore_check_constraints = 1"); // as a program that goes round them
+        for (int i = 0; i < huge.size(); ++i)
+            db.exec(QString("INSERT INTO FDosle (Cislo, Celkem, Datum1, Datum2) VALUES ('H%1', %2, "
+                            "'2026-01-01', '2026-02-01')")
+                        .arg(i)
+                        .arg(huge[i]));
+        db.close();
+        db.open(dir.file("Ordovan.mdb"));
+        // At start a book gets the guarded running sum, whatever it holds.
+        QVERIFY(db.completeBookTable(kBook));
+        const std::optional<qint64> sum =
+            unpaid.isValid() ? std::optional<qint64>(unpaid.toLongLong()) : std::nullopt;
+        const std::optional<qint64> overdue = sum ? std::optional<qint64>(*sum - 2 * 10000) : std::nullopt;
+        const qint64 count = 2 + huge.size();
+        for (int look = 0; look < 2; ++look)
+            QCOMPARE(db.unpaidFigures(kBook, d), (UnpaidFigures{count, sum, count - 1, overdue}));
+        if (!sum)
+            QCOMPARE(unpaidStatusText(db.unpaidFigures(kBook, d), "CZK"),
+                     QString("Neuhrazeno: %1 / součet přesahuje rozsah programu · Po splatnosti: %2 / součet "
+                             "přesahuje rozsah programu")
+                         .arg(count)
+                         .arg(count - 1));
+        {
+            Statement row(db.handle(),
+                          "SELECT typeof(Celkem), Pocet FROM SouhrnNeuhrazenych WHERE TableName = 'FDosle'");
+            QVERIFY(row.step());
+            QCOMPARE(row.text(0), QString("integer"));
+            QCOMPARE(row.int64(1), count);
+        }
+        // A new invoice and a payment keep the sum where it is.
+        insertRecord(db, kBook, invoice("C", 4, d.addDays(-1)));
+        db.exec("UPDATE FDosle SET Datum3 = '2026-03-30' WHERE Cislo = 'C'");
+        QCOMPARE(db.unpaidFigures(kBook, d), (UnpaidFigures{count, sum, count - 1, overdue}));
+        db.exec("DELETE FROM FDosle WHERE Cislo LIKE 'H%'");
+        QCOMPARE(db.unpaidFigures(kBook, d), figures(2, 3, 1, 1));
     }
 
     // At a store the figures cost a look at the running sums and at the

@@ -414,10 +414,11 @@ private slots:
             QCOMPARE(summaryRow(db), "integer " + count);
         }
         {
+            // The total's three triggers and the unpaid invoices' three, all guarded.
             Statement triggers(db.handle(), "SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND "
                                             "tbl_name = 'FDosle' AND instr(sql, 'CAST(') > 0");
             QVERIFY(triggers.step());
-            QCOMPARE(triggers.int64(0), 3);
+            QCOMPARE(triggers.int64(0), 6);
         }
         db.exec("DELETE FROM FDosle WHERE Cislo LIKE 'L%'");
         QCOMPARE(totalOf(db), QVariant(qlonglong(10000)));
