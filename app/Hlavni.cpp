@@ -3,6 +3,7 @@
 #include "app/DataFolder.h"
 #include "app/FitLabel.h"
 #include "app/OverdueDelegate.h"
+#include "backup/BackupProgress.h"
 #include "base/Dialogy.h"
 #include "base/ErrorReport.h"
 #include "base/Formats.h"
@@ -225,11 +226,21 @@ bool THlavni::startUp() {
                                    "Kontaktujte autora programu."));
             return false;
         }
-        // A book of an earlier version gets the indexes of this one, once; a
-        // file that cannot take them (read only) works on without them.
-        connection_.completeBookTable(table);
+        completeBookTable(table);
     }
     return true;
+}
+
+void THlavni::completeBookTable(const QString& table) {
+    // A book of an earlier version gets the indexes and running sums of this
+    // one, once; a file that cannot take them (read only) works on without
+    // them. On a large book that takes a while, so a window says what goes on
+    // (the connection is used by nothing else meanwhile).
+    backups::runWithProgress(this, QStringLiteral("Úprava knihy faktur pro tuto verzi programu ..."), false,
+                             [&](const bookcopy::Progress&) {
+                                 connection_.completeBookTable(table);
+                                 return QString();
+                             });
 }
 
 // ---- Layout: the grid and the status line ----
@@ -666,7 +677,7 @@ void THlavni::reopenDatabase() {
         for (const BookProfile& book : bookProfiles()) {
             if (!connection_.bookTableExists(book.table))
                 connection_.createBookTable(book.table);
-            connection_.completeBookTable(book.table);
+            completeBookTable(book.table);
         }
         OpenBook();
         ShowTotal();

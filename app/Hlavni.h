@@ -138,6 +138,8 @@ private:
     void startDailyBackup();
     void dailyBackupProgress(qint64 done, qint64 total);
     void dailyBackupFinished(const QString& error);
+    // Brings a book table of an earlier version up to this one.
+    void completeBookTable(const QString& table);
     // Opens the book file again after it was replaced: the connection, the
     // tables, the grid, the counter and the total.
     void reopenDatabase();
