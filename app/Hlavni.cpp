@@ -45,7 +45,7 @@ THlavni::THlavni(const QString& programDir, const QString& dataDir, QWidget* par
     if (!started_)
         return;
     // Start-up is complete: the grid shows the current book and its total.
-    today_ = QDate::currentDate();
+    today_ = clock_().date();
     model_->setToday(today_);
     try {
         OpenBook();
@@ -435,8 +435,15 @@ void THlavni::ShowUnpaid() {
     La_Neuhrazeno->setToolTip(text);
 }
 
+void THlavni::setClock(std::function<QDateTime()> clock) {
+    clock_ = std::move(clock);
+    if (dayTimer_)
+        watchForNextDay();
+}
+
 void THlavni::watchForNextDay() {
-    const QDate now = QDate::currentDate();
+    const QDateTime moment = clock_();
+    const QDate now = moment.date();
     if (now != today_) {
         today_ = now;
         model_->setToday(today_);
@@ -445,7 +452,7 @@ void THlavni::watchForNextDay() {
     }
     // Woken just after midnight, and at least hourly, so that a changed clock
     // or a machine that slept is noticed too.
-    const qint64 toMidnight = QDateTime::currentDateTime().msecsTo(QDateTime(now.addDays(1), QTime(0, 0)));
+    const qint64 toMidnight = moment.msecsTo(QDateTime(now.addDays(1), QTime(0, 0)));
     dayTimer_->start(int(std::clamp<qint64>(toMidnight + 500, 1000, 3600 * 1000)));
 }
 

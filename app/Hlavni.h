@@ -18,9 +18,11 @@
 #include "settings/BookSettings.h"
 #include "settings/TINI.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QMainWindow>
 #include <QPoint>
+#include <functional>
 #include <memory>
 
 class BookModel;
@@ -72,6 +74,9 @@ public:
     // The save dialog of the export command. The desktop's own by default;
     // a caller that cannot show one (a test) puts another in its place.
     void setSaveDialog(exportbook::SaveDialog dialog);
+    // The clock that tells the day for the overdue invoices and when the next
+    // one begins; the system's by default, another one in a test.
+    void setClock(std::function<QDateTime()> clock);
     // The open dialog of the import command, the same way.
     void setOpenDialog(importbook::OpenDialog dialog);
 
@@ -201,6 +206,7 @@ private:
     QLabel* La_Celkem = nullptr;
     QLabel* La_Neuhrazeno = nullptr;
     // The day the overdue invoices are judged on, and the timer that notices the next one.
+    std::function<QDateTime()> clock_ = [] { return QDateTime::currentDateTime(); };
     QDate today_;
     QTimer* dayTimer_ = nullptr;
     QLabel* La_Zaloha = nullptr;

@@ -849,7 +849,9 @@ UnpaidFigures PgEngine::unpaidFigures(const QString& table, const QDate& today) 
             .arg(t, unpaid()),
         Params().add(formats::dateToDb(today)));
     f.overdueCount = f.unpaidCount - r.int64(0, 0);
-    f.overdueSum = f.unpaidSum - r.int64(0, 1);
+    // The server's tables take no amount beyond the program's limits, so the
+    // sums stay within the range.
+    f.overdueSum = *f.unpaidSum - r.int64(0, 1);
     return f;
 }
 

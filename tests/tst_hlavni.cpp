@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QFont>
 #include <QHeaderView>
 #include <QLabel>
@@ -313,6 +314,32 @@ private slots:
                              }));
         QCOMPARE(figures(), QString("Neuhrazeno: 2 / 250 007,00 CZK · Po splatnosti: 2 / 250 007,00 CZK"));
         // The overdue row is marked in the grid, the one not due is not.
+        QCOMPARE(grid(w)->model()->index(0, 0).data(BookModel::kOverdueDaysRole).toLongLong(), 1);
+        QVERIFY(rec.boxes.isEmpty());
+    }
+
+    // Midnight: an invoice due today becomes overdue when the next day begins,
+    // in the status line and in the grid, without any command.
+    void overdueFromMidnight() {
+        const QDate today(2026, 12, 15);
+        BookRecord due = recordNumbered("DNES");
+        due.celkem = 500 * 10000;
+        due.datum1 = today.addDays(-14);
+        due.datum2 = today;
+        TestFolder dir;
+        prepareProgramFolder(dir, {due});
+        MessageRecorder rec;
+        THlavni w(dir.path());
+        QVERIFY(w.started());
+        // A second before midnight, and running on from there.
+        QElapsedTimer running;
+        running.start();
+        w.setClock([&] { return QDateTime(today, QTime(23, 59, 59)).addMSecs(running.elapsed()); });
+        const auto figures = [&w] { return statusText(w, "La_Neuhrazeno").replace(QChar(0xA0), u' '); };
+        QCOMPARE(figures(), QString("Neuhrazeno: 1 / 500,00 CZK · Po splatnosti: 0 / 0,00 CZK"));
+        QCOMPARE(grid(w)->model()->index(0, 0).data(BookModel::kOverdueDaysRole).toLongLong(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            figures(), QString("Neuhrazeno: 1 / 500,00 CZK · Po splatnosti: 1 / 500,00 CZK"), 10000);
         QCOMPARE(grid(w)->model()->index(0, 0).data(BookModel::kOverdueDaysRole).toLongLong(), 1);
         QVERIFY(rec.boxes.isEmpty());
     }
