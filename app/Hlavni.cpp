@@ -235,7 +235,13 @@ void THlavni::completeBookTable(const QString& table) {
     // A book of an earlier version gets the indexes and running sums of this
     // one, once; a file that cannot take them (read only) works on without
     // them. On a large book that takes a while, so a window says what goes on
-    // (the connection is used by nothing else meanwhile).
+    // (the connection is used by nothing else meanwhile). The server's
+    // connection also looks for other workstations' changes on this thread,
+    // so it is not lent to another one.
+    if (connection_.isServer()) {
+        connection_.completeBookTable(table);
+        return;
+    }
     backups::runWithProgress(this, QStringLiteral("Úprava knihy faktur pro tuto verzi programu ..."), false,
                              [&](const bookcopy::Progress&) {
                                  connection_.completeBookTable(table);
