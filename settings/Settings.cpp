@@ -98,17 +98,6 @@ void writeTINI(const QString& path, const TINI& t) {
     f.save();
 }
 
-QStringList readHistory(const QString& path) {
-    const IniFile f(path);
-    QStringList history;
-    for (int n = 1; n <= kHistorySize; ++n) {
-        QString v = f.readString(kSeznam, QStringLiteral("Polozka%1").arg(n), kEmptySlot);
-        if (v != kEmptySlot && !v.isEmpty())
-            history.append(v);
-    }
-    return history;
-}
-
 namespace {
 
 // A text the file cannot give back unchanged: a character outside the code
@@ -121,6 +110,19 @@ bool storableHistoryText(const QString& text) {
 }
 
 } // namespace
+
+QStringList readHistory(const QString& path) {
+    const IniFile f(path);
+    QStringList history;
+    for (int n = 1; n <= kHistorySize; ++n) {
+        QString v = f.readString(kSeznam, QStringLiteral("Polozka%1").arg(n), kEmptySlot);
+        // A text the next save would leave out (a NUL that another program
+        // wrote) is not offered either: the history holds what it keeps.
+        if (v != kEmptySlot && !v.isEmpty() && storableHistoryText(v))
+            history.append(v);
+    }
+    return history;
+}
 
 void writeHistory(const QString& path, const QStringList& history) {
     if (history.isEmpty())

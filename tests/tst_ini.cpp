@@ -345,6 +345,15 @@ private slots:
         QCOMPARE(f.readString("Seznam", "Polozka3", ""), QString("b"));
         QCOMPARE(f.readString("Seznam", "Polozka20", ""), QString("none"));
         QCOMPARE(settings::readHistory(path), (QStringList{"a", "b"}));
+
+        // An item with a NUL in it (another program wrote the file) cannot be
+        // saved again; it is not shown either, so a save keeps what was read.
+        dir.write("Ordovan.ini",
+                  QByteArray("[Seznam]\r\nPolozka1=x\r\nPolozka2=a") + '\0' + "b\r\nPolozka3=y\r\n");
+        const QStringList read = settings::readHistory(path);
+        QCOMPARE(read, (QStringList{"x", "y"}));
+        settings::writeHistory(path, read);
+        QCOMPARE(settings::readHistory(path), read);
     }
 
     void geometryAndWidths() {
