@@ -11,6 +11,7 @@
 
 #include <QDate>
 #include <QLocale>
+#include <QStringDecoder>
 #include <QTime>
 #include <cstdint>
 
@@ -129,9 +130,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             } else if (isDateField(f)) {
                 FUZZ_CHECK(c.text && isIsoDate(cellBytes(c)), shown);
             } else {
+                // Decoded as it stands: a mark of byte order at a value's
+                // start is a character of the value, not skipped.
                 const QByteArray utf8 = cellBytes(c);
-                const QString text = QString::fromUtf8(utf8);
-                FUZZ_CHECK(c.size > 0 && text.toUtf8() == utf8, shown);
+                QStringDecoder decode(QStringDecoder::Utf8, QStringConverter::Flag::ConvertInitialBom);
+                const QString text = decode(utf8);
+                FUZZ_CHECK(c.size > 0 && !decode.hasError() && text.toUtf8() == utf8, shown);
                 FUZZ_CHECK(text.toUcs4().size() <= fieldMaxLength(f), shown);
             }
         }
