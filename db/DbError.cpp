@@ -102,6 +102,34 @@ DbError::DbError(Kind kind, const QString& engineMessage, const QString& column,
 DbError::DbError(Composed, Kind kind, const QString& message, const QString& engineMessage)
     : AppError(message), engine_(engineMessage), kind_(kind) {}
 
+DbError DbError::onServer(Kind kind, const QString& engineMessage) {
+    QString czech;
+    switch (kind) {
+    case Kind::Busy:
+        czech = QStringLiteral("Záznamy knihy na serveru právě mění jiný uživatel. Zkuste to prosím znovu.");
+        break;
+    case Kind::Full:
+        czech =
+            QStringLiteral("Na databázovém serveru není dost místa; změna knihy nebyla uložena. Obraťte se "
+                           "na správce serveru.");
+        break;
+    case Kind::ReadOnly:
+        czech = QStringLiteral("Do knihy na serveru nesmíte zapisovat; změna nebyla uložena. Oprávnění "
+                               "k zápisu nastavuje správce serveru.");
+        break;
+    case Kind::Corrupt:
+        czech = QStringLiteral("Data knihy na serveru jsou poškozená. Obraťte se na správce serveru.");
+        break;
+    case Kind::NoMemory:
+        czech = QStringLiteral("Databázovému serveru došla paměť. Zkuste to prosím znovu.");
+        break;
+    default:
+        return DbError(kind, engineMessage);
+    }
+    return DbError(Composed{}, kind, engineMessage.isEmpty() ? czech : czech + u'\n' + engineMessage,
+                   engineMessage);
+}
+
 DbError DbError::refusal(Kind kind, const QString& czech) {
     return DbError(Composed{}, kind, czech.isEmpty() ? userText(kind) : czech, QString());
 }

@@ -45,6 +45,10 @@ public:
     // One of the program's own refusals: the kind's Czech text (or the one
     // given), no engine message.
     static DbError refusal(Kind kind, const QString& czech = QString());
+    // An error of a book on a database server: where the file engine's text
+    // speaks of the book's file and the disk, the server's says what it
+    // means there.
+    static DbError onServer(Kind kind, const QString& engineMessage);
 
     Kind kind() const noexcept { return kind_; }
     const QString& engineMessage() const noexcept { return engine_; }

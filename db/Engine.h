@@ -83,6 +83,10 @@ public:
     // Asked for every row scanned, a row without a value included. Celkem
     // comes as a number, every other column as text.
     virtual bool matches(const CellView& value) = 0;
+    // Asked now and then while a server engine waits for the server (a long
+    // scan that lets no row through, a book another workstation holds), so
+    // the caller can keep its windows painted. What it throws ends the scan.
+    virtual void waiting() {}
 };
 
 // The Ids of the rows a column scan let through, in Id order.

@@ -7,6 +7,7 @@
 #include <QDate>
 #include <charconv>
 #include <libpq-fe.h>
+#include <poll.h>
 
 // ---- Errors ----
 
@@ -48,17 +49,17 @@ DbError errorOf(PGconn* conn, const PGresult* r) {
     if (state == "22001" || state == "54000")
         return DbError(Kind::TooBig, message);
     if (state == "40001" || state == "40P01" || state == "55P03" || state == "55006")
-        return DbError(Kind::Busy, message);
+        return DbError::onServer(Kind::Busy, message);
     if (state == "53100")
-        return DbError(Kind::Full, message);
+        return DbError::onServer(Kind::Full, message);
     if (state == "53200")
-        return DbError(Kind::NoMemory, message);
+        return DbError::onServer(Kind::NoMemory, message);
     if (state == "25006" || state == "42501")
-        return DbError(Kind::ReadOnly, message);
+        return DbError::onServer(Kind::ReadOnly, message);
     if (state.startsWith("08") || state.startsWith("57P"))
         return DbError(Kind::Disconnected, message);
     if (state == "XX001" || state == "XX002")
-        return DbError(Kind::Corrupt, message);
+        return DbError::onServer(Kind::Corrupt, message);
     return DbError(Kind::Other, message);
 }
 
@@ -212,6 +213,37 @@ Result Connection::run(const QString& sql, const Params& params) {
         it = prepared_.insert(sql, name);
     }
     return take(PQexecPrepared(conn_, it->constData(), params.size(), params.values(), nullptr, nullptr, 0));
+}
+
+Result Connection::runWaiting(const QByteArray& sql, const Params& params,
+                              const std::function<void()>& waiting) {
+    ensureConnected();
+    if (!PQsendQueryParams(conn_, sql.constData(), params.size(), nullptr, params.values(), nullptr, nullptr,
+                           0))
+        return take(nullptr);
+    try {
+        while (PQconsumeInput(conn_) && PQisBusy(conn_)) {
+            pollfd socket{PQsocket(conn_), POLLIN, 0};
+            ::poll(&socket, 1, 50);
+            waiting();
+        }
+    } catch (...) {
+        if (PGcancel* cancel = PQgetCancel(conn_)) {
+            char error[256];
+            PQcancel(cancel, error, sizeof error);
+            PQfreeCancel(cancel);
+        }
+        while (PGresult* r = PQgetResult(conn_))
+            PQclear(r);
+        throw;
+    }
+    // One statement gives one result; a lost connection gives none.
+    PGresult* last = nullptr;
+    while (PGresult* r = PQgetResult(conn_)) {
+        PQclear(last);
+        last = r;
+    }
+    return take(last);
 }
 
 Result Connection::exec(const QString& statements) {
@@ -440,15 +472,19 @@ public:
     explicit Reader(const ServerAddress& address) : conn_(address) {}
 
     // Opens a cursor for the statement; its name.
-    QByteArray open(const QString& select, const Params& params) {
+    QByteArray open(const QString& select, const Params& params,
+                    const std::function<void()>* waiting = nullptr) {
         if (open_ == 0)
             conn_.exec(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"));
         const QByteArray cursor = "ordovan_c" + QByteArray::number(++serial_);
         const QByteArray text = "DECLARE " + cursor + " NO SCROLL CURSOR FOR " + select.toUtf8();
         ++open_;
         try {
-            conn_.take(PQexecParams(conn_.handle(), text.constData(), params.size(), nullptr, params.values(),
-                                    nullptr, nullptr, 0));
+            if (waiting)
+                conn_.runWaiting(text, params, *waiting);
+            else
+                conn_.take(PQexecParams(conn_.handle(), text.constData(), params.size(), nullptr,
+                                        params.values(), nullptr, nullptr, 0));
         } catch (...) {
             close(QByteArray());
             throw;
@@ -456,8 +492,10 @@ public:
         return cursor;
     }
 
-    Result fetch(const QByteArray& cursor, int rows) {
+    Result fetch(const QByteArray& cursor, int rows, const std::function<void()>* waiting = nullptr) {
         const QByteArray text = "FETCH FORWARD " + QByteArray::number(rows) + " FROM " + cursor;
+        if (waiting)
+            return conn_.runWaiting(text, Params(), *waiting);
         return conn_.take(PQexec(conn_.handle(), text.constData()));
     }
 
@@ -483,9 +521,11 @@ namespace {
 // A cursor's rows, fetched a batch at a time.
 class Batches {
 public:
-    Batches(PgEngine::Reader& reader, const QString& select, const Params& params, int batch)
-        : reader_(reader), batch_(batch) {
-        cursor_ = reader_.open(select, params);
+    // waiting, when given, is called while the server works on a batch.
+    Batches(PgEngine::Reader& reader, const QString& select, const Params& params, int batch,
+            std::function<void()> waiting = {})
+        : reader_(reader), batch_(batch), waiting_(std::move(waiting)) {
+        cursor_ = reader_.open(select, params, waiting_ ? &waiting_ : nullptr);
     }
     ~Batches() { reader_.close(cursor_); }
     Batches(const Batches&) = delete;
@@ -497,7 +537,7 @@ public:
             return true;
         if (done_)
             return false;
-        result_ = reader_.fetch(cursor_, batch_);
+        result_ = reader_.fetch(cursor_, batch_, waiting_ ? &waiting_ : nullptr);
         row_ = 0;
         done_ = result_.rows() < batch_;
         return result_.rows() > 0;
@@ -510,6 +550,7 @@ private:
     QByteArray cursor_;
     Result result_;
     int batch_;
+    std::function<void()> waiting_;
     int row_ = -1;
     bool done_ = false;
 };
@@ -552,7 +593,8 @@ class ServerScanCursor final : public ScanCursor {
 public:
     ServerScanCursor(PgEngine::Reader& reader, const QString& select, const Params& params,
                      ColumnPredicate& predicate, bool amount)
-        : rows_(reader, select, params, 500), predicate_(predicate), amount_(amount) {}
+        : rows_(reader, select, params, 500, [&predicate] { predicate.waiting(); }), predicate_(predicate),
+          amount_(amount) {}
     bool next() override {
         while (rows_.next()) {
             const Result& r = rows_.result();

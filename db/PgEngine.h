@@ -76,6 +76,11 @@ public:
     Result run(const QString& sql, const Params& params = Params());
     // Runs statement text without values (several statements allowed).
     Result exec(const QString& statements);
+    // Runs one statement with its values (not prepared), calling waiting
+    // about every 50 ms while the server works on it, so that a window can
+    // be painted during a long scan. Whatever waiting throws cancels the
+    // statement and goes on to the caller.
+    Result runWaiting(const QByteArray& sql, const Params& params, const std::function<void()>& waiting);
     // Runs statements as one transaction: all of them or none.
     void execInTransaction(const QString& statements);
     // The result of a statement run by hand; throws DbError when it failed.

@@ -182,6 +182,13 @@ public:
 
     std::optional<ColumnSearch> search() const override { return matcher_.search(); }
 
+    void waiting() override {
+        if (idle_ && clock_.elapsed() > 50) {
+            (*idle_)();
+            clock_.restart();
+        }
+    }
+
     bool matches(const CellView& value) override {
         if (idle_ && (++rows_ & 0xFFF) == 0 && clock_.elapsed() > 50) {
             (*idle_)();

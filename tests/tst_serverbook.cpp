@@ -511,6 +511,65 @@ private slots:
                  QString("Záznam mezitím změnil jiný uživatel, vaše změ"));
     }
 
+    // A search the server keeps working on (here: another workstation holds
+    // the book locked) leaves the window painted: the idle call comes while
+    // it waits, and the search goes on to its match once the book is free.
+    void searchWaitingForTheServerKeepsTheWindowPainted() {
+        if (!server_)
+            QSKIP("the server's own");
+        Database db;
+        freshBook(db);
+        insertNumbered(db, kBook, 50);
+        Database other;
+        other.openServer(serverDb_->address());
+        other.exec(QStringLiteral("BEGIN; LOCK TABLE \"%1\" IN ACCESS EXCLUSIVE MODE").arg(kBook));
+        int idle = 0;
+        const qint64 found = search::scanColumn(db, kBook, Field::Cislo, "f42", true, 0, {}, [&] {
+            if (idle++ == 0)
+                other.exec("ROLLBACK");
+        });
+        QVERIFY(idle > 0);
+        QCOMPARE(found, qint64(42));
+    }
+
+    // A store the server refuses for a reason of its own is told in words of
+    // the server, not of a book file and a disk: a user without the right to
+    // write, and a row another workstation holds locked.
+    void serverRefusalsSpeakOfTheServer() {
+        if (!server_)
+            QSKIP("the server's own");
+        Database db;
+        freshBook(db);
+        const qint64 id = db.insertRecord(kBook, valuesOf("R1", 100));
+        const auto refusal = [&](auto store) {
+            try {
+                store();
+            } catch (const DbError& e) {
+                return std::make_pair(e.kind(), e.message());
+            }
+            return std::make_pair(DbError::Kind::Other, QString());
+        };
+        db.exec("SET default_transaction_read_only = on");
+        auto [kind, text] = refusal([&] { db.insertRecord(kBook, valuesOf("R2", 200)); });
+        QCOMPARE(kind, DbError::Kind::ReadOnly);
+        QVERIFY2(text.startsWith("Do knihy na serveru nesmíte zapisovat; změna nebyla uložena."),
+                 qPrintable(text));
+        QVERIFY(!text.contains("soubor", Qt::CaseInsensitive));
+        db.exec("SET default_transaction_read_only = off");
+
+        Database other;
+        other.openServer(serverDb_->address());
+        other.exec("BEGIN");
+        other.exec(QStringLiteral("SELECT * FROM \"%1\" WHERE \"Id\" = %2 FOR UPDATE").arg(kBook).arg(id));
+        db.exec("SET lock_timeout = '200ms'");
+        std::tie(kind, text) = refusal([&] { db.deleteRecord(kBook, id); });
+        QCOMPARE(kind, DbError::Kind::Busy);
+        QVERIFY2(text.startsWith("Záznamy knihy na serveru právě mění jiný uživatel."), qPrintable(text));
+        other.exec("ROLLBACK");
+        db.deleteRecord(kBook, id);
+        QCOMPARE(db.bookCount(kBook), qint64(0));
+    }
+
     // The server restarts under a workstation (a cluster of the test's own,
     // the shared one serves the other suites meanwhile): the next store is
     // refused in Czech, nothing stored before is lost, and the store asked
