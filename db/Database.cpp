@@ -177,6 +177,13 @@ sqlite3* Database::handle() const {
     return file_ ? file_->handle() : nullptr;
 }
 
+pg_conn* Database::serverHandle() {
+    if (!isServer())
+        return nullptr;
+    refuseWhileHeld();
+    return static_cast<PgEngine&>(engine()).readyHandle();
+}
+
 CachedStatement Database::cached(const QString& sql) {
     return fileEngine().cached(sql);
 }

@@ -23,6 +23,7 @@
 class Database;
 class SqliteEngine;
 struct sqlite3;
+struct pg_conn;
 
 // The hold of a long read on its connection, for as long as it lives.
 class ConnectionHold {
@@ -148,6 +149,10 @@ public:
     // handed and reads itself (null while closed), and its shared statements.
     sqlite3* handle() const;
     CachedStatement cached(const QString& sql);
+    // The server engine's connection, which the print module is handed for a
+    // book on a server: made again first if the server dropped it (DbError
+    // Disconnected while it cannot be); null when the books are in a file.
+    pg_conn* serverHandle();
 
 private:
     friend class ConnectionHold;

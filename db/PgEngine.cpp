@@ -746,6 +746,11 @@ PgEngine::Reader& PgEngine::reader() {
     return *reader_;
 }
 
+pg_conn* PgEngine::readyHandle() {
+    main_->run(QStringLiteral("SELECT 1"));
+    return main_->handle();
+}
+
 void PgEngine::exec(const QString& statements) {
     main_->exec(statements);
 }

@@ -112,6 +112,9 @@ public:
 
     const ServerAddress& address() const { return address_; }
     pg_conn* handle() const { return main_->handle(); }
+    // The main connection after a statement on it succeeded: a dropped one
+    // is made again first. Throws DbError.
+    pg_conn* readyHandle();
     pg::Connection& connection() const { return *main_; }
 
     QStringList userTables() override;

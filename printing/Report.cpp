@@ -89,13 +89,6 @@ QString printModulePath(const QString& programDir) {
 
 void RunReport(const QString& programDir, Database& connection, const QString& templatePath,
                const QString& heading, const QString& dataText, const QString& fourth) {
-    // The print module reads a book file through its own connection to it.
-    if (connection.isServer()) {
-        InfoBoxCaption(QStringLiteral("Upozornění"),
-                       QStringLiteral("Sestavy zatím umí tisknout jen knihu faktur v souboru vedle programu, "
-                                      "ne knihu na databázovém serveru."));
-        return;
-    }
     if (!QFileInfo(templatePath).isFile()) {
         InfoBoxCaption(QStringLiteral("Upozornění"),
                        QStringLiteral("Sestavu nelze spustit, nebyl nalezen soubor předlohy \"") +
@@ -105,11 +98,19 @@ void RunReport(const QString& programDir, Database& connection, const QString& t
     QLibrary* lib = printModule(programDir);
     if (!lib)
         throw EDLLLoadError(kCannotLoad);
-    auto report = reinterpret_cast<SestavaADOProc>(lib->resolve(pm01::kReportEntry));
-    if (!report) {
+    // The module reads the book itself, through the program's connection to
+    // the book file or to the server.
+    const bool server = connection.isServer();
+    auto fileReport = reinterpret_cast<SestavaADOProc>(lib->resolve(pm01::kReportEntry));
+    auto serverReport =
+        server ? reinterpret_cast<SestavaServerProc>(lib->resolve(pm01::kServerReportEntry)) : nullptr;
+    if (server ? !serverReport : !fileReport) {
         InfoBox(kNoProcedure);
         return;
     }
+    // A server that dropped the connection is reached again first, or the
+    // user is told so before the module starts.
+    pg_conn* serverConnection = server ? connection.serverHandle() : nullptr;
     // The path in UTF-8, so that any folder name the system can hold reaches
     // the module whole; the texts the report shows in Windows-1250.
     const QByteArray path = templatePath.toUtf8();
@@ -121,8 +122,13 @@ void RunReport(const QString& programDir, Database& connection, const QString& t
     QString failure;
     bool failed = false;
     try {
-        report(QCoreApplication::instance(), path.constData(), head.constData(), data.constData(),
-               fourth.isEmpty() ? nullptr : extra.constData(), 1, 1, connection.handle());
+        const char* period = fourth.isEmpty() ? nullptr : extra.constData();
+        if (server)
+            serverReport(QCoreApplication::instance(), path.constData(), head.constData(), data.constData(),
+                         period, 1, 1, serverConnection);
+        else
+            fileReport(QCoreApplication::instance(), path.constData(), head.constData(), data.constData(),
+                       period, 1, 1, connection.handle());
     } catch (const std::exception& e) {
         failed = true;
         failure = QString::fromUtf8(e.what());

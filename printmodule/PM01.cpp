@@ -4,6 +4,7 @@
 #include "printmodule/PM01.h"
 #include "base/Win1250.h"
 #include "printmodule/ReportRenderer.h"
+#include "printmodule/ReportSource.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -13,6 +14,7 @@
 #include <QScreen>
 #include <QStringDecoder>
 #include <cstdio>
+#include <memory>
 
 #if defined(_WIN32)
 #define PM01_EXPORT __declspec(dllexport)
@@ -75,19 +77,10 @@ void preview(const pm01::ReportRenderer& renderer) {
         showError(failure);
 }
 
-} // namespace
-
-extern "C" {
-
-PM01_EXPORT void PM01_CALL SestavaADO(void* application, const char* templatePath, const char* heading,
-                                      const char* dataText, const char* extra, std::int32_t a, std::int32_t b,
-                                      sqlite3* connection) {
-    // The host's application object is the one this library sees through Qt;
-    // the two numbers carry nothing this module needs. The fourth text is
-    // empty for the whole book, or names the period a report is limited to.
-    (void)application;
-    (void)a;
-    (void)b;
+// The report's whole run, whichever engine holds the book. The fourth text
+// is empty for the whole book, or names the period a report is limited to.
+void runReport(std::shared_ptr<pm01::ReportSource> source, const char* templatePath, const char* heading,
+               const char* dataText, const char* extra) {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
         std::fputs("PM01: sestavu lze zobrazit jen z programu s oknem.\n", stderr);
         return;
@@ -98,8 +91,8 @@ PM01_EXPORT void PM01_CALL SestavaADO(void* application, const char* templatePat
             data.set(QStringLiteral("Nadpis"), fromHost(heading));
         pm01::ReportTemplate tpl = pm01::ReportTemplate::load(pathFromHost(templatePath));
         const pm01::ReportPeriod period = pm01::ReportPeriod::parse(fromHost(extra));
-        const pm01::ReportRenderer renderer(connection, std::move(tpl), std::move(data), QDate::currentDate(),
-                                            QLocale(), period);
+        const pm01::ReportRenderer renderer(std::move(source), std::move(tpl), std::move(data),
+                                            QDate::currentDate(), QLocale(), period);
         renderer.check();
         preview(renderer);
     } catch (const pm01::ReportError& e) {
@@ -111,6 +104,30 @@ PM01_EXPORT void PM01_CALL SestavaADO(void* application, const char* templatePat
     } catch (...) {
         showError(QStringLiteral("Sestavu se nepodařilo vytvořit."));
     }
+}
+
+} // namespace
+
+extern "C" {
+
+PM01_EXPORT void PM01_CALL SestavaADO(void* application, const char* templatePath, const char* heading,
+                                      const char* dataText, const char* extra, std::int32_t a, std::int32_t b,
+                                      sqlite3* connection) {
+    // The host's application object is the one this library sees through Qt;
+    // the two numbers carry nothing this module needs.
+    (void)application;
+    (void)a;
+    (void)b;
+    runReport(pm01::ReportSource::file(connection), templatePath, heading, dataText, extra);
+}
+
+PM01_EXPORT void PM01_CALL SestavaServer(void* application, const char* templatePath, const char* heading,
+                                         const char* dataText, const char* extra, std::int32_t a,
+                                         std::int32_t b, pg_conn* connection) {
+    (void)application;
+    (void)a;
+    (void)b;
+    runReport(pm01::ReportSource::server(connection), templatePath, heading, dataText, extra);
 }
 
 PM01_EXPORT const char* PM01_CALL OznaceniVerzeDLL() {

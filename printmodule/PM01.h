@@ -8,6 +8,7 @@
 #include <cstdint>
 
 struct sqlite3;
+struct pg_conn;
 
 #if defined(_WIN32) && !defined(_WIN64)
 #define PM01_CALL __stdcall
@@ -25,6 +26,12 @@ extern "C" {
 typedef void(PM01_CALL* SestavaADOProc)(void* application, const char* templatePath, const char* heading,
                                         const char* dataText, const char* extra, std::int32_t a,
                                         std::int32_t b, sqlite3* connection);
+// The same report of a book on a PostgreSQL server, read through the
+// program's open libpq connection. The module reads in a transaction of its
+// own when the connection is idle and leaves it idle again.
+typedef void(PM01_CALL* SestavaServerProc)(void* application, const char* templatePath, const char* heading,
+                                           const char* dataText, const char* extra, std::int32_t a,
+                                           std::int32_t b, pg_conn* connection);
 // The module's version text, valid while the module is loaded.
 typedef const char*(PM01_CALL* OznaceniVerzeDLLProc)();
 }
@@ -41,6 +48,7 @@ constexpr const char* kModuleFileName = "PM01.so";
 #endif
 
 constexpr const char* kReportEntry = "SestavaADO";
+constexpr const char* kServerReportEntry = "SestavaServer";
 constexpr const char* kVersionEntry = "OznaceniVerzeDLL";
 
 } // namespace pm01

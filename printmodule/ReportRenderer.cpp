@@ -3,6 +3,7 @@
 #include "base/BookProfile.h"
 #include "base/Formats.h"
 #include "base/Payment.h"
+#include "printmodule/ReportSource.h"
 
 #include <QFontMetricsF>
 #include <QPagedPaintDevice>
@@ -13,7 +14,6 @@
 #include <cmath>
 #include <limits>
 #include <optional>
-#include <sqlite3.h>
 
 namespace pm01 {
 
@@ -25,53 +25,17 @@ const QColor kRuleColor(70, 70, 70);
 const QColor kCaptionFill(228, 232, 238);
 const QColor kStripeFill(244, 246, 248);
 
-QString dbMessage(sqlite3* db) {
-    return QStringLiteral("Data sestavy nelze načíst z databáze: %1.")
-        .arg(QString::fromUtf8(sqlite3_errmsg(db)));
+// Names reach the statements quoted, as both engines read them (the server
+// would fold an unquoted name to lower case).
+QString quoted(const QString& name) {
+    return u'"' + name + u'"';
 }
 
-// A prepared statement of the module's own, always finalised, so the program's
-// connection is left as it was found.
-class Query {
-public:
-    Query(sqlite3* db, const QString& sql) : db_(db) {
-        const QByteArray utf8 = sql.toUtf8();
-        if (sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &stmt_, nullptr) != SQLITE_OK) {
-            const QString msg = dbMessage(db);
-            sqlite3_finalize(stmt_);
-            stmt_ = nullptr;
-            throw ReportError(msg);
-        }
-    }
-    ~Query() { sqlite3_finalize(stmt_); }
-    Query(const Query&) = delete;
-    Query& operator=(const Query&) = delete;
-
-    bool step() {
-        const int rc = sqlite3_step(stmt_);
-        if (rc == SQLITE_ROW)
-            return true;
-        if (rc == SQLITE_DONE)
-            return false;
-        throw ReportError(dbMessage(db_));
-    }
-    sqlite3_stmt* handle() const { return stmt_; }
-
-private:
-    sqlite3* db_;
-    sqlite3_stmt* stmt_ = nullptr;
-};
-
-QString columnText(sqlite3_stmt* st, int i) {
-    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
-    if (!p)
-        return QString();
-    QString s = QString::fromUtf8(p, sqlite3_column_bytes(st, i));
-    // A line break typed into a field would break the table's lines.
-    for (QChar& c : s)
-        if (c.unicode() < 0x20)
-            c = u' ';
-    return s;
+QString columnList() {
+    QString list;
+    for (int i = 0; i < kFieldCount; ++i)
+        list += (i ? QStringLiteral(", ") : QString()) + quoted(fieldName(Field(i)));
+    return list;
 }
 
 } // namespace
@@ -154,15 +118,12 @@ public:
 
     int run() {
         const ReportTemplate& t = r_.tpl_;
-        QString sql = QStringLiteral("SELECT ");
-        for (int i = 0; i < kFieldCount; ++i)
-            sql += (i ? QStringLiteral(", ") : QString()) + fieldName(Field(i));
-        sql += r_.fromWhere() + QStringLiteral(" ORDER BY ");
+        QString sql =
+            QStringLiteral("SELECT ") + columnList() + r_.fromWhere() + QStringLiteral(" ORDER BY ");
         if (t.order != Field::Id)
-            sql += fieldName(t.order) + QStringLiteral(", ");
-        sql += QStringLiteral("Id");
-        Query q(r_.db_, sql);
-        r_.bind(q.handle());
+            sql += quoted(fieldName(t.order)) + QStringLiteral(", ");
+        sql += quoted(QStringLiteral("Id"));
+        const std::unique_ptr<ReportRows> q = r_.source_->rows(sql, r_.parameters());
 
         page_ = 0;
         startPage();
@@ -171,14 +132,12 @@ public:
         bool totalOverflow = false;
         QList<QStringList> lines(t.columns.size());
         const double bottom = height_ - footerH_;
-        while (q.step()) {
-            sqlite3_stmt* st = q.handle();
-            const qint64 amount = sqlite3_column_int64(st, int(Field::Celkem));
+        while (q->next()) {
+            const qint64 amount = q->number(int(Field::Celkem));
             // A book written by another program may hold amounts whose sum
             // leaves the program's range (a real beyond 64 bits among them):
             // the total is then not printed at all, never wrong.
-            const bool beyond64 = sqlite3_column_type(st, int(Field::Celkem)) == SQLITE_FLOAT &&
-                                  std::abs(sqlite3_column_double(st, int(Field::Celkem))) >= 0x1p63;
+            const bool beyond64 = q->beyond64(int(Field::Celkem));
             if (beyond64 || (amount > 0 && total > std::numeric_limits<qint64>::max() - amount) ||
                 (amount < 0 && total < std::numeric_limits<qint64>::min() - amount))
                 totalOverflow = true;
@@ -189,16 +148,16 @@ public:
                 const Field f = t.columns[c].field;
                 QString text;
                 if (t.columns[c].daysOverdue) {
-                    const QDate due = formats::dateFromDb(columnText(st, int(Field::Datum2)));
-                    const QDate paid = formats::dateFromDb(columnText(st, int(Field::Datum3)));
+                    const QDate due = formats::dateFromDb(q->text(int(Field::Datum2)));
+                    const QDate paid = formats::dateFromDb(q->text(int(Field::Datum3)));
                     if (isOverdue(due, paid, r_.printedOn_))
                         text = r_.locale_.toString(daysOverdue(due, r_.printedOn_));
                 } else if (f == Field::Celkem)
                     text = formatAmount(amount, r_.locale_);
                 else if (isDateField(f))
-                    text = formatDate(columnText(st, int(f)));
+                    text = formatDate(q->text(int(f)));
                 else
-                    text = columnText(st, int(f));
+                    text = q->text(int(f));
                 const int max = (f == Field::Celkem || isDateField(f)) ? 1 : kWrapLines;
                 lines[c].clear();
                 rowLines = std::max(rowLines, wrap(text, colW_[c] - 2 * pad_, body_, *bodyFm_, max,
@@ -526,31 +485,34 @@ private:
 
 ReportRenderer::ReportRenderer(sqlite3* db, ReportTemplate tpl, ReportData data, QDate printedOn,
                                QLocale locale, ReportPeriod period)
-    : db_(db), tpl_(std::move(tpl)), data_(std::move(data)), printedOn_(printedOn),
+    : ReportRenderer(ReportSource::file(db), std::move(tpl), std::move(data), printedOn, std::move(locale),
+                     period) {}
+
+ReportRenderer::ReportRenderer(std::shared_ptr<ReportSource> source, ReportTemplate tpl, ReportData data,
+                               QDate printedOn, QLocale locale, ReportPeriod period)
+    : source_(std::move(source)), tpl_(std::move(tpl)), data_(std::move(data)), printedOn_(printedOn),
       locale_(std::move(locale)), period_(period) {}
 
 QString ReportRenderer::fromWhere() const {
     QStringList where;
     if (period_.isSet()) {
         // A date with a time of day still falls on its day: below the day after the last.
-        const QString f = fieldName(period_.field);
-        where << f + QStringLiteral(" >= ?1 AND ") + f + QStringLiteral(" < ?2");
+        const QString f = quoted(fieldName(period_.field));
+        where << f + QStringLiteral(" >= ") + source_->parameter(1) + QStringLiteral(" AND ") + f +
+                     QStringLiteral(" < ") + source_->parameter(2);
     }
     if (tpl_.unpaidOnly)
-        where << QStringLiteral("(Datum3 IS NULL OR Datum3 = '')");
-    QString sql = QStringLiteral(" FROM ") + tableName();
+        where << QStringLiteral("(\"Datum3\" IS NULL OR \"Datum3\" = '')");
+    QString sql = QStringLiteral(" FROM ") + quoted(tableName());
     if (!where.isEmpty())
         sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
     return sql;
 }
 
-void ReportRenderer::bind(sqlite3_stmt* st) const {
+QList<QByteArray> ReportRenderer::parameters() const {
     if (!period_.isSet())
-        return;
-    const QByteArray from = formats::dateToDb(period_.from).toUtf8();
-    const QByteArray after = formats::dateToDb(period_.to.addDays(1)).toUtf8();
-    sqlite3_bind_text(st, 1, from.constData(), int(from.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_text(st, 2, after.constData(), int(after.size()), SQLITE_TRANSIENT);
+        return {};
+    return {formats::dateToDb(period_.from).toUtf8(), formats::dateToDb(period_.to.addDays(1)).toUtf8()};
 }
 
 QString ReportRenderer::periodLine() const {
@@ -568,18 +530,17 @@ QString ReportRenderer::tableName() const {
 }
 
 void ReportRenderer::check() const {
-    if (!db_)
+    if (!source_)
         throw ReportError(QStringLiteral("Tiskový modul nedostal připojení k databázi."));
     if (tableName().isEmpty())
         throw ReportError(
             QStringLiteral("Data sestavy neurčují knihu faktur (položka TypProstredi má hodnotu \"%1\").")
                 .arg(data_.value(QStringLiteral("TypProstredi"))));
-    QString sql = QStringLiteral("SELECT ");
-    for (int i = 0; i < kFieldCount; ++i)
-        sql += (i ? QStringLiteral(", ") : QString()) + fieldName(Field(i));
-    sql += QStringLiteral(" FROM ") + tableName() + QStringLiteral(" LIMIT 0");
-    Query q(db_, sql);
-    q.step();
+    source_
+        ->rows(QStringLiteral("SELECT ") + columnList() + QStringLiteral(" FROM ") + quoted(tableName()) +
+                   QStringLiteral(" LIMIT 0"),
+               {})
+        ->next();
 }
 
 QPageLayout ReportRenderer::pageLayout() const {
@@ -612,6 +573,7 @@ QString ReportRenderer::resolve(const QString& text) const {
 
 int ReportRenderer::render(QPagedPaintDevice& device, QPainter& painter) const {
     check();
+    const ReportSnapshot snapshot(*source_);
     const Widest widest = widestValues();
     const int pages = Pass(*this, device, nullptr, 0, widest).run();
     return Pass(*this, device, &painter, pages, widest).run();
@@ -621,16 +583,18 @@ ReportRenderer::Widest ReportRenderer::widestValues() const {
     // The amounts' and the total's largest magnitude, as a count of integer
     // digits: the amount column is made wide enough for that many. The
     // longest invoice number, so that the usual numbers take one line.
-    Query q(db_, QStringLiteral("SELECT max(Celkem), min(Celkem), total(Celkem), max(length(Cislo))") +
-                     fromWhere());
-    bind(q.handle());
+    const std::unique_ptr<ReportRows> q =
+        source_->rows(QStringLiteral("SELECT max(\"Celkem\"), min(\"Celkem\"), %1, max(length(\"Cislo\"))")
+                              .arg(source_->realSum(quoted(QStringLiteral("Celkem")))) +
+                          fromWhere(),
+                      parameters());
     double largest = 0;
     bool negative = false;
     int numberLength = 0;
-    if (q.step()) {
-        numberLength = sqlite3_column_int(q.handle(), 3);
+    if (q->next()) {
+        numberLength = int(q->number(3));
         for (int i = 0; i < 3; ++i) {
-            const double v = sqlite3_column_double(q.handle(), i);
+            const double v = q->real(i);
             largest = std::max(largest, std::abs(v));
             negative = negative || v < 0;
         }

@@ -4,7 +4,8 @@
 // head on the others, column captions on every page, page numbers and the
 // date of printing in the foot, and the grand total after the last record.
 //
-// The records are read from the book through the connection it is given,
+// The records are read from the book through the connection it is given
+// (the book file's or the server's, see ReportSource.h),
 // one forward scan per pass (a pass to count the pages, one to draw them),
 // so memory does not grow with the book. Statements are finalised before a
 // call returns: the connection stays open and usable.
@@ -12,21 +13,28 @@
 #include "printmodule/ReportData.h"
 #include "printmodule/ReportTemplate.h"
 
+#include <QByteArray>
 #include <QDate>
+#include <QList>
 #include <QLocale>
 #include <QPageLayout>
+#include <memory>
 
 class QPagedPaintDevice;
 class QPainter;
 struct sqlite3;
-struct sqlite3_stmt;
 
 namespace pm01 {
+
+class ReportSource;
 
 class ReportRenderer {
 public:
     // period limits the report to the invoices whose date falls in it; the
     // day of printing is also the day the days overdue are counted to.
+    ReportRenderer(std::shared_ptr<ReportSource> source, ReportTemplate tpl, ReportData data, QDate printedOn,
+                   QLocale locale = QLocale(), ReportPeriod period = ReportPeriod());
+    // The records from the book file's connection.
     ReportRenderer(sqlite3* db, ReportTemplate tpl, ReportData data, QDate printedOn,
                    QLocale locale = QLocale(), ReportPeriod period = ReportPeriod());
 
@@ -73,11 +81,11 @@ private:
     };
     Widest widestValues() const;
     // The records the report prints: " FROM <table> WHERE ..." with its
-    // parameters (the period's first day and the day after its last) bound by bind().
+    // parameters (the period's first day and the day after its last) from parameters().
     QString fromWhere() const;
-    void bind(sqlite3_stmt* st) const;
+    QList<QByteArray> parameters() const;
 
-    sqlite3* db_;
+    std::shared_ptr<ReportSource> source_;
     ReportTemplate tpl_;
     ReportData data_;
     QDate printedOn_;

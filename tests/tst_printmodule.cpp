@@ -3,12 +3,15 @@
 // to PDF and read back as text.
 
 #include "printmodule/ReportRenderer.h"
+#include "printmodule/ReportSource.h"
 #include "support/SampleBook.h"
+#include "support/ServerBook.h"
 #include "support/TestFolder.h"
 
 #include <QProcess>
 #include <QStandardPaths>
 #include <QtTest>
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 using namespace pm01;
@@ -59,6 +62,27 @@ QList<sqlite3_stmt*> statementsOf(sqlite3* db) {
 }
 
 const QDate kPrinted(2026, 12, 15);
+
+// The same records stored through the engine, so that a book file and a book
+// on the server hold exactly the same book: sample's invoices, a few of them
+// with texts the server and the file must order alike.
+void storeSample(Database& db, int count) {
+    for (int i = 1; i <= count; ++i) {
+        RecordValues v;
+        v[int(Field::Cislo)] =
+            i % 10 == 0 ? QStringLiteral("Č-%1").arg(i) : QStringLiteral("FD_%1").arg(i, 5, 10, QChar(u'0'));
+        v[int(Field::Dodavatel_odberatel)] = sample::partner(i);
+        if (!sample::specifikace(i).isEmpty())
+            v[int(Field::Specifikace)] = sample::specifikace(i);
+        v[int(Field::VariabilniSymbol)] = QString::number(20260000 + i);
+        v[int(Field::Celkem)] = qlonglong(i % 7 == 0 ? -sample::amount(i) : sample::amount(i));
+        v[int(Field::Datum1)] = QDate(2026, 1, 1).addDays(i % 300);
+        v[int(Field::Datum2)] = QDate(2026, 1, 15).addDays(i % 330);
+        if (i % 3 != 0)
+            v[int(Field::Datum3)] = QDate(2026, 1, 10).addDays(i % 300);
+        db.insertRecord(QStringLiteral("FDosle"), v);
+    }
+}
 
 } // namespace
 
@@ -607,6 +631,84 @@ private slots:
         QVERIFY(error(kData, db.handle()).isEmpty());
         QCOMPARE(error(kData, db.handle(), dir.file("nowhere/out.pdf")),
                  QStringLiteral("Soubor \"%1\" nelze vytvořit.").arg(dir.file("nowhere/out.pdf")));
+    }
+
+    // A book on the server prints exactly as the same book in a file: every
+    // report, over several pages, in the same order (Czech letters among the
+    // numbers), with the same totals; the connection is left idle and
+    // answers the program's next statement.
+    void serverBookPrintsAsFile_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("period");
+        QTest::newRow("basic") << "Sestava01.fr3"
+                               << "";
+        QTest::newRow("extended") << "Sestava02.fr3"
+                                  << "";
+        QTest::newRow("unpaid") << "Sestava03.fr3"
+                                << "";
+        QTest::newRow("period by due date") << "Sestava01.fr3"
+                                            << "Obdobi|Datum2|2026-03-01|2026-06-30";
+    }
+    void serverBookPrintsAsFile() {
+        QFETCH(QString, file);
+        QFETCH(QString, period);
+        const std::optional<ServerAddress> cluster = testCluster();
+        if (!cluster)
+            QSKIP("no PostgreSQL cluster: the server's programs are not installed");
+        TestFolder dir;
+        Database fileDb;
+        sample::create(fileDb, dir.file("Ordovan.mdb"));
+        ServerDatabase serverDb(*cluster);
+        Database server;
+        makeServerBook(server, serverDb.address());
+        storeSample(fileDb, 160);
+        storeSample(server, 160);
+        const ReportTemplate tpl = ReportTemplate::load(sesDir() + file);
+        const ReportPeriod p = ReportPeriod::parse(period);
+        const ReportRenderer fromFile(fileDb.handle(), tpl, ReportData::parse(kData), kPrinted, QLocale(), p);
+        const ReportRenderer fromServer(ReportSource::server(server.serverHandle()), tpl,
+                                        ReportData::parse(kData), kPrinted, QLocale(), p);
+        const int pages = fromFile.renderToPdf(dir.file("file.pdf"));
+        QVERIFY(pages > 1);
+        QCOMPARE(fromServer.renderToPdf(dir.file("server.pdf")), pages);
+        const QString expected = pdfText(dir.file("file.pdf"));
+        QVERIFY(expected.contains("Č-60"));
+        QCOMPARE(pdfText(dir.file("server.pdf")), expected);
+        QCOMPARE(PQtransactionStatus(server.serverHandle()), PQTRANS_IDLE);
+        QCOMPARE(server.bookCount("FDosle"), qint64(160));
+    }
+
+    // The server gone between the program's statements: the report says so in
+    // Czech and nothing crashes; the program's connection is made again at its
+    // next statement and the report then prints.
+    void serverConnectionLost() {
+        const std::optional<ServerAddress> cluster = testCluster();
+        if (!cluster)
+            QSKIP("no PostgreSQL cluster: the server's programs are not installed");
+        TestFolder dir;
+        ServerDatabase serverDb(*cluster);
+        Database server;
+        makeServerBook(server, serverDb.address());
+        storeSample(server, 5);
+        pg_conn* handle = server.serverHandle();
+        Database admin;
+        admin.openServer(*cluster);
+        admin.exec(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(PQbackendPID(handle)));
+        const ReportRenderer lost(ReportSource::server(handle),
+                                  ReportTemplate::load(sesDir() + "Sestava01.fr3"), ReportData::parse(kData),
+                                  kPrinted);
+        try {
+            lost.renderToPdf(dir.file("lost.pdf"));
+            QFAIL("a report over a lost connection");
+        } catch (const ReportError& e) {
+            QVERIFY2(e.message().startsWith("Data sestavy nelze načíst z databáze: "),
+                     qPrintable(e.message()));
+        }
+        const ReportRenderer again(ReportSource::server(server.serverHandle()),
+                                   ReportTemplate::load(sesDir() + "Sestava01.fr3"), ReportData::parse(kData),
+                                   kPrinted);
+        QCOMPARE(again.renderToPdf(dir.file("again.pdf")), 1);
+        QVERIFY(pdfText(dir.file("again.pdf")).contains("Počet faktur: 5"));
     }
 };
 
