@@ -548,6 +548,48 @@ void RecordSet::cancel() {
     }
 }
 
+namespace {
+
+// A text without characters and no text are the same value.
+bool sameValue(const QVariant& a, const QVariant& b) {
+    const auto empty = [](const QVariant& v) {
+        return v.isNull() || (v.typeId() == QMetaType::QString && v.toString().isEmpty());
+    };
+    if (empty(a) || empty(b))
+        return empty(a) && empty(b);
+    return a == b;
+}
+
+} // namespace
+
+QList<Field> RecordSet::takeStoredVersion() {
+    QList<Field> both;
+    if (state_ != DataSetState::Edit)
+        return both;
+    Impl& d = *d_;
+    const QVariant id = d.buffer[size_t(Field::Id)];
+    d.dropPages();
+    const Row* r = d.row(d.pos);
+    if (!r || (*r)[size_t(Field::Id)] != id)
+        return both;
+    const Row stored = *r;
+    Row merged = stored;
+    for (int i = 0; i < kFieldCount; ++i) {
+        const size_t f = size_t(i);
+        if (Field(i) == Field::Id || sameValue(d.buffer[f], d.original[f]))
+            continue;
+        merged[f] = d.buffer[f];
+        if (!sameValue(stored[f], d.original[f]) && !sameValue(stored[f], d.buffer[f]))
+            both.append(Field(i));
+    }
+    d.original = stored;
+    d.buffer = merged;
+    modified_ = true;
+    emit rowUpdated(d.pos);
+    emitDataChanged();
+    return both;
+}
+
 void RecordSet::remove() {
     if (state_ == DataSetState::Insert) {
         cancel();

@@ -80,6 +80,13 @@ public:
     // Drops the pending changes; a cancelled insertion returns to the record
     // that was current before it.
     void cancel();
+    // After another workstation changed the record being edited (a store
+    // refused with DbError::Kind::Changed): the book's version becomes the one
+    // edited over, and every field changed here keeps the value typed here.
+    // Stays in Edit with the changes pending. Returns the fields that both
+    // changed, each to its own value (the value typed here is kept); an empty
+    // list also when there is nothing to take (not editing, the record gone).
+    QList<Field> takeStoredVersion();
     // Deletes the current record (a pending insertion is cancelled instead).
     // The next record becomes current, or the new last one. Throws DbError on
     // failure and leaves everything as it was.

@@ -402,10 +402,71 @@ bool TEditace::store() {
     try {
         return host_.ADODataSet1->post();
     } catch (const DbError& e) {
+        if (e.kind() == DbError::Kind::Changed && host_.ADODataSet1->state() == DataSetState::Edit) {
+            offerStoredVersion();
+            return false;
+        }
         // The general error report; the record stays pending with the user's values.
         dialogy::ErrorBox(e.message());
         return false;
     }
+}
+
+void TEditace::offerStoredVersion() {
+    // Another workstation stored the record since it was read here. Nothing
+    // was stored over it; the user chooses between going on with the values
+    // in the window as they are and taking the other version with the
+    // changes made here laid over it. Either way nothing typed is lost.
+    const QString question = QStringLiteral(
+        "Záznam mezitím změnil jiný uživatel, vaše změny proto nebyly uloženy.\n\n"
+        "Chcete načíst jeho verzi? Údaje, které jste změnili vy, si ponechají vaše hodnoty, ostatní "
+        "se doplní z jeho verze; záznam pak zkontrolujte a uložte znovu.\n\n"
+        "Ne: v okně zůstanou vaše hodnoty tak, jak jsou.");
+    if (AskBox(QStringLiteral("Upozornění"), question, 1) != dialogy::Yes)
+        return;
+    const QList<Field> both = host_.ADODataSet1->takeStoredVersion();
+    if (both.isEmpty())
+        return;
+    // The other's values of those fields are said here, since the window
+    // now shows the user's own.
+    QStringList lines;
+    for (DBEdit* box : boxes_) {
+        const Field f = box->field();
+        if (!both.contains(f))
+            continue;
+        const QVariant theirs = host_.ADODataSet1->storedValue(f);
+        QString text = theirs.toString();
+        if (theirs.isNull() || text.isEmpty())
+            text = QStringLiteral("(prázdné)");
+        else if (f == Field::Celkem)
+            text = formats::amountDisplay(theirs.toLongLong());
+        else if (isDateField(f))
+            text = formats::dateDisplay(theirs.toDate());
+        else
+            text = QStringLiteral("„") + text + QStringLiteral("“");
+        lines << captionOf(f) + QStringLiteral(": ") + text;
+    }
+    InfoBox(
+        QStringLiteral("Jiný uživatel změnil i údaje, které jste změnili vy. V okně zůstaly vaše hodnoty; "
+                       "jeho hodnoty jsou:\n\n") +
+        lines.join(u'\n'));
+}
+
+QString TEditace::captionOf(Field f) const {
+    QLabel* const labels[] = {La_Cislo,       La_Dodavatel_odberatel,
+                              La_Specifikace, La_VariabilniSymbol,
+                              La_Celkem,      La_Datum1,
+                              La_Datum2,      La_Datum3,
+                              La_Poznamka};
+    const Field fields[] = {Field::Cislo,       Field::Dodavatel_odberatel,
+                            Field::Specifikace, Field::VariabilniSymbol,
+                            Field::Celkem,      Field::Datum1,
+                            Field::Datum2,      Field::Datum3,
+                            Field::Poznamka};
+    for (int i = 0; i < 9; ++i)
+        if (fields[i] == f)
+            return labels[i]->text();
+    return fieldName(f);
 }
 
 // ---- buttons ----

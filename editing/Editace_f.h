@@ -116,6 +116,10 @@ private:
     void place();
     void setLabels();
     void fitLabels();
+    // After a store refused because another workstation changed the record.
+    void offerStoredVersion();
+    // The caption of a field's box as this window shows it.
+    QString captionOf(Field f) const;
     void makeEditable();
     bool pending() const;
     // Puts typed text into the fields; false (with the refusal shown) when a

@@ -5,7 +5,10 @@
 // CTest starts (tools/pg-cluster.sh).
 
 #include "app/Hlavni.h"
+#include "base/Formats.h"
 #include "db/RecordSet.h"
+#include "editing/DBEdit.h"
+#include "editing/Editace_f.h"
 #include "support/BookFile.h"
 #include "support/MainWindowParts.h"
 #include "support/MessageRecorder.h"
@@ -14,6 +17,7 @@
 #include "support/TestFolder.h"
 
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QtTest>
 
@@ -97,6 +101,144 @@ private slots:
         QCOMPARE(rs.value(Field::Cislo), QVariant(QString("F2")));
         QCOMPARE(rs.value(Field::Poznamka), QVariant(QString("rozepsáno")));
         QVERIFY2(rec.boxes.isEmpty(), qPrintable(rec.lastText()));
+    }
+
+    // Another workstation stored the record being edited here: Ok stores
+    // nothing over it and asks. No keeps the window as typed; Yes takes the
+    // other version with the fields typed here laid over it (a field both
+    // changed is named, the value typed here kept), and the next Ok stores
+    // both workstations' changes.
+    void changedElsewhereOffersTheOtherVersion() {
+        ServerDatabase server(*cluster_);
+        Database other;
+        makeServerBook(other, server.address());
+        insertNumbered(other, "FDosle", 2);
+        TestFolder dir;
+        dir.write("Ordovan.ini", serverSettings(server.address()));
+        MessageRecorder rec;
+        THlavni w(dir.path());
+        QVERIFY(w.started());
+        RecordSet& rs = w.ADODataSet1();
+        QVERIFY(rs.moveTo(1));
+        TEditace e(w.editaceHost(), &w);
+        e.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&e));
+        const auto type = [](DBEdit* box, const QString& text) {
+            box->setFocus();
+            box->selectAll();
+            QTest::keyClicks(box, text);
+        };
+        type(e.DB_Poznamka, "moje");
+        type(e.DB_Celkem, "12,5");
+        other.exec("UPDATE \"FDosle\" SET \"Specifikace\" = 'jinde', \"Celkem\" = 9990000 WHERE \"Id\" = 1");
+        const auto stored = [&](const char* column) {
+            Field field = Field::Id;
+            [&] { QVERIFY(fieldByName(QString::fromLatin1(column), &field)); }();
+            Database look;
+            look.openServer(server.address());
+            QString value;
+            look.readRows("FDosle", 1, 1, [&](const RowView& row) {
+                const CellView& c = row[size_t(field)];
+                value = c.null   ? QString()
+                        : c.text ? QString::fromUtf8(c.text, c.size)
+                                 : QString::number(c.number);
+                return true;
+            });
+            return value;
+        };
+
+        rec.answers = {dialogy::No};
+        QTest::mouseClick(e.Tl_Ok, Qt::LeftButton);
+        QCOMPARE(rec.boxes.size(), 1);
+        QVERIFY2(rec.lastText().startsWith(
+                     "Záznam mezitím změnil jiný uživatel, vaše změny proto nebyly uloženy."),
+                 qPrintable(rec.lastText()));
+        QVERIFY(e.isVisible());
+        QCOMPARE(rs.state(), DataSetState::Edit);
+        QCOMPARE(e.DB_Poznamka->text(), QString("moje"));
+        QCOMPARE(rs.value(Field::Specifikace), QVariant());
+        QCOMPARE(stored("Celkem"), QString("9990000"));
+        QCOMPARE(stored("Poznamka"), QString());
+
+        rec.answers = {dialogy::Yes};
+        QTest::mouseClick(e.Tl_Ok, Qt::LeftButton);
+        QCOMPARE(rec.boxes.size(), 3);
+        QVERIFY2(rec.lastText().startsWith("Jiný uživatel změnil i údaje, které jste změnili vy."),
+                 qPrintable(rec.lastText()));
+        QVERIFY2(rec.lastText().endsWith(": " + formats::amountDisplay(9990000)), qPrintable(rec.lastText()));
+        QVERIFY2(rec.lastText().contains("\n\nČástka v "), qPrintable(rec.lastText()));
+        QCOMPARE(rs.state(), DataSetState::Edit);
+        QCOMPARE(rs.value(Field::Specifikace), QVariant(QString("jinde")));
+        QCOMPARE(e.DB_Specifikace->text(), QString("jinde"));
+        QCOMPARE(rs.value(Field::Poznamka), QVariant(QString("moje")));
+        QCOMPARE(rs.value(Field::Celkem), QVariant(qlonglong(125000)));
+
+        QTest::mouseClick(e.Tl_Ok, Qt::LeftButton);
+        QCOMPARE(rec.boxes.size(), 3);
+        QCOMPARE(rs.state(), DataSetState::Browse);
+        QCOMPARE(stored("Specifikace"), QString("jinde"));
+        QCOMPARE(stored("Poznamka"), QString("moje"));
+        QCOMPARE(stored("Celkem"), QString("125000"));
+    }
+
+    // The server restarts while a record is being edited (a cluster of the
+    // test's own): Ok tells in Czech that the connection was lost and the
+    // window keeps what was typed; Ok again reconnects and stores it.
+    void serverRestartWhileEditing() {
+        const QString script = qEnvironmentVariable("ORDOVAN_PG_SCRIPT");
+        QVERIFY(!script.isEmpty());
+        struct Cluster {
+            QString script, folder;
+            bool run(const char* action) const {
+                return QProcess::execute("sh", {script, QString::fromLatin1(action), folder}) == 0;
+            }
+            ~Cluster() { run("stop"); }
+        } cluster{script, QStringLiteral("/tmp/ordovan-pg-edit-%1").arg(QCoreApplication::applicationPid())};
+        QVERIFY(cluster.run("start"));
+        ServerAddress a = *cluster_;
+        a.host = cluster.folder;
+        {
+            Database seed;
+            makeServerBook(seed, a);
+            insertNumbered(seed, "FDosle", 2);
+        }
+        TestFolder dir;
+        dir.write("Ordovan.ini", serverSettings(a));
+        MessageRecorder rec;
+        THlavni w(dir.path());
+        QVERIFY(w.started());
+        RecordSet& rs = w.ADODataSet1();
+        QVERIFY(rs.moveTo(2));
+        TEditace e(w.editaceHost(), &w);
+        e.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&e));
+        e.DB_Poznamka->setFocus();
+        QTest::keyClicks(e.DB_Poznamka, "po restartu");
+        QVERIFY(cluster.run("restart"));
+
+        QTest::mouseClick(e.Tl_Ok, Qt::LeftButton);
+        QCOMPARE(rec.boxes.size(), 1);
+        QVERIFY2(rec.lastText().startsWith(
+                     "Spojení s databázovým serverem se přerušilo. Zapsané hodnoty zůstávají "
+                     "v okně"),
+                 qPrintable(rec.lastText()));
+        QVERIFY(e.isVisible());
+        QCOMPARE(rs.state(), DataSetState::Edit);
+        QCOMPARE(e.DB_Poznamka->text(), QString("po restartu"));
+
+        QTest::mouseClick(e.Tl_Ok, Qt::LeftButton);
+        QVERIFY2(rec.boxes.size() == 1, qPrintable(rec.lastText()));
+        QCOMPARE(rs.state(), DataSetState::Browse);
+        QCOMPARE(statusText(w, "La_Pocitadlo"), QString("2 z 2"));
+        Database look;
+        look.openServer(a);
+        QString stored;
+        look.readRows("FDosle", 2, 2, [&](const RowView& row) {
+            const CellView& c = row[size_t(Field::Poznamka)];
+            stored = QString::fromUtf8(c.text, c.size);
+            return true;
+        });
+        QCOMPARE(stored, QString("po restartu"));
     }
 
     // A server that asks for a password: the dialog takes it, the books open,
