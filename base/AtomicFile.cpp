@@ -48,6 +48,8 @@ int renameOver(const QString& from, const QString& to) {
 #endif
 }
 
+} // namespace
+
 // Makes the rename itself durable. A failure here changes nothing for the
 // user: the new file is in place either way.
 void syncFolder(const QString& folder) {
@@ -61,8 +63,6 @@ void syncFolder(const QString& folder) {
     Q_UNUSED(folder);
 #endif
 }
-
-} // namespace
 
 AtomicFile::AtomicFile(QString target) : target_(QFileInfo(target).absoluteFilePath()) {}
 

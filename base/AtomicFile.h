@@ -62,3 +62,7 @@ private:
 // Writes bytes to path through an AtomicFile. False on failure, with the
 // error's words in *reason when given.
 bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* reason = nullptr);
+
+// Makes a rename into folder durable (a power cut after it keeps the new
+// file). A failure changes nothing for the user: the file is in place either way.
+void syncFolder(const QString& folder);

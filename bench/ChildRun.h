@@ -27,13 +27,22 @@ struct ChildRun {
     }
 };
 
-// Runs argv with its stdout into stdoutFile (left as it is when empty); a
-// child that fails ends the benchmark.
-inline ChildRun runChild(const QStringList& argv, const QString& stdoutFile) {
+// Runs argv with its stdout into stdoutFile (left as it is when empty) and,
+// when input is given, that text on its stdin; a child that fails ends the
+// benchmark.
+inline ChildRun runChild(const QStringList& argv, const QString& stdoutFile, const QByteArray& input = {}) {
+    int fds[2] = {-1, -1};
+    if (!input.isEmpty() && pipe(fds) != 0)
+        qFatal("pipe");
     QElapsedTimer t;
     t.start();
     const pid_t pid = fork();
     if (pid == 0) {
+        if (fds[0] >= 0) {
+            dup2(fds[0], 0);
+            close(fds[0]);
+            close(fds[1]);
+        }
         if (!stdoutFile.isEmpty())
             if (!std::freopen(QFile::encodeName(stdoutFile).constData(), "wb", stdout))
                 _exit(127);
@@ -46,6 +55,12 @@ inline ChildRun runChild(const QStringList& argv, const QString& stdoutFile) {
         cargs.push_back(nullptr);
         execvp(cargs[0], cargs.data());
         _exit(127);
+    }
+    if (fds[0] >= 0) {
+        close(fds[0]);
+        if (write(fds[1], input.constData(), size_t(input.size())) != input.size())
+            qFatal("cannot feed the child");
+        close(fds[1]);
     }
     int status = 0;
     rusage usage{};

@@ -14,6 +14,7 @@
 // program turns it into ten-thousandths.
 
 #include "BenchBook.h"
+#include "ChildRun.h"
 #include "db/Database.h"
 #include "export/Export1.h"
 #include "import/BookImport.h"
@@ -23,9 +24,6 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <cstdio>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -77,51 +75,6 @@ int runImport(const QString& file, const QString& book) {
     return 0;
 }
 
-struct Run {
-    double seconds = 0; // wall time
-    double cpu = 0;     // user + system time of the child
-    long peakKb = 0;
-};
-
-// Runs a program with stdin from a text and stdout into a file; wall time,
-// CPU time and peak memory of the child.
-Run runChild(const QStringList& argv, const QByteArray& input, const QString& stdoutFile) {
-    int fds[2];
-    if (pipe(fds) != 0)
-        qFatal("pipe");
-    QElapsedTimer t;
-    t.start();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(fds[0], 0);
-        close(fds[0]);
-        close(fds[1]);
-        if (!std::freopen(QFile::encodeName(stdoutFile).constData(), "wb", stdout))
-            _exit(127);
-        std::vector<QByteArray> args;
-        for (const QString& a : argv)
-            args.push_back(a.toLocal8Bit());
-        std::vector<char*> cargs;
-        for (auto& a : args)
-            cargs.push_back(a.data());
-        cargs.push_back(nullptr);
-        execvp(cargs[0], cargs.data());
-        _exit(127);
-    }
-    close(fds[0]);
-    if (!input.isEmpty() && write(fds[1], input.constData(), size_t(input.size())) != input.size())
-        qFatal("cannot feed the child");
-    close(fds[1]);
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        qFatal("%s failed", qPrintable(argv.join(u' ')));
-    const double cpu = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
-                       (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    return {t.elapsed() / 1000.0, cpu, usage.ru_maxrss};
-}
-
 QByteArray readAll(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -168,27 +121,21 @@ int main(int argc, char** argv) {
             .arg(file)
             .toLocal8Bit();
 
-    Run best[2];
+    ChildRun best[2];
     double bestSurvey = 0, bestStore = 0;
     readAll(file); // warm the cache
     for (int round = 0; round < 2; ++round) {
         freshBook(shellBook, true);
-        const Run shell =
-            runChild({QStringLiteral("sqlite3"), shellBook}, shellInput, QStringLiteral("/dev/null"));
+        const ChildRun shell =
+            runChild({QStringLiteral("sqlite3"), shellBook}, QStringLiteral("/dev/null"), shellInput);
         if (count(shellBook) != kRecords)
             qFatal("the shell imported %lld rows", static_cast<long long>(count(shellBook)));
         freshBook(ownBook, false);
         const QString times = folder + QStringLiteral("/times.txt");
-        const Run own = runChild({self, QStringLiteral("--child"), file, ownBook}, {}, times);
+        const ChildRun own = runChild({self, QStringLiteral("--child"), file, ownBook}, times);
         const QList<QByteArray> ms = readAll(times).trimmed().split(' ');
-        const Run r[2] = {shell, own};
-        for (int i = 0; i < 2; ++i) {
-            if (round == 0 || r[i].seconds < best[i].seconds)
-                best[i].seconds = r[i].seconds;
-            if (round == 0 || r[i].cpu < best[i].cpu)
-                best[i].cpu = r[i].cpu;
-            best[i].peakKb = std::max(best[i].peakKb, r[i].peakKb);
-        }
+        best[0].keepBest(shell, round == 0);
+        best[1].keepBest(own, round == 0);
         const double survey = ms.value(0).toDouble() / 1000, store = ms.value(1).toDouble() / 1000;
         bestSurvey = round == 0 ? survey : std::min(bestSurvey, survey);
         bestStore = round == 0 ? store : std::min(bestStore, store);

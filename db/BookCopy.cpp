@@ -1,6 +1,7 @@
 #include "db/BookCopy.h"
 
 #include "SqliteErrors.h" // the file engine's own header
+#include "base/AtomicFile.h"
 #include "db/SqliteEngine.h"
 
 #include <QFile>
@@ -8,11 +9,6 @@
 #include <QThread>
 #include <QUuid>
 #include <sqlite3.h>
-
-#ifdef Q_OS_UNIX
-#include <fcntl.h>
-#include <unistd.h>
-#endif
 
 namespace bookcopy {
 namespace {
@@ -141,19 +137,6 @@ private:
     sqlite3_backup* b_;
     int busyTries_ = 0;
 };
-
-// Makes a rename into a folder last through a power cut.
-void syncFolder(const QString& folder) {
-#ifdef Q_OS_UNIX
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-#else
-    Q_UNUSED(folder);
-#endif
-}
 
 constexpr int kReadOnly = SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX;
 
