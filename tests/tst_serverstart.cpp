@@ -33,6 +33,20 @@ QByteArray serverSettings(const ServerAddress& a) {
         .toLatin1();
 }
 
+// A value of a received invoice as the server holds it: the text, or an
+// amount's ten-thousandths; empty for no value.
+QString storedValue(const ServerAddress& a, qint64 id, Field f) {
+    Database look;
+    look.openServer(a);
+    QString value;
+    look.readRows("FDosle", id, id, [&](const RowView& row) {
+        const CellView& c = row[size_t(f)];
+        value = c.null ? QString() : c.text ? QString::fromUtf8(c.text, c.size) : QString::number(c.number);
+        return true;
+    });
+    return value;
+}
+
 } // namespace
 
 class TestServerStart : public QObject {
@@ -131,21 +145,7 @@ private slots:
         type(e.DB_Poznamka, "moje");
         type(e.DB_Celkem, "12,5");
         other.exec("UPDATE \"FDosle\" SET \"Specifikace\" = 'jinde', \"Celkem\" = 9990000 WHERE \"Id\" = 1");
-        const auto stored = [&](const char* column) {
-            Field field = Field::Id;
-            [&] { QVERIFY(fieldByName(QString::fromLatin1(column), &field)); }();
-            Database look;
-            look.openServer(server.address());
-            QString value;
-            look.readRows("FDosle", 1, 1, [&](const RowView& row) {
-                const CellView& c = row[size_t(field)];
-                value = c.null   ? QString()
-                        : c.text ? QString::fromUtf8(c.text, c.size)
-                                 : QString::number(c.number);
-                return true;
-            });
-            return value;
-        };
+        const auto stored = [&](Field f) { return storedValue(server.address(), 1, f); };
 
         rec.answers = {dialogy::No};
         QTest::mouseClick(e.Tl_Ok, Qt::LeftButton);
@@ -157,8 +157,8 @@ private slots:
         QCOMPARE(rs.state(), DataSetState::Edit);
         QCOMPARE(e.DB_Poznamka->text(), QString("moje"));
         QCOMPARE(rs.value(Field::Specifikace), QVariant());
-        QCOMPARE(stored("Celkem"), QString("9990000"));
-        QCOMPARE(stored("Poznamka"), QString());
+        QCOMPARE(stored(Field::Celkem), QString("9990000"));
+        QCOMPARE(stored(Field::Poznamka), QString());
 
         rec.answers = {dialogy::Yes};
         QTest::mouseClick(e.Tl_Ok, Qt::LeftButton);
@@ -176,9 +176,9 @@ private slots:
         QTest::mouseClick(e.Tl_Ok, Qt::LeftButton);
         QCOMPARE(rec.boxes.size(), 3);
         QCOMPARE(rs.state(), DataSetState::Browse);
-        QCOMPARE(stored("Specifikace"), QString("jinde"));
-        QCOMPARE(stored("Poznamka"), QString("moje"));
-        QCOMPARE(stored("Celkem"), QString("125000"));
+        QCOMPARE(stored(Field::Specifikace), QString("jinde"));
+        QCOMPARE(stored(Field::Poznamka), QString("moje"));
+        QCOMPARE(stored(Field::Celkem), QString("125000"));
     }
 
     // The server restarts while a record is being edited (a cluster of the
@@ -230,15 +230,7 @@ private slots:
         QVERIFY2(rec.boxes.size() == 1, qPrintable(rec.lastText()));
         QCOMPARE(rs.state(), DataSetState::Browse);
         QCOMPARE(statusText(w, "La_Pocitadlo"), QString("2 z 2"));
-        Database look;
-        look.openServer(a);
-        QString stored;
-        look.readRows("FDosle", 2, 2, [&](const RowView& row) {
-            const CellView& c = row[size_t(Field::Poznamka)];
-            stored = QString::fromUtf8(c.text, c.size);
-            return true;
-        });
-        QCOMPARE(stored, QString("po restartu"));
+        QCOMPARE(storedValue(a, 2, Field::Poznamka), QString("po restartu"));
     }
 
     // A server that asks for a password: the dialog takes it, the books open,
