@@ -406,6 +406,8 @@ bool TEditace::store() {
             offerStoredVersion();
             return false;
         }
+        if (e.kind() == DbError::Kind::Deleted && host_.ADODataSet1->state() == DataSetState::Edit)
+            return offerStoringAsNew();
         // The general error report; the record stays pending with the user's values.
         dialogy::ErrorBox(e.message());
         return false;
@@ -450,6 +452,32 @@ void TEditace::offerStoredVersion() {
         QStringLiteral("Jiný uživatel změnil i údaje, které jste změnili vy. V okně zůstaly vaše hodnoty; "
                        "jeho hodnoty jsou:\n\n") +
         lines.join(u'\n'));
+}
+
+bool TEditace::offerStoringAsNew() {
+    // Another workstation deleted the record since it was read here: there is
+    // no version to store over. The values in the window can become a new
+    // record at the end of the book instead, or stay in the window.
+    const QString question =
+        QStringLiteral("Záznam mezitím smazal jiný uživatel, vaše změny proto nebyly uloženy.\n\n"
+                       "Chcete hodnoty z okna uložit jako nový záznam na konec knihy?\n\n"
+                       "Ne: hodnoty zůstanou v okně tak, jak jsou.");
+    if (AskBox(QStringLiteral("Upozornění"), question, 1) != dialogy::Yes)
+        return false;
+    RecordSet& set = *host_.ADODataSet1;
+    RecordValues values;
+    for (int i = 0; i < kFieldCount; ++i)
+        if (Field(i) != Field::Id)
+            values[size_t(i)] = set.value(Field(i));
+    set.cancel();
+    if (!set.append())
+        return false;
+    // The new record's defaults give way to the values typed here.
+    for (int i = 0; i < kFieldCount; ++i)
+        if (Field(i) != Field::Id)
+            set.setValue(Field(i), values[size_t(i)]);
+    setWindowTitle(QStringLiteral("Nový záznam"));
+    return store();
 }
 
 QString TEditace::captionOf(Field f) const {

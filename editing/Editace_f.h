@@ -118,6 +118,9 @@ private:
     void fitLabels();
     // After a store refused because another workstation changed the record.
     void offerStoredVersion();
+    // After a store refused because another workstation deleted the record;
+    // true when the values were stored as a new record.
+    bool offerStoringAsNew();
     // The caption of a field's box as this window shows it.
     QString captionOf(Field f) const;
     void makeEditable();

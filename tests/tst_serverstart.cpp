@@ -181,6 +181,48 @@ private slots:
         QCOMPARE(stored(Field::Celkem), QString("125000"));
     }
 
+    // Another workstation deleted the record being edited here: Ok asks
+    // whether to store the window's values as a new record. No keeps them
+    // in the window; Yes stores them at the end of the book and closes.
+    void deletedElsewhereOffersANewRecord() {
+        ServerDatabase server(*cluster_);
+        Database other;
+        makeServerBook(other, server.address());
+        insertNumbered(other, "FDosle", 2);
+        TestFolder dir;
+        dir.write("Ordovan.ini", serverSettings(server.address()));
+        MessageRecorder rec;
+        THlavni w(dir.path());
+        QVERIFY(w.started());
+        RecordSet& rs = w.ADODataSet1();
+        QVERIFY(rs.moveTo(1));
+        TEditace e(w.editaceHost(), &w);
+        e.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&e));
+        e.DB_Poznamka->setFocus();
+        QTest::keyClicks(e.DB_Poznamka, "zachranit");
+        other.deleteRecord("FDosle", 1);
+
+        rec.answers = {dialogy::No};
+        QTest::mouseClick(e.Tl_Ok, Qt::LeftButton);
+        QCOMPARE(rec.boxes.size(), 1);
+        QVERIFY2(rec.lastText().startsWith(
+                     "Záznam mezitím smazal jiný uživatel, vaše změny proto nebyly uloženy."),
+                 qPrintable(rec.lastText()));
+        QCOMPARE(rs.state(), DataSetState::Edit);
+        QCOMPARE(e.DB_Poznamka->text(), QString("zachranit"));
+
+        rec.answers = {dialogy::Yes};
+        QTest::mouseClick(e.Tl_Ok, Qt::LeftButton);
+        QVERIFY2(rec.boxes.size() == 2, qPrintable(rec.lastText()));
+        QCOMPARE(rs.state(), DataSetState::Browse);
+        QVERIFY(!e.isVisible());
+        QCOMPARE(other.bookCount("FDosle"), qint64(2));
+        QCOMPARE(storedValue(server.address(), 3, Field::Poznamka), QString("zachranit"));
+        QCOMPARE(storedValue(server.address(), 3, Field::Cislo), QString("F1"));
+        QCOMPARE(storedValue(server.address(), 3, Field::Celkem), QString("10000"));
+    }
+
     // The server restarts while a record is being edited (a cluster of the
     // test's own): Ok tells in Czech that the connection was lost and the
     // window keeps what was typed; Ok again reconnects and stores it.
