@@ -130,6 +130,24 @@ public:
     virtual void commit() = 0;
 };
 
+// Rows put into the books of a database under their own Ids, every book in
+// one transaction on the engine's connection: none of them is kept until
+// commit(), and all of them are dropped when the loader ends without it. The
+// engine's own figures (bookCount, bookTotal, idRange) asked meanwhile see the
+// rows loaded so far, as the books will hold them.
+class BookLoader {
+public:
+    virtual ~BookLoader() = default;
+    // Stores one row of a book under the row's Id. A book's rows come in Id
+    // order, one book after the other. Throws DbError.
+    virtual void append(const QString& table, const RowView& row) = 0;
+    // Stores what is still pending and makes each book's next Id follow the
+    // highest one loaded. Throws DbError.
+    virtual void finish() = 0;
+    // Keeps every row loaded. Throws DbError; the rows are dropped then.
+    virtual void commit() = 0;
+};
+
 class Engine {
 public:
     virtual ~Engine() = default;
@@ -186,6 +204,11 @@ public:
     virtual void deleteRecord(const QString& table, qint64 id) = 0;
     // Opens a transaction for appending rows to the book (see BookAppender).
     virtual std::unique_ptr<BookAppender> appendRows(const QString& table) = 0;
+    // Opens a transaction for loading whole books (see BookLoader): the books
+    // missing are made in it as on first use, and every book is locked
+    // against other writers until it ends. Whether a book already holds rows
+    // is the caller's to ask (idRange) before the first row. Throws DbError.
+    virtual std::unique_ptr<BookLoader> loadBooks(const QStringList& tables) = 0;
 
     // ---- Long reads ----
     virtual std::unique_ptr<BookCursor> readBook(const QString& table) = 0;

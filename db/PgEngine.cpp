@@ -108,21 +108,19 @@ qint64 Result::int64(int row, int column) const {
     return parseInt64(PQgetvalue(r_, row, column), PQgetlength(r_, row, column));
 }
 
+// A QByteArray keeps its bytes where they are when the vector moves it, so
+// the pointers taken stay valid as values are added.
 Params& Params::add(const QString& text) {
     values_.push_back(text.toUtf8());
     null_.push_back(false);
-    pointers_.clear();
-    for (size_t i = 0; i < values_.size(); ++i)
-        pointers_.push_back(null_[i] ? nullptr : values_[i].constData());
+    pointers_.push_back(values_.back().constData());
     return *this;
 }
 
 Params& Params::add(const char* utf8, int length) {
     values_.emplace_back(utf8, length);
     null_.push_back(false);
-    pointers_.clear();
-    for (size_t i = 0; i < values_.size(); ++i)
-        pointers_.push_back(null_[i] ? nullptr : values_[i].constData());
+    pointers_.push_back(values_.back().constData());
     return *this;
 }
 
@@ -712,8 +710,135 @@ private:
 
 } // namespace
 
+namespace {
+
+// Whole books loaded under their own Ids in the transaction loadBooks() began
+// on the main connection, a few hundred rows in one statement.
+class ServerBookLoader final : public BookLoader {
+public:
+    ServerBookLoader(pg::Connection& conn, std::function<void()> forget)
+        : conn_(conn), forget_(std::move(forget)) {}
+    ~ServerBookLoader() override {
+        if (open_) {
+            PQclear(PQexec(conn_.handle(), "ROLLBACK"));
+            // Books made in the transaction are gone with it.
+            forget_();
+        }
+    }
+
+    void append(const QString& table, const RowView& row) override {
+        if (table != table_) {
+            flush();
+            table_ = table;
+        }
+        for (int i = 0; i < kFieldCount; ++i) {
+            const CellView& c = row[size_t(i)];
+            if (c.null)
+                params_.addNull();
+            else if (c.text)
+                params_.add(c.text, c.size);
+            else
+                params_.add(c.number);
+        }
+        qint64& highest = highest_[table];
+        highest = std::max(highest, row[size_t(Field::Id)].number);
+        if (++pending_ == kBatch)
+            flush();
+    }
+
+    void finish() override {
+        flush();
+        // Restarting the identity is part of the transaction (a sequence's
+        // setval would not be undone with it).
+        for (auto it = highest_.cbegin(); it != highest_.cend(); ++it)
+            conn_.exec(QStringLiteral("ALTER TABLE %1 ALTER COLUMN \"Id\" RESTART WITH %2")
+                           .arg(sql::identifier(it.key()))
+                           .arg(it.value() + 1));
+    }
+
+    void commit() override {
+        flush();
+        conn_.exec(QStringLiteral("COMMIT"));
+        open_ = false;
+    }
+
+private:
+    static constexpr int kBatch = 500;
+
+    void flush() {
+        if (pending_ == 0)
+            return;
+        QStringList rows;
+        for (int r = 0; r < pending_; ++r) {
+            QStringList marks;
+            for (int i = 0; i < kFieldCount; ++i)
+                marks.append(QStringLiteral("$%1").arg(r * kFieldCount + i + 1));
+            rows.append(u'(' + marks.join(QStringLiteral(", ")) + u')');
+        }
+        conn_.run(QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
+                      .arg(sql::identifier(table_), columnList(), rows.join(QStringLiteral(", "))),
+                  params_);
+        params_ = Params();
+        pending_ = 0;
+    }
+
+    pg::Connection& conn_;
+    std::function<void()> forget_;
+    QString table_;
+    QHash<QString, qint64> highest_;
+    Params params_;
+    int pending_ = 0;
+    bool open_ = true;
+};
+
+} // namespace
+
 std::unique_ptr<BookAppender> PgEngine::appendRows(const QString& table) {
     return std::make_unique<ServerBookAppender>(*main_, table);
+}
+
+std::unique_ptr<BookLoader> PgEngine::loadBooks(const QStringList& tables) {
+    const auto forget = [this] { hasSummary_.clear(); };
+    main_->exec(QStringLiteral("BEGIN"));
+    try {
+        // The lock of createBookTable(): a workstation starting on this
+        // database meanwhile waits, and then finds the books made.
+        main_->exec(QStringLiteral("SELECT pg_advisory_xact_lock(2026121501)"));
+        for (const QString& table : tables) {
+            const QString t = sql::identifier(table);
+            const Result r =
+                main_->run(QStringLiteral("SELECT to_regclass($1::text) IS NOT NULL"), Params().add(t));
+            if (r.text(0, 0) != QLatin1String("t")) {
+                main_->exec(bookTableDefinition(table));
+                continue;
+            }
+            // No other workstation stores into the book until the end.
+            main_->exec(QStringLiteral("LOCK TABLE %1 IN SHARE ROW EXCLUSIVE MODE").arg(t));
+            // The running sums of a book that is there already are summed
+            // again, so the rows loaded add to the right figures.
+            const Result summary =
+                main_->run(QStringLiteral("SELECT to_regclass('\"SouhrnKnih\"') IS NOT NULL AND "
+                                          "to_regclass('\"SouhrnNeuhrazenych\"') IS NOT NULL"));
+            if (summary.text(0, 0) != QLatin1String("t"))
+                continue;
+            for (const auto& [summaryTable, where] :
+                 {std::pair{kTotalsTable, QString()},
+                  std::pair{kUnpaidTable, QStringLiteral(" WHERE ") + unpaid()}})
+                main_->run(
+                    QStringLiteral("INSERT INTO %1 VALUES ($1, (SELECT coalesce(sum(\"Celkem\"), 0) FROM "
+                                   "%2%3), (SELECT count(*) FROM %2%3)) ON CONFLICT (\"TableName\") DO "
+                                   "UPDATE SET \"Celkem\" = EXCLUDED.\"Celkem\", \"Pocet\" = "
+                                   "EXCLUDED.\"Pocet\"")
+                        .arg(name(summaryTable), t, where),
+                    Params().add(table));
+        }
+        forget();
+        return std::make_unique<ServerBookLoader>(*main_, forget);
+    } catch (...) {
+        PQclear(PQexec(main_->handle(), "ROLLBACK"));
+        forget();
+        throw;
+    }
 }
 
 // ---- Opening ----

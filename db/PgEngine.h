@@ -136,6 +136,7 @@ public:
                       const RecordValues* original = nullptr) override;
     void deleteRecord(const QString& table, qint64 id) override;
     std::unique_ptr<BookAppender> appendRows(const QString& table) override;
+    std::unique_ptr<BookLoader> loadBooks(const QStringList& tables) override;
     std::unique_ptr<BookCursor> readBook(const QString& table) override;
     std::unique_ptr<ScanCursor> scanColumn(const QString& table, Field field, qint64 after,
                                            ColumnPredicate& predicate) override;

@@ -563,11 +563,86 @@ private:
     bool open_ = true;
 };
 
+// Whole books loaded under their own Ids in the transaction loadBooks()
+// began, through one prepared statement per book.
+class FileBookLoader final : public BookLoader {
+public:
+    FileBookLoader(SqliteEngine& engine, std::function<void()> forget)
+        : engine_(engine), db_(engine.handle()), forget_(std::move(forget)) {}
+    ~FileBookLoader() override {
+        st_ = Statement();
+        if (open_) {
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+            // Books made in the transaction are gone with it.
+            forget_();
+        }
+    }
+
+    void append(const QString& table, const RowView& row) override {
+        if (!open_)
+            throw DbError(DbError::Kind::Other,
+                          QStringLiteral("cannot load after the transaction has ended"));
+        if (table != table_) {
+            QStringList cols;
+            QStringList marks;
+            for (int i = 0; i < kFieldCount; ++i) {
+                cols.append(sql::identifier(fieldName(static_cast<Field>(i))));
+                marks.append(QStringLiteral("?"));
+            }
+            st_ = Statement(db_, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                     .arg(sql::identifier(table), cols.join(QStringLiteral(", ")),
+                                          marks.join(QStringLiteral(", "))));
+            table_ = table;
+        }
+        sqlite3_stmt* h = st_.handle();
+        for (int i = 0; i < kFieldCount; ++i) {
+            const CellView& c = row[size_t(i)];
+            int rc;
+            if (c.null)
+                rc = sqlite3_bind_null(h, i + 1);
+            else if (isNumberColumn(i))
+                rc = sqlite3_bind_int64(h, i + 1, c.number);
+            else
+                rc = sqlite3_bind_text(h, i + 1, c.text ? c.text : "", c.size, SQLITE_STATIC);
+            if (rc != SQLITE_OK)
+                throwError(db_, rc);
+        }
+        const int rc = sqlite3_step(h);
+        if (rc != SQLITE_DONE) {
+            const QString msg = QString::fromUtf8(sqlite3_errmsg(db_));
+            sqlite3_reset(h);
+            throw sqlite_errors::fromCode(rc, msg);
+        }
+        sqlite3_reset(h);
+    }
+
+    // The book's sequence follows every Id stored (AUTOINCREMENT keeps the
+    // highest one), and each row went to the file as it came.
+    void finish() override {}
+
+    void commit() override {
+        if (!open_)
+            throw DbError(DbError::Kind::Other,
+                          QStringLiteral("cannot commit after the transaction has ended"));
+        st_ = Statement();
+        engine_.exec(QStringLiteral("COMMIT"));
+        open_ = false;
+    }
+
+private:
+    SqliteEngine& engine_;
+    sqlite3* db_;
+    std::function<void()> forget_;
+    Statement st_;
+    QString table_;
+    bool open_ = true;
+};
+
 } // namespace
 
 // ---- Opening ----
 
-SqliteEngine::SqliteEngine(const QString& path) {
+SqliteEngine::SqliteEngine(const QString& path, Access access) {
     QString why;
     if (!QFileInfo(path).isFile())
         throw DbError(DbError::Kind::CantOpen, QStringLiteral("unable to open database file"));
@@ -576,7 +651,10 @@ SqliteEngine::SqliteEngine(const QString& path) {
     const QByteArray utf8 = path.toUtf8();
     // One thread uses the connection, so the per-call locking of the serialized
     // mode (two mutex operations for every column read) buys nothing.
-    int rc = sqlite3_open_v2(utf8.constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    int rc = sqlite3_open_v2(utf8.constData(), &db_,
+                             (access == Access::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) |
+                                 SQLITE_OPEN_NOMUTEX,
+                             nullptr);
     if (rc != SQLITE_OK) {
         const DbError error = sqlite_errors::fromCode(rc, QString::fromUtf8(sqlite3_errmsg(db_)));
         sqlite3_close(db_);
@@ -1099,6 +1177,28 @@ void SqliteEngine::deleteRecord(const QString& table, qint64 id) {
 
 std::unique_ptr<BookAppender> SqliteEngine::appendRows(const QString& table) {
     return std::make_unique<FileBookAppender>(*this, table);
+}
+
+std::unique_ptr<BookLoader> SqliteEngine::loadBooks(const QStringList& tables) {
+    const auto forget = [this] {
+        summaries_.clear();
+        hasRunningUnpaid_.clear();
+    };
+    // The write lock from the start: no other program writes the file until
+    // the books are loaded or dropped.
+    exec(QStringLiteral("BEGIN IMMEDIATE"));
+    try {
+        const QStringList existing = userTables();
+        for (const QString& table : tables)
+            if (!existing.contains(table, Qt::CaseInsensitive))
+                exec(bookTableDefinition(table));
+        forget();
+        return std::make_unique<FileBookLoader>(*this, forget);
+    } catch (...) {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        forget();
+        throw;
+    }
 }
 
 // ---- Long reads ----

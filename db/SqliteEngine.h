@@ -28,7 +28,10 @@ public:
     // statement gives up with DbError::Kind::Busy (at opening too).
     static constexpr int kBusyTimeoutMs = 3000;
 
-    explicit SqliteEngine(const QString& path);
+    // Read only: the file is never written through this connection, not even
+    // the running sums an earlier version's book lacks.
+    enum class Access { ReadWrite, ReadOnly };
+    explicit SqliteEngine(const QString& path, Access access = Access::ReadWrite);
     ~SqliteEngine() override;
     SqliteEngine(const SqliteEngine&) = delete;
     SqliteEngine& operator=(const SqliteEngine&) = delete;
@@ -62,6 +65,7 @@ public:
                       const RecordValues* original = nullptr) override;
     void deleteRecord(const QString& table, qint64 id) override;
     std::unique_ptr<BookAppender> appendRows(const QString& table) override;
+    std::unique_ptr<BookLoader> loadBooks(const QStringList& tables) override;
     std::unique_ptr<BookCursor> readBook(const QString& table) override;
     std::unique_ptr<ScanCursor> scanColumn(const QString& table, Field field, qint64 after,
                                            ColumnPredicate& predicate) override;
