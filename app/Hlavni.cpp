@@ -87,6 +87,10 @@ void THlavni::setOpenDialog(importbook::OpenDialog dialog) {
     ImportCommand1.openDialog = std::move(dialog);
 }
 
+void THlavni::setBookSaveDialog(std::function<QString(QWidget* parent, const QString& proposed)> dialog) {
+    bookSaveDialog_ = std::move(dialog);
+}
+
 QString THlavni::databasePath() const {
     return dataDir_ + QStringLiteral("Ordovan") + QStringLiteral(".mdb");
 }

@@ -79,6 +79,8 @@ public:
     void setClock(std::function<QDateTime()> clock);
     // The open dialog of the import command, the same way.
     void setOpenDialog(importbook::OpenDialog dialog);
+    // The save dialog of the settings window's copy of the server's books, the same way.
+    void setBookSaveDialog(std::function<QString(QWidget* parent, const QString& proposed)> dialog);
 
     // A copy of the book before a change of the whole book (an import, a
     // conversion); false, after one message, when none could be made, and the
@@ -187,6 +189,8 @@ private:
     ExportCommand SaveDialog1;
     // The import's open dialog, for the run.
     ImportCommand ImportCommand1;
+    // The save dialog of the copy of the server's books; the desktop's when empty.
+    std::function<QString(QWidget* parent, const QString& proposed)> bookSaveDialog_;
 
     Database connection_;
     QString serverPassword_; // the server's password as typed in this run; never written anywhere

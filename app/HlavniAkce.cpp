@@ -402,7 +402,14 @@ void THlavni::Akce_ImportExecute() {
 }
 
 void THlavni::Akce_NastaveniExecute() {
-    if (TNastaveni::execute(INI, iniPath(), this))
+    // The Databáze page copies the books between the book file and a server.
+    BookMoveHost host;
+    host.bookFile = databasePath();
+    host.bookFileOpen = connection_.isOpen() && !connection_.isServer();
+    host.password = &serverPassword_;
+    host.passwordServer = serverAddress();
+    host.saveDialog = bookSaveDialog_;
+    if (TNastaveni::execute(INI, iniPath(), this, std::move(host)))
         setWindowTitle(INI.NazevSubjektu.isEmpty() ? QStringLiteral("Ordovan")
                                                    : QStringLiteral("Ordovan - ") + INI.NazevSubjektu);
 }

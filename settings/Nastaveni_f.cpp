@@ -1,14 +1,22 @@
 #include "settings/Nastaveni_f.h"
 
 #include "base/AppError.h"
+#include "base/BookProfile.h"
 #include "base/Dialogy.h"
+#include "base/ErrorReport.h"
 #include "base/Win1250.h"
+#include "db/BookMove.h"
+#include "dialogs/InputDialogs.h"
+#include "export/ExportProgress.h"
 #include "settings/Settings.h"
 #include "settings/SettingsFields.h"
 #include "ui_Nastaveni_f.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QTabBar>
@@ -63,8 +71,11 @@ QString trimControls(const QString& text) {
 
 } // namespace settings
 
-TNastaveni::TNastaveni(TINI& ini, QString iniPath, QWidget* owner)
-    : QDialog(owner), ui(std::make_unique<Ui::TNastaveni>()), ini_(ini), iniPath_(std::move(iniPath)) {
+TNastaveni::TNastaveni(TINI& ini, QString iniPath, QWidget* owner, BookMoveHost host)
+    : QDialog(owner), ui(std::make_unique<Ui::TNastaveni>()), ini_(ini), iniPath_(std::move(iniPath)),
+      host_(std::move(host)) {
+    if (!host_.saveDialog)
+        host_.saveDialog = bookmovecommand::showSaveDialog;
     ui->setupUi(this);
     setFixedSize(411, 481);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
@@ -89,6 +100,10 @@ TNastaveni::TNastaveni(TINI& ini, QString iniPath, QWidget* owner)
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,5}")), ui->Ed_Port));
     connect(ui->RB_PouzitServer, &QRadioButton::toggled, this, &TNastaveni::enableServerBoxes);
     enableServerBoxes();
+    connect(ui->Tl_KopieNaServer, &QPushButton::clicked, this,
+            [this] { dialogy::reportErrors([&] { Tl_KopieNaServerClick(); }); });
+    connect(ui->Tl_KopieDoSouboru, &QPushButton::clicked, this,
+            [this] { dialogy::reportErrors([&] { Tl_KopieDoSouboruClick(); }); });
     connect(ui->Tl_Ok, &QPushButton::clicked, this, &TNastaveni::Tl_OkClick);
     connect(ui->Tl_Storno, &QPushButton::clicked, this, &TNastaveni::Tl_StornoClick);
     // Enter presses neither button; Esc is Storno.
@@ -99,10 +114,10 @@ TNastaveni::TNastaveni(TINI& ini, QString iniPath, QWidget* owner)
 
 TNastaveni::~TNastaveni() = default;
 
-bool TNastaveni::execute(TINI& ini, const QString& iniPath, QWidget* owner) {
+bool TNastaveni::execute(TINI& ini, const QString& iniPath, QWidget* owner, BookMoveHost host) {
     const QString before = ini.NazevSubjektu;
     {
-        TNastaveni window(ini, iniPath, owner);
+        TNastaveni window(ini, iniPath, owner, std::move(host));
         window.exec();
     }
     return ini.NazevSubjektu != before;
@@ -144,6 +159,10 @@ void TNastaveni::enableServerBoxes() {
                        static_cast<QWidget*>(ui->La_Server), static_cast<QWidget*>(ui->La_Port),
                        static_cast<QWidget*>(ui->La_Databaze), static_cast<QWidget*>(ui->La_Uzivatel)})
         w->setEnabled(server);
+    // The copies go to and from the server the boxes name.
+    const bool copies = server && !host_.bookFile.isEmpty();
+    ui->Tl_KopieNaServer->setEnabled(copies);
+    ui->Tl_KopieDoSouboru->setEnabled(copies);
 }
 
 void TNastaveni::copyControls() {
@@ -177,4 +196,202 @@ void TNastaveni::Tl_OkClick() {
 
 void TNastaveni::Tl_StornoClick() {
     reject();
+}
+
+// ---- Copying the books between the file and the server ----
+
+namespace bookmovecommand {
+
+QString showSaveDialog(QWidget* parent, const QString& proposed) {
+    QFileDialog dialog(parent, QStringLiteral("Kopie knihy ze serveru do souboru"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    // The command itself refuses a file that holds a book with records.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    dialog.setNameFilters({QStringLiteral("Kniha faktur (*.mdb)"), QStringLiteral("Všechny soubory (*)")});
+    dialog.setDefaultSuffix(QStringLiteral("mdb"));
+    dialog.selectFile(proposed);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().first();
+}
+
+} // namespace bookmovecommand
+
+namespace {
+
+QStringList bookTables() {
+    QStringList tables;
+    for (const BookProfile& book : bookProfiles())
+        tables.append(book.table);
+    return tables;
+}
+
+QString passwordKey(const ServerAddress& a) {
+    return a.describe() + u'\n' + a.user;
+}
+
+bool sameServer(const ServerAddress& a, const ServerAddress& b) {
+    return a.host == b.host && a.port == b.port && a.database == b.database && a.user == b.user;
+}
+
+bool sameFile(const QString& a, const QString& b) {
+    const QFileInfo x(a);
+    const QFileInfo y(b);
+    if (x.exists() && y.exists())
+        return x.canonicalFilePath() == y.canonicalFilePath();
+    return QDir::cleanPath(x.absoluteFilePath()) == QDir::cleanPath(y.absoluteFilePath());
+}
+
+} // namespace
+
+ServerAddress TNastaveni::typedServer() const {
+    ServerAddress a;
+    a.host = settings::trimControls(ui->Ed_Server->text());
+    bool ok = false;
+    const int port = ui->Ed_Port->text().toInt(&ok);
+    a.port = ok && port > 0 && port <= 65535 ? port : 5432;
+    a.database = settings::trimControls(ui->Ed_Databaze->text());
+    a.user = settings::trimControls(ui->Ed_Uzivatel->text());
+    if (passwords_.contains(passwordKey(a)))
+        a.password = passwords_.value(passwordKey(a));
+    else if (host_.password && sameServer(a, host_.passwordServer))
+        a.password = *host_.password;
+    return a;
+}
+
+void TNastaveni::keepPassword(const ServerAddress& server) {
+    if (server.password.isEmpty())
+        return;
+    passwords_.insert(passwordKey(server), server.password);
+    if (host_.password && sameServer(server, host_.passwordServer))
+        *host_.password = server.password;
+}
+
+bool TNastaveni::withPassword(ServerAddress& server, const std::function<void(const ServerAddress&)>& move,
+                              const QString& failure) {
+    for (;;) {
+        try {
+            move(server);
+            keepPassword(server);
+            return true;
+        } catch (const DbError& e) {
+            if (e.kind() == DbError::Kind::NeedsPassword) {
+                QString password;
+                if (!PasswordDialog(password, QStringLiteral("Heslo k serveru"),
+                                    QStringLiteral("Databázový server %1 žádá heslo uživatele %2.")
+                                        .arg(server.describe(), server.user.isEmpty()
+                                                                    ? QStringLiteral("(výchozí)")
+                                                                    : server.user)))
+                    return false;
+                server.password = password;
+                continue;
+            }
+            dialogy::ErrorBox(failure + QStringLiteral("\n\n") + e.message());
+            return false;
+        } catch (const bookmove::MoveError& e) {
+            dialogy::ErrorBox(e.message());
+            return false;
+        }
+    }
+}
+
+void TNastaveni::Tl_KopieNaServerClick() {
+    ServerAddress server = typedServer();
+    if (server.database.isEmpty()) {
+        InfoBox(QStringLiteral("Vyplňte název databáze na serveru."));
+        return;
+    }
+    const QString caption = QStringLiteral("Kopie knihy na server");
+    const QString file = QDir::toNativeSeparators(host_.bookFile);
+    if (AskBox(caption,
+               QStringLiteral("Zkopírovat obě knihy faktur ze souboru „%1“ do databáze %2 na serveru?\n\n"
+                              "Databáze na serveru nesmí obsahovat žádné záznamy knih. Kniha v souboru "
+                              "zůstane beze změny.")
+                   .arg(file, server.describe()),
+               1) != dialogy::Yes)
+        return;
+    bookmove::Outcome outcome;
+    if (!withPassword(
+            server,
+            [&](const ServerAddress& s) {
+                bookexport::ProgressWindow progress(this, QStringLiteral("Kopírování knihy na server ..."));
+                outcome = bookmove::fileToServer(host_.bookFile, s, bookTables(), progress.callback());
+            },
+            QStringLiteral("Kopírování knihy na server se nezdařilo; databáze na serveru zůstala beze "
+                           "změny.")))
+        return;
+    if (outcome.cancelled) {
+        InfoBoxCaption(caption, QStringLiteral("Kopírování bylo přerušeno; databáze na serveru zůstala beze "
+                                               "změny."));
+        return;
+    }
+    const bool useServer =
+        AskBox(caption,
+               QStringLiteral("Kniha byla zkopírována do databáze %1 na serveru a kopie souhlasí se "
+                              "souborem:\n\n%2\n\nKniha v souboru zůstala beze změny.\n\nMá program od "
+                              "příštího spuštění pracovat s knihou na serveru? Volbu uložíte tlačítkem Ok.")
+                   .arg(server.describe(), bookmove::summary(outcome)),
+               1) == dialogy::Yes;
+    (useServer ? ui->RB_PouzitServer : ui->RB_Soubor)->setChecked(true);
+    enableOk();
+}
+
+void TNastaveni::Tl_KopieDoSouboruClick() {
+    ServerAddress server = typedServer();
+    if (server.database.isEmpty()) {
+        InfoBox(QStringLiteral("Vyplňte název databáze na serveru."));
+        return;
+    }
+    const QString caption = QStringLiteral("Kopie knihy ze serveru do souboru");
+    const QStringList tables = bookTables();
+    // The book file beside the program when it holds no record and the
+    // program does not work on it; else a new file beside it.
+    const bookmove::FileState bookFile = bookmove::fileState(host_.bookFile, tables);
+    const QString proposed =
+        !host_.bookFileOpen &&
+                (bookFile == bookmove::FileState::Missing || bookFile == bookmove::FileState::EmptyBook)
+            ? host_.bookFile
+            : QFileInfo(host_.bookFile).absolutePath() + QStringLiteral("/Ordovan ze serveru.mdb");
+    const QString file = host_.saveDialog(this, proposed);
+    if (file.isEmpty())
+        return;
+    const bool beside = sameFile(file, host_.bookFile);
+    if (beside && host_.bookFileOpen) {
+        InfoBoxCaption(caption, QStringLiteral("S knihou v souboru „%1“ program právě pracuje, proto ji "
+                                               "nelze nahradit. Zvolte jiný soubor.")
+                                    .arg(QDir::toNativeSeparators(file)));
+        return;
+    }
+    bookmove::Outcome outcome;
+    if (!withPassword(
+            server,
+            [&](const ServerAddress& s) {
+                bookexport::ProgressWindow progress(this, QStringLiteral("Kopírování knihy do souboru ..."));
+                outcome = bookmove::serverToFile(s, file, tables, progress.callback());
+            },
+            QStringLiteral("Kopírování knihy ze serveru se nezdařilo; soubor nebyl zapsán.")))
+        return;
+    if (outcome.cancelled) {
+        InfoBoxCaption(caption, QStringLiteral("Kopírování bylo přerušeno; soubor nebyl zapsán."));
+        return;
+    }
+    const QString done =
+        QStringLiteral("Kniha z databáze %1 na serveru byla zkopírována do souboru „%2“ a "
+                       "kopie souhlasí se serverem:\n\n%3\n\nKniha na serveru zůstala beze "
+                       "změny.")
+            .arg(server.describe(), QDir::toNativeSeparators(file), bookmove::summary(outcome));
+    if (!beside) {
+        InfoBoxCaption(caption, done + QStringLiteral("\n\nProgram pracuje jen s knihou v souboru „%1“; "
+                                                      "zkopírovaná kniha je uložena jako samostatný soubor.")
+                                           .arg(QDir::toNativeSeparators(host_.bookFile)));
+        return;
+    }
+    const bool useFile =
+        AskBox(caption,
+               done + QStringLiteral("\n\nMá program od příštího spuštění pracovat s knihou "
+                                     "v souboru vedle programu? Volbu uložíte tlačítkem Ok."),
+               1) == dialogy::Yes;
+    (useFile ? ui->RB_Soubor : ui->RB_PouzitServer)->setChecked(true);
+    enableOk();
 }
