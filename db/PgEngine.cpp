@@ -6,6 +6,7 @@
 
 #include <QDate>
 #include <charconv>
+#include <cstring>
 #include <libpq-fe.h>
 #include <poll.h>
 
@@ -733,6 +734,13 @@ public:
         }
         for (int i = 0; i < kFieldCount; ++i) {
             const CellView& c = row[size_t(i)];
+            // A text the server cannot hold would reach it cut short at the
+            // null character, which no count or sum would show.
+            if (c.text && std::memchr(c.text, 0, size_t(c.size)))
+                throw DbError::refusal(DbError::Kind::Constraint,
+                                       QStringLiteral("Záznam s pořadovým číslem %1 obsahuje v textu nulový "
+                                                      "znak, který server nepřijme.")
+                                           .arg(row[size_t(Field::Id)].number));
             if (c.null)
                 params_.addNull();
             else if (c.text)

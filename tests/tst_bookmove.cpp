@@ -10,6 +10,7 @@
 #include "settings/Settings.h"
 #include "support/BookFile.h"
 #include "support/MessageRecorder.h"
+#include "support/ModalDriver.h"
 #include "support/ServerBook.h"
 #include "support/TestFolder.h"
 
@@ -226,6 +227,7 @@ private slots:
         QTest::addColumn<bool>("booksThere"); // the server database has empty books already
         QTest::newRow("refused row, no books") << "refused" << false;
         QTest::newRow("refused row, empty books") << "refused" << true;
+        QTest::newRow("text with a null character") << "nul" << true;
         QTest::newRow("storno to server") << "storno" << true;
         QTest::newRow("storno after the last row") << "stornoAtEnd" << true;
         QTest::newRow("figures differ") << "differ" << false;
@@ -248,6 +250,10 @@ private slots:
                 db.exec("PRAGMA ignore_check_constraints = ON; INSERT INTO FOdeslane (Cislo, Celkem, Datum1, "
                         "Datum2) VALUES ('" +
                         QString(25, u'9') + "', 1, '2026-01-01', '2026-01-15')");
+            if (how == "nul")
+                db.exec("INSERT INTO FOdeslane (Cislo, Celkem, Datum1, Datum2) VALUES (CAST(X'41004200' AS "
+                        "TEXT), "
+                        "1, '2026-01-01', '2026-01-15')");
             if (how == "differ")
                 db.exec("UPDATE SouhrnKnih SET Pocet = Pocet - 1 WHERE TableName = 'FDosle'");
         }
@@ -280,8 +286,8 @@ private slots:
             QVERIFY(o.cancelled);
             QVERIFY(o.books.isEmpty());
         } catch (const DbError& e) {
-            QCOMPARE(how, "refused");
-            QCOMPARE(e.kind(), DbError::Kind::TooLong);
+            QVERIFY2(how == "refused" || how == "nul", qPrintable(e.message()));
+            QCOMPARE(e.kind(), how == "refused" ? DbError::Kind::TooLong : DbError::Kind::Constraint);
         } catch (const bookmove::MoveError& e) {
             QCOMPARE(how, "differ");
             QVERIFY2(e.message().contains("nebylo nic uloženo") &&
@@ -387,6 +393,66 @@ private slots:
         copy.open(book);
         QCOMPARE(copy.bookCount("FDosle"), 3);
         QCOMPARE(copy.idRange("FOdeslane").last, 40);
+    }
+
+    // A server that wants a password: the window asks for it once, and the
+    // program keeps it for the run; the next copy asks no more.
+    void aPasswordIsAskedOnceAndKeptForTheRun() {
+        TestFolder dir;
+        const QString book = dir.file("Ordovan.mdb");
+        writeSampleBook(book);
+        ServerDatabase server(*cluster_);
+        {
+            Database admin;
+            admin.openServer(server.address());
+            admin.exec(
+                "DO $$ BEGIN CREATE ROLE heslo LOGIN; EXCEPTION WHEN duplicate_object THEN NULL; END $$");
+            admin.exec("ALTER ROLE heslo PASSWORD 'Tajne-42'");
+            admin.exec(QStringLiteral("GRANT ALL ON SCHEMA public TO heslo"));
+        }
+        ServerAddress a = server.address();
+        a.user = QStringLiteral("heslo");
+        QString runPassword;
+        BookMoveHost host;
+        host.bookFile = book;
+        host.bookFileOpen = true;
+        host.password = &runPassword;
+        host.passwordServer = a;
+        host.saveDialog = [&](QWidget*, const QString&) { return dir.file("kopie.mdb"); };
+        TINI ini;
+        ini.PouzitServer = true;
+        ini.Server = a.host;
+        ini.Port = QString::number(a.port);
+        ini.Databaze = a.database;
+        ini.Uzivatel = a.user;
+        TNastaveni w(ini, settings::iniPath(dir.path()), nullptr, host);
+        MessageRecorder rec;
+        rec.answers = {dialogy::Yes, dialogy::Yes};
+        QVERIFY(modal::drive([&] { w.findChild<QPushButton*>("Tl_KopieNaServer")->click(); },
+                             [&](QWidget* dialog) {
+                                 QTest::keyClicks(dialog->findChild<QLineEdit*>("Ed_Heslo"), "Tajne-42");
+                                 QTest::mouseClick(dialog->findChild<QPushButton*>("Tl_Ok"), Qt::LeftButton);
+                             }));
+        QCOMPARE(rec.boxes.size(), 2);
+        QVERIFY2(rec.boxes[1].text.startsWith("Kniha byla zkopírována"), qPrintable(rec.boxes[1].text));
+        QCOMPARE(runPassword, "Tajne-42");
+
+        // A window that came now would be a second question for the password.
+        bool asked = false;
+        QTimer::singleShot(3000, &w, [&] {
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                asked = true;
+                dialog->reject();
+            }
+        });
+        rec.boxes.clear();
+        w.findChild<QPushButton*>("Tl_KopieDoSouboru")->click();
+        QVERIFY(!asked);
+        QCOMPARE(rec.boxes.size(), 1);
+        QVERIFY2(rec.boxes[0].text.startsWith("Kniha z databáze"), qPrintable(rec.boxes[0].text));
+        Database copy;
+        copy.open(dir.file("kopie.mdb"));
+        QCOMPARE(copy.bookCount("FDosle"), 3);
     }
 };
 
