@@ -382,9 +382,13 @@ void TNastaveni::Tl_KopieDoSouboruClick() {
                        "změny.")
             .arg(server.describe(), QDir::toNativeSeparators(file), bookmove::summary(outcome));
     if (!beside) {
-        InfoBoxCaption(caption, done + QStringLiteral("\n\nProgram pracuje jen s knihou v souboru „%1“; "
-                                                      "zkopírovaná kniha je uložena jako samostatný soubor.")
-                                           .arg(QDir::toNativeSeparators(host_.bookFile)));
+        const QString name = QFileInfo(host_.bookFile).fileName();
+        InfoBoxCaption(
+            caption,
+            done + QStringLiteral("\n\nProgram pracuje jen s knihou v souboru „%1“. Má-li pracovat se "
+                                  "zkopírovanou knihou, ukončete ho, soubor „%2“ přejmenujte nebo "
+                                  "přesuňte jinam a kopii přejmenujte na „%2“.")
+                       .arg(QDir::toNativeSeparators(host_.bookFile), name));
         return;
     }
     const bool useFile =
