@@ -1,5 +1,6 @@
 #include "db/BookMove.h"
 
+#include "base/AtomicFile.h"
 #include "base/BookProfile.h"
 #include "base/Formats.h"
 #include "db/PgEngine.h"
@@ -11,11 +12,6 @@
 #include <QLocale>
 #include <QUuid>
 #include <filesystem>
-
-#ifdef Q_OS_UNIX
-#include <fcntl.h>
-#include <unistd.h>
-#endif
 
 namespace bookmove {
 namespace {
@@ -52,19 +48,6 @@ QString describe(const Figures& f) {
 
 bool holdsTable(const QStringList& tables, const QString& table) {
     return tables.contains(table, Qt::CaseInsensitive);
-}
-
-// Makes a rename into a folder last through a power cut.
-void syncFolder(const QString& folder) {
-#ifdef Q_OS_UNIX
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-#else
-    Q_UNUSED(folder);
-#endif
 }
 
 } // namespace
