@@ -1,10 +1,21 @@
 // The report-template parser: any bytes give either a template that keeps
 // every promise the renderer relies on, or a ReportError with a message.
 
+#include "base/TextRoutines.h"
 #include "fuzz/FuzzCheck.h"
 #include "printmodule/ReportTemplate.h"
 
 #include <cstdint>
+
+namespace {
+
+// A text of the template as the report shows it: no control character but
+// the tab, which the parser takes as a blank.
+bool plainText(QString text) {
+    return !hasControlCharacter(text.remove(u'\t'));
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
@@ -22,10 +33,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const pm01::ColumnSpec& c : t.columns) {
         FUZZ_CHECK(pm01::isReportField(c.field), fieldName(c.field));
         FUZZ_CHECK(c.weight > 0 && c.weight <= 1000, QString::number(c.weight));
+        FUZZ_CHECK(plainText(c.caption), c.caption);
         totalShown = totalShown || c.field == t.totalColumn;
     }
     if (t.hasTotal)
         FUZZ_CHECK(totalShown && t.totalColumn == Field::Celkem, QString::fromUtf8(bytes));
     FUZZ_CHECK(!t.name.isEmpty() && !t.title.isEmpty(), QString::fromUtf8(bytes));
+    FUZZ_CHECK(plainText(t.name) && plainText(t.title) && plainText(t.totalLabel), QString::fromUtf8(bytes));
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "printmodule/ReportTemplate.h"
 
+#include "base/TextRoutines.h"
 #include "printmodule/ReportData.h"
 
 #include <QFile>
@@ -144,13 +145,22 @@ ReportTemplate ReportTemplate::parse(const QByteArray& bytes, const QString& pat
 
     ReportTemplate t;
     bool headerSeen = false;
-    bool titleSet = false;
     const QStringList lines = text.split(u'\n');
     for (qsizetype n = 0; n < lines.size(); ++n) {
         const QString line = lines[n].trimmed();
         if (line.isEmpty() || line.startsWith(u'#'))
             continue;
         try {
+            // A template is plain text. A control character inside a line
+            // (a NUL from a damaged file, say) would go into a name or a
+            // caption that the report, the preview window and the PDF's
+            // properties each show differently, or cut; the line is refused
+            // instead. Tabs are blanks here; line ends are already split off.
+            for (const QChar c : line)
+                if (c != u'\t' && isControlCharacter(c))
+                    throw LineError{QStringLiteral("řádek obsahuje řídicí znak (kód %1), který v předloze "
+                                                   "nesmí být")
+                                        .arg(int(c.unicode()))};
             if (!headerSeen) {
                 const QStringList words = line.simplified().split(u' ');
                 if (words.size() != 2 || words[0].compare(u"ORDOVAN-SESTAVA", Qt::CaseInsensitive) != 0)
@@ -172,7 +182,6 @@ ReportTemplate ReportTemplate::parse(const QByteArray& bytes, const QString& pat
             } else if (key == u"titulek") {
                 checkPlaceholders(value);
                 t.title = value;
-                titleSet = true;
             } else if (key == u"orientace") {
                 const QString v = plain(value);
                 if (v == u"na vysku")
@@ -239,9 +248,10 @@ ReportTemplate ReportTemplate::parse(const QByteArray& bytes, const QString& pat
                 QStringLiteral("Předloha sestavy \"%1\" sčítá pole %2, které mezi sloupci nemá.")
                     .arg(path, fieldName(t.totalColumn)));
     }
+    // An empty value is the same as no line: the default.
     if (t.name.isEmpty())
         t.name = QFileInfo(path).completeBaseName();
-    if (!titleSet)
+    if (t.title.isEmpty())
         t.title = QStringLiteral("{Nadpis} – {Nazev}");
     return t;
 }

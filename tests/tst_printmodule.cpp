@@ -138,6 +138,16 @@ private slots:
                                         << "na řádku 3: filtr \"zaplacené\" není \"neuhrazené\" ani \"vše\"";
         QTest::newRow("order by an unknown field") << head + col + "Razeni: Splatnost\n"
                                                    << "na řádku 3: neznámé pole \"Splatnost\"";
+        // A damaged file: a control character is refused wherever it sits in
+        // a line, never cut off or carried into the report's texts.
+        QTest::newRow("NUL in the title line")
+            << head + QByteArrayLiteral("Titulek: P\0ehled\n") + col
+            << "na řádku 2: řádek obsahuje řídicí znak (kód 0), který v předloze nesmí být";
+        QTest::newRow("NUL ending the name") << head + QByteArrayLiteral("Nazev: Přehled\0\n") + col
+                                             << "na řádku 2: řádek obsahuje řídicí znak (kód 0)";
+        QTest::newRow("control character in a caption") << head + "Sloupec: Cislo | \x01"
+                                                                  "Č. | 5\n"
+                                                        << "na řádku 2: řádek obsahuje řídicí znak (kód 1)";
         QTest::newRow("not UTF-8") << head +
                                           "Nazev: P\xF8"
                                           "ehled\n" +
@@ -181,6 +191,16 @@ private slots:
         QCOMPARE(t.columns[1].align, Align::Center);
         QVERIFY(t.hasTotal);
         QCOMPARE(t.totalLabel, QStringLiteral("Suma {Mena}"));
+    }
+
+    // A line with an empty value is the same as no line: the file name and
+    // the default heading, never an empty name or heading.
+    void emptyValuesAreDefaults() {
+        const ReportTemplate t =
+            ReportTemplate::parse("ORDOVAN-SESTAVA 1\nNazev:\nTitulek: \t \nSloupec: Cislo | Č. | 1\n",
+                                  QStringLiteral("/x/Ses/Mesicni.fr3"));
+        QCOMPARE(t.name, QStringLiteral("Mesicni"));
+        QCOMPARE(t.title, QStringLiteral("{Nadpis} – {Nazev}"));
     }
 
     // The unpaid invoices' options: the filter, the order and the computed
