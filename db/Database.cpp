@@ -110,6 +110,10 @@ int Database::readKeys(const QString& table, qint64 after, int limit, std::vecto
     return engine().readKeys(table, after, limit, keys);
 }
 
+int Database::readLastKeys(const QString& table, int limit, std::vector<qint64>& keys) {
+    return engine().readLastKeys(table, limit, keys);
+}
+
 void Database::readRows(const QString& table, qint64 first, qint64 last,
                         const std::function<bool(const RowView&)>& row) {
     engine().readRows(table, first, last, row);

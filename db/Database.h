@@ -107,6 +107,7 @@ public:
     // ---- Keys and rows, for the record set (see Engine) ----
     IdRange idRange(const QString& table);
     int readKeys(const QString& table, qint64 after, int limit, std::vector<qint64>& keys);
+    int readLastKeys(const QString& table, int limit, std::vector<qint64>& keys);
     void readRows(const QString& table, qint64 first, qint64 last,
                   const std::function<bool(const RowView&)>& row);
     // A book that holds formats::kMaxRecords records takes no more

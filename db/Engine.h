@@ -184,6 +184,8 @@ public:
     virtual IdRange idRange(const QString& table) = 0;
     // Appends the Ids above after, in order, at most limit; returns how many came.
     virtual int readKeys(const QString& table, qint64 after, int limit, std::vector<qint64>& keys) = 0;
+    // Appends the highest limit Ids (fewer in a smaller book), in order; returns how many came.
+    virtual int readLastKeys(const QString& table, int limit, std::vector<qint64>& keys) = 0;
     // Hands each row with first <= Id <= last to row, in Id order, until it returns false.
     virtual void readRows(const QString& table, qint64 first, qint64 last,
                           const std::function<bool(const RowView&)>& row) = 0;

@@ -1082,6 +1082,15 @@ int PgEngine::readKeys(const QString& table, qint64 after, int limit, std::vecto
     return r.rows();
 }
 
+int PgEngine::readLastKeys(const QString& table, int limit, std::vector<qint64>& keys) {
+    const Result r = main_->run(
+        QStringLiteral("SELECT \"Id\" FROM %1 ORDER BY \"Id\" DESC LIMIT $1").arg(sql::identifier(table)),
+        Params().add(qint64(limit)));
+    for (int i = r.rows() - 1; i >= 0; --i)
+        keys.push_back(r.int64(i, 0));
+    return r.rows();
+}
+
 void PgEngine::readRows(const QString& table, qint64 first, qint64 last,
                         const std::function<bool(const RowView&)>& row) {
     const Result r =

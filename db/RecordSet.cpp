@@ -74,6 +74,11 @@ struct RecordSet::Impl {
     qint64 base = 0;
     int count = 0;
     std::vector<qint64> v;
+    // The last keys of a book with gaps, read at the opening, so that its end
+    // is at hand before the keys are read up to it: positions
+    // count - tail.size() + 1 .. count. Dropped when the reading reaches the
+    // end of the book (or finds the count was not the book's).
+    std::vector<qint64> tail;
     QTimer keyLoader;
     int generation = 0; // counts the openings, so a late start finds its own
 
@@ -95,6 +100,9 @@ struct RecordSet::Impl {
     QString table;
 
     bool complete() const { return dense || int(v.size()) >= count; }
+
+    // The first position the tail holds; past the end when there is no tail.
+    int tailStart() const { return count - int(tail.size()) + 1; }
 
     void materialize() {
         if (!dense)
@@ -119,11 +127,15 @@ struct RecordSet::Impl {
                 break;
             }
         }
+        if (int(v.size()) >= count)
+            tail.clear();
     }
 
     qint64 key(int position) const { // from 1
         if (dense)
             return base + position - 1;
+        if (position > int(v.size()) && position >= tailStart() && position <= count)
+            return tail[size_t(position - tailStart())];
         const_cast<Impl*>(this)->loadKeys(position);
         return position <= int(v.size()) ? v[size_t(position - 1)] : 0;
     }
@@ -254,6 +266,7 @@ void RecordSet::open(const QString& table) {
     d.dropPages();
     d.v.clear();
     d.v.shrink_to_fit();
+    d.tail.clear();
     d.dense = true;
     d.base = 0;
     d.count = 0;
@@ -270,6 +283,13 @@ void RecordSet::open(const QString& table) {
             d.dense = false;
             d.v.reserve(size_t(n));
             d.loadKeys(kPageSize);
+            // The end of the book at once too: "last" right after opening
+            // must not wait for every key before it.
+            if (!d.complete()) {
+                const int tailSize = int(std::min<qint64>(n - qint64(d.v.size()), 2 * kPageSize));
+                if (db_.readLastKeys(table, tailSize, d.tail) < tailSize || d.tail.front() <= d.v.back())
+                    d.tail.clear(); // the book changed meanwhile: its keys are read in order
+            }
             const int generation = ++d.generation;
             QTimer::singleShot(kKeyLoaderDelayMs, this, [this, generation] {
                 if (generation == d_->generation && isOpen() && !d_->complete())
@@ -298,6 +318,7 @@ bool RecordSet::refresh() {
     d.keyLoader.stop();
     d.dropPages();
     d.v.clear();
+    d.tail.clear();
     d.dense = true;
     d.base = 0;
     d.count = 0;
@@ -336,6 +357,7 @@ void RecordSet::close() {
     d_->dropPages();
     d_->v.clear();
     d_->v.shrink_to_fit();
+    d_->tail.clear();
     d_->dense = true;
     d_->count = 0;
     d_->pos = 0;

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QUuid>
+#include <algorithm>
 #include <exception>
 #include <filesystem>
 #include <limits>
@@ -1113,6 +1114,17 @@ int SqliteEngine::readKeys(const QString& table, qint64 after, int limit, std::v
         ++got;
     }
     return got;
+}
+
+int SqliteEngine::readLastKeys(const QString& table, int limit, std::vector<qint64>& keys) {
+    CachedStatement st =
+        cached(QStringLiteral("SELECT Id FROM %1 ORDER BY Id DESC LIMIT ?").arg(sql::identifier(table)));
+    st->bind(0, qint64(limit));
+    const size_t start = keys.size();
+    while (st->step())
+        keys.push_back(st->int64(0));
+    std::reverse(keys.begin() + qsizetype(start), keys.end());
+    return int(keys.size() - start);
 }
 
 void SqliteEngine::readRows(const QString& table, qint64 first, qint64 last,

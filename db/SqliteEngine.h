@@ -56,6 +56,7 @@ public:
     qint64 findNumber(const QString& table, const QString& number, qint64 except) override;
     IdRange idRange(const QString& table) override;
     int readKeys(const QString& table, qint64 after, int limit, std::vector<qint64>& keys) override;
+    int readLastKeys(const QString& table, int limit, std::vector<qint64>& keys) override;
     void readRows(const QString& table, qint64 first, qint64 last,
                   const std::function<bool(const RowView&)>& row) override;
     qint64 insertRecord(const QString& table, const RecordValues& values) override;

@@ -509,7 +509,9 @@ private slots:
     }
 
     // Ids with gaps: keys are read in chunks; positions, bookmarks and pages
-    // all agree with the table; the cache stays bounded.
+    // all agree with the table; the cache stays bounded. The end of the book
+    // is known from the opening: "last" and the rows of the last page read
+    // none of the keys before them.
     void gappedBookWalksByKey() {
         freshBook(100000);
         db.exec(R"(DELETE FROM "FDosle" WHERE "Id" % 3 = 0)");
@@ -519,8 +521,13 @@ private slots:
         QCOMPARE(rs.recordCount(), n);
         QVERIFY(!rs.keysComplete());
         QVERIFY(rs.last());
+        QCOMPARE(rs.recNo(), n);
         QCOMPARE(cislo(rs), QString("F100000"));
-        QVERIFY(rs.keysComplete());
+        for (int p = n - RecordSet::kPageSize + 1; p <= n; ++p)
+            QCOMPARE(rs.valueAt(p, Field::Id).toLongLong(), qlonglong(p + (p - 1) / 2));
+        QVERIFY(rs.prior());
+        QCOMPARE(cislo(rs), QString("F99998"));
+        QVERIFY(!rs.keysComplete());
         QVERIFY(rs.moveTo(2));
         QCOMPARE(cislo(rs), QString("F2"));
         QVERIFY(rs.moveTo(3));
