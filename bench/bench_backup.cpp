@@ -13,6 +13,7 @@
 //    the machine itself causes.
 
 #include "BenchBook.h"
+#include "BenchEngine.h"
 #include "ChildRun.h"
 #include "backup/BookBackups.h"
 
@@ -25,7 +26,7 @@
 
 namespace {
 
-constexpr int kRecords = 1000000;
+int kRecords = 1000000; // the second argument, when given
 
 void makeBook(const QString& path) {
     const QStringList parties{QStringLiteral("Žluťoučký kůň s.r.o."), QStringLiteral("Ďáblice stavební a.s."),
@@ -98,8 +99,18 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QString folder =
         argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp/ordovan-backup-bench");
+    if (argc > 2)
+        kRecords = QByteArray(argv[2]).toInt();
     QDir().mkpath(folder);
     const QString book = folder + QStringLiteral("/Ordovan.mdb");
+    if (QFileInfo::exists(book)) {
+        Database old;
+        old.open(book);
+        if (old.bookCount(QStringLiteral("FDosle")) != kRecords) {
+            old.close();
+            QFile::remove(book);
+        }
+    }
     if (!QFileInfo::exists(book)) {
         std::printf("making a book of %d records ...\n", kRecords);
         std::fflush(stdout);
@@ -139,5 +150,10 @@ int main(int argc, char** argv) {
                 "%lld ms idle\n",
                 jobGap, idleGap);
     std::printf("(best of three rounds; wall includes starting the program, for all)\n");
+    const BenchEngine file;
+    tableRow("backup: copy of the book", file, kRecords, best[1].seconds * 1000, names[0],
+             best[0].seconds * 1000, best[1].peakKb / 1024.0);
+    tableRow("backup: the day's copy on its thread", file, kRecords, best[2].seconds * 1000, names[0],
+             best[0].seconds * 1000, best[2].peakKb / 1024.0);
     return 0;
 }

@@ -9,12 +9,14 @@
 // memory are its own.
 //
 // The shell's table has the book's columns, lengths, required columns, indexes
-// and running-total triggers; only the check that Celkem is an integer is left
-// out, since the shell stores the file's "1250,5" as it stands while the
-// program turns it into ten-thousandths.
+// and running-total triggers; only the check that Celkem is an integer in the
+// program's range is left out, since the shell stores the file's "1250,5" as
+// it stands while the program turns it into ten-thousandths.
 
 #include "BenchBook.h"
+#include "BenchEngine.h"
 #include "ChildRun.h"
+#include "base/Formats.h"
 #include "db/Database.h"
 #include "export/Export1.h"
 #include "import/BookImport.h"
@@ -27,7 +29,7 @@
 
 namespace {
 
-constexpr int kRecords = 1000000;
+int kRecords = 1000000; // the second argument, when given
 const QString kTable = QStringLiteral("FDosle");
 
 void czechLocale() {
@@ -47,8 +49,9 @@ void freshBook(const QString& path, bool forShell) {
     if (forShell)
         db.exec(QStringLiteral("PRAGMA writable_schema = ON; "
                                "UPDATE sqlite_master SET sql = replace(sql, ' CHECK (typeof(Celkem) = "
-                               "''integer'')', '') WHERE name = 'FDosle'; "
-                               "PRAGMA writable_schema = OFF;"));
+                               "''integer'' AND Celkem BETWEEN -%1 AND %1)', '') WHERE name = 'FDosle'; "
+                               "PRAGMA writable_schema = OFF;")
+                    .arg(formats::kMaxAmount));
 }
 
 // Child: one import by the program, prints the milliseconds of reading the
@@ -90,14 +93,18 @@ qint64 count(const QString& book) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    if (argc == 4 && QByteArray(argv[1]) == "--child")
+    if (argc == 5 && QByteArray(argv[1]) == "--child") {
+        kRecords = QByteArray(argv[4]).toInt();
         return runImport(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    }
     czechLocale();
     const QString folder =
         argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp/ordovan-import-bench");
+    if (argc > 2)
+        kRecords = QByteArray(argv[2]).toInt();
     QDir().mkpath(folder);
     const QString source = folder + QStringLiteral("/book.mdb");
-    const QString file = folder + QStringLiteral("/book.txt");
+    const QString file = folder + QStringLiteral("/book-%1.txt").arg(kRecords);
     if (!QFileInfo::exists(file)) {
         std::printf("making a book of %d records and its text export ...\n", kRecords);
         std::fflush(stdout);
@@ -132,7 +139,8 @@ int main(int argc, char** argv) {
             qFatal("the shell imported %lld rows", static_cast<long long>(count(shellBook)));
         freshBook(ownBook, false);
         const QString times = folder + QStringLiteral("/times.txt");
-        const ChildRun own = runChild({self, QStringLiteral("--child"), file, ownBook}, times);
+        const ChildRun own =
+            runChild({self, QStringLiteral("--child"), file, ownBook, QString::number(kRecords)}, times);
         const QList<QByteArray> ms = readAll(times).trimmed().split(' ');
         best[0].keepBest(shell, round == 0);
         best[1].keepBest(own, round == 0);
@@ -150,5 +158,7 @@ int main(int argc, char** argv) {
                 best[1].seconds / best[0].seconds, best[1].cpu / best[0].cpu);
     std::printf("store alone / shell .import (wall): %.2f\n", bestStore / best[0].seconds);
     std::printf("(best of two rounds; wall includes starting the program, for both)\n");
+    tableRow("import, tab-separated text", BenchEngine(), kRecords, best[1].seconds * 1000, names[0],
+             best[0].seconds * 1000, best[1].peakKb / 1024.0);
     return 0;
 }

@@ -6,10 +6,13 @@
 // the look-up behind the duplicate-number question; and the sqlite3 shell
 // running the equivalent queries on the same file.
 //
-// Usage: bench_mainwindow [records [folder]]   (default 1,000,000 records in
-// a temporary folder; a folder given keeps its Ordovan.mdb for the next run)
+// Usage: bench_mainwindow [records [folder]] [--server CLUSTER]
+// (default 1,000,000 records in a temporary folder; a folder given keeps its
+// Ordovan.mdb for the next run). With --server the books are a database on
+// that local cluster (see BenchEngine.h) and psql runs the equivalent queries.
 // Needs a display (Xvfb is fine) or QT_QPA_PLATFORM=offscreen.
 
+#include "BenchEngine.h"
 #include "app/Hlavni.h"
 #include "db/BookModel.h"
 #include "db/RecordSet.h"
@@ -25,6 +28,7 @@
 #include <QLabel>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -189,10 +193,44 @@ template <typename F> double timed(F&& f) {
     return ms(t.nsecsElapsed());
 }
 
+// Where the books of one measurement are: the folder with the settings (and,
+// on the file engine, Ordovan.mdb), and on a server the database.
+struct Book {
+    QString folder;
+    QString database; // empty on the file engine
+    int records = 0;  // as it is now
+    int size = 0;     // as the table names it (before the gaps were made)
+};
+
+BenchEngine engine;
+
+// The engine's own shell (sqlite3 or psql) timing each statement on the book;
+// empty when it is not there.
+QList<double> anchorTimes(const Book& book, const QStringList& statements) {
+    if (engine.server()) {
+        const QList<double> t = psqlTimes(engine, book.database, statements);
+        return t.size() == statements.size() ? t : QList<double>();
+    }
+    const QList<double> t = shellTimes(book.folder + "Ordovan.mdb", statements);
+    return t.size() == statements.size() ? t : QList<double>();
+}
+
+const char* anchorName() {
+    return engine.server() ? "psql" : "sqlite3";
+}
+
+// A position near the end of the book, where "go to" lands.
+int goToPosition(int records) {
+    return std::max(1, std::min(900000, records / 10 * 9));
+}
+
 // Moves with their repaint, and the total and number after storing, in this process.
-void measureInProcess(const QString& folder, const QString& label) {
-    THlavni w(folder);
-    QWidget* vp = w.findChild<QTableView*>("DBGrid1")->viewport();
+void measureInProcess(const Book& book, const QString& label, bool gaps) {
+    THlavni w(book.folder);
+    if (!w.started())
+        qFatal("the main window did not start on %s", qPrintable(book.folder));
+    auto* grid = w.findChild<QTableView*>("DBGrid1");
+    QWidget* vp = grid->viewport();
     showAndWait(&w, vp);
     auto command = [&w](const char* name) { return w.findChild<QAction*>(name); };
     RecordSet& rs = w.ADODataSet1();
@@ -204,26 +242,62 @@ void measureInProcess(const QString& folder, const QString& label) {
     };
     const double lastNow = move(command("Akce_NaKonec"));
     // Let the idle key reading (books with gaps) finish before the steady figures.
-    for (int i = 0; i < 200 && !rs.keysComplete(); ++i)
+    QElapsedTimer waited;
+    waited.start();
+    while (!rs.keysComplete() && waited.elapsed() < 120000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    double first = 1e9, last = 1e9, go = 1e9, next = 1e9;
+    const int goTo = goToPosition(book.records);
+    double first = 1e9, last = 1e9, go = 1e9, next = 1e9, page = 1e9;
+    QScrollBar* bar = grid->verticalScrollBar();
     for (int i = 0; i < 5; ++i) {
         first = std::min(first, move(command("Akce_NaZacatek")));
         last = std::min(last, move(command("Akce_NaKonec")));
         go = std::min(go, timed([&] {
-                          rs.moveTo(900000);
+                          rs.moveTo(goTo);
                           vp->repaint();
                       }));
         next = std::min(next, move(command("Akce_Vpred")));
+        // A screen of rows further down, whose rows are in no page read yet:
+        // the grid shows rows up to just before a page boundary, then one
+        // page step of the scroll bar and the repaint.
+        const int boundary =
+            int(RecordSet::kPageSize) * (1 + (book.records / 3 + i * 997) / RecordSet::kPageSize);
+        if (boundary + bar->pageStep() < book.records) {
+            bar->setValue(std::max(0, boundary - bar->pageStep() - 2));
+            vp->repaint();
+            page = std::min(page, timed([&] {
+                                bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+                                vp->repaint();
+                            }));
+        }
     }
-    std::printf("  %-28s first %6.2f ms | last %6.2f ms (right after opening %6.2f) | go to 900000 %6.2f ms "
-                "| next %6.2f ms   [%s]\n",
-                qPrintable(label), first, last, lastNow, go, next,
+    std::printf("  %-28s first %6.2f ms | last %6.2f ms (right after opening %6.2f) | go to %d %6.2f ms "
+                "| next %6.2f ms | page down %6.2f ms   [%s]\n",
+                qPrintable(label), first, last, lastNow, goTo, go, next, page,
                 qPrintable(w.findChild<QLabel*>("La_Pocitadlo")->text()));
 
-    // Storing: the post itself (durable write), then the total and the next number:
-    // the after-storing handler (which shows the total and the unpaid and
-    // overdue figures) and the number button's number.
+    const QList<double> shell = anchorTimes(
+        book, {"SELECT * FROM \"FDosle\" ORDER BY \"Id\" LIMIT 40",
+               "SELECT * FROM \"FDosle\" ORDER BY \"Id\" DESC LIMIT 40",
+               QString("SELECT * FROM \"FDosle\" WHERE \"Id\" >= %1 ORDER BY \"Id\" LIMIT 40").arg(goTo),
+               QString("SELECT * FROM \"FDosle\" WHERE \"Id\" >= %1 ORDER BY \"Id\" LIMIT 40")
+                   .arg(book.records / 3)});
+    const auto anchor = [&](int i) { return shell.isEmpty() ? -1.0 : shell[i]; };
+    const long peak = peakMB();
+    const QByteArray suffix = gaps ? " (gaps)" : "";
+    if (gaps)
+        tableRow("last, right after opening (gaps)", engine, book.size, lastNow, "shell: last page",
+                 anchor(1), -1);
+    tableRow("first" + suffix, engine, book.size, first, "shell: first page", anchor(0), -1);
+    tableRow("last" + suffix, engine, book.size, last, "shell: last page", anchor(1), -1);
+    tableRow("go to 90 %" + suffix, engine, book.size, go, "shell: page by key", anchor(2), -1);
+    tableRow("page down" + suffix, engine, book.size, page, "shell: page by key", anchor(3), peak);
+    if (gaps)
+        return;
+
+    // Storing: the post itself, then the total and the next number: the
+    // after-storing handler (which shows the total and the unpaid and overdue
+    // figures) and the number button's number.
     const EditaceHost host = w.editaceHost();
     double post = 0, after = 1e9;
     for (int i = 0; i < 5; ++i) {
@@ -239,50 +313,71 @@ void measureInProcess(const QString& folder, const QString& label) {
         rs.remove();
     }
     Database& db = w.ADOConnection1();
-    const double sum = timed([&] {
-        Statement st(db.handle(), "SELECT SUM(Celkem) FROM FDosle");
-        st.step();
-    });
     // The unpaid and overdue figures alone, against counting them from the table.
     double figures = 1e9;
     for (int i = 0; i < 5; ++i)
         figures = std::min(figures, timed([&] { db.unpaidFigures("FDosle", QDate::currentDate()); }));
-    const double counted = timed([&] {
-        Statement st(db.handle(), "SELECT count(*), sum(Celkem), sum(Datum2 < date('now')) FROM FDosle "
-                                  "NOT INDEXED WHERE Datum3 IS NULL OR Datum3 = ''");
-        st.step();
-    });
-    std::printf("  %-28s total + next number after storing %6.2f ms (a SUM instead: %6.1f ms); "
-                "the store itself %6.1f ms; this bench process peaked at %ld MB\n",
-                "", after, sum, post / 5, peakMB());
-    std::printf("  %-28s unpaid and overdue figures %6.3f ms (counted from the table instead: %6.1f ms)\n",
-                "", figures, counted);
-
-    // The look-up behind the duplicate-number question, through its index,
-    // against the sqlite3 shell reading the same key without an index.
+    // The look-up behind the duplicate-number question, through its index.
     double found = 1e9, missing = 1e9;
     qint64 foundId = 0;
+    const QString present = QString(" fd_%1 ").arg(2000000 + book.records / 2);
     for (int i = 0; i < 5; ++i) {
-        found = std::min(found, timed([&] { foundId = db.findNumber("FDosle", " fd_2500000 ", 0); }));
+        found = std::min(found, timed([&] { foundId = db.findNumber("FDosle", present, 0); }));
         missing = std::min(missing, timed([&] { db.findNumber("FDosle", "FD_9999999", 0); }));
     }
-    const QList<double> scan =
-        shellTimes(w.databasePath(), {"SELECT Id FROM FDosle WHERE lower(trim(Cislo)) = 'fd_2500000'"});
+    // The shell's sum, count of the unpaid, and scan for the same key without an index.
+    const QList<double> scans =
+        engine.server()
+            ? anchorTimes(book,
+                          {"SELECT sum(\"Celkem\") FROM \"FDosle\"",
+                           "SELECT count(*), sum(\"Celkem\"), count(*) FILTER (WHERE \"Datum2\" < "
+                           "current_date::text) FROM \"FDosle\" WHERE \"Datum3\" IS NULL OR \"Datum3\" = ''",
+                           QString("SELECT \"Id\" FROM \"FDosle\" WHERE lower(trim(\"Cislo\" || '')) = "
+                                   "'fd_%1'")
+                               .arg(2000000 + book.records / 2)})
+            : anchorTimes(book, {"SELECT SUM(Celkem) FROM FDosle",
+                                 "SELECT count(*), sum(Celkem), sum(Datum2 < date('now')) FROM FDosle "
+                                 "NOT INDEXED WHERE Datum3 IS NULL OR Datum3 = ''",
+                                 QString("SELECT Id FROM FDosle WHERE lower(trim(Cislo)) = 'fd_%1'")
+                                     .arg(2000000 + book.records / 2)});
+    const auto scan = [&](int i) { return scans.isEmpty() ? -1.0 : scans[i]; };
+    std::printf("  %-28s total + next number after storing %6.2f ms (the shell's SUM: %6.1f ms); "
+                "the store itself %6.1f ms; this bench process peaked at %ld MB\n",
+                "", after, scan(0), post / 5, peakMB());
+    std::printf("  %-28s unpaid and overdue figures %6.3f ms (the shell counting them: %6.1f ms)\n", "",
+                figures, scan(1));
     std::printf("  %-28s duplicate-number look-up %6.3f ms found (Id %lld) / %6.3f ms not found; "
-                "the shell's scan of the same key %s ms\n",
-                "", found, foundId, missing,
-                scan.isEmpty() ? "?" : qPrintable(QString::number(scan[0], 'f', 1)));
+                "the shell's scan of the same key %6.1f ms\n",
+                "", found, foundId, missing, scan(2));
+    tableRow("store", engine, book.size, post / 5, "-", -1, -1);
+    tableRow("total + next number after storing", engine, book.size, after, "shell: SUM", scan(0), -1);
+    tableRow("unpaid and overdue figures", engine, book.size, figures, "shell: counting them", scan(1), -1);
+    tableRow("duplicate-number look-up", engine, book.size, found, "shell: scan for the key", scan(2),
+             peakMB());
 }
 
-void printFirstScreen(const QString& folder, const QString& label, const Run& anchor) {
-    const Run prog = best({"--program", folder}, 5);
+void printFirstScreen(const Book& book, const QString& label, const Run& anchor, const char* operation) {
+    const Run prog = best({"--program", book.folder}, 5);
     std::printf("  %-28s %7.1f ms  %4ld MB  (%.2f x anchor)   %s\n", qPrintable(label), prog.msShown,
                 prog.peak, prog.msShown / anchor.msShown, qPrintable(prog.screen));
+    tableRow(operation, engine, book.size, prog.msShown, "empty QTableView program", anchor.msShown,
+             double(prog.peak));
+}
+
+// The folder's settings name the server database (nothing on the file engine).
+void writeSettings(const Book& book) {
+    if (!engine.server())
+        return;
+    QFile ini(book.folder + "Ordovan.ini");
+    if (!ini.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        ini.write(engine.settingsFile(book.database)) < 0)
+        qFatal("cannot write %s", qPrintable(ini.fileName()));
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    engine = takeEngineOption(argc, argv);
     if (argc >= 2 && QByteArray(argv[1]) == "--anchor")
         return childAnchor(argc, argv);
     if (argc >= 3 && QByteArray(argv[1]) == "--program")
@@ -293,56 +388,91 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const int records = argc > 1 ? QByteArray(argv[1]).toInt() : 1000000;
     QTemporaryDir temp;
-    const QString folder =
-        (argc > 2 ? QDir(QString::fromLocal8Bit(argv[2])).absolutePath() : temp.path()) + '/';
-    QDir().mkpath(folder);
-    const QString dbPath = folder + "Ordovan.mdb";
-    if (!QFileInfo::exists(dbPath)) {
-        const double t = timed([&] { makeBook(dbPath, records); });
-        std::printf("book of %d records made in %.1f s\n", records, t / 1000);
+    Book book;
+    book.records = records;
+    book.size = records;
+    book.folder = (argc > 2 ? QDir(QString::fromLocal8Bit(argv[2])).absolutePath() : temp.path()) + '/';
+    QDir().mkpath(book.folder);
+    if (engine.server()) {
+        book.database = serverBenchBook(engine, records);
+        writeSettings(book);
+        std::printf("book: database %s on the cluster in %s\n\n", qPrintable(book.database),
+                    qPrintable(engine.cluster));
+    } else {
+        const QString dbPath = book.folder + "Ordovan.mdb";
+        if (QFileInfo::exists(dbPath)) {
+            Database db;
+            db.open(dbPath);
+            if (db.bookCount("FDosle") != records) {
+                db.close();
+                QFile::remove(dbPath);
+            }
+        }
+        if (!QFileInfo::exists(dbPath)) {
+            const double t = timed([&] { makeBook(dbPath, records); });
+            std::printf("book of %d records made in %.1f s\n", records, t / 1000);
+        }
+        std::printf("book %s: %.0f MB\n\n", qPrintable(dbPath), double(QFileInfo(dbPath).size()) / 1048576.0);
     }
-    std::printf("book %s: %.0f MB\n\n", qPrintable(dbPath), double(QFileInfo(dbPath).size()) / 1048576.0);
 
     std::printf("First screen (whole process, start to first paint; median of 5):\n");
     const Run anchor = best({"--anchor"}, 5);
     std::printf("  %-28s %7.1f ms  %4ld MB\n", "anchor: empty QTableView", anchor.msShown, anchor.peak);
-    printFirstScreen(folder, "Ordovan, gapless book", anchor);
+    printFirstScreen(book, "Ordovan, gapless book", anchor, "first screen");
 
-    const QList<double> shell = shellTimes(
-        dbPath,
-        {"SELECT count(*) FROM FDosle", "SELECT SUM(Celkem) FROM FDosle",
-         "SELECT * FROM FDosle ORDER BY Id LIMIT 40", "SELECT * FROM FDosle ORDER BY Id DESC LIMIT 40",
-         "SELECT * FROM FDosle ORDER BY Id LIMIT 40 OFFSET 899999",
-         "SELECT * FROM FDosle WHERE Id >= 900000 ORDER BY Id LIMIT 40",
-         "SELECT Cislo FROM FDosle ORDER BY Cislo DESC LIMIT 1", "SELECT Id FROM FDosle ORDER BY Id"});
+    const QList<double> shell =
+        anchorTimes(book, {"SELECT count(*) FROM \"FDosle\"", "SELECT SUM(\"Celkem\") FROM \"FDosle\"",
+                           "SELECT * FROM \"FDosle\" ORDER BY \"Id\" LIMIT 40",
+                           "SELECT * FROM \"FDosle\" ORDER BY \"Id\" DESC LIMIT 40",
+                           QString("SELECT * FROM \"FDosle\" ORDER BY \"Id\" LIMIT 40 OFFSET %1")
+                               .arg(goToPosition(records) - 1),
+                           QString("SELECT * FROM \"FDosle\" WHERE \"Id\" >= %1 ORDER BY \"Id\" LIMIT 40")
+                               .arg(goToPosition(records)),
+                           "SELECT \"Cislo\" FROM \"FDosle\" ORDER BY \"Cislo\" DESC LIMIT 1",
+                           "SELECT \"Id\" FROM \"FDosle\" ORDER BY \"Id\""});
     if (shell.size() == 8)
         std::printf(
-            "  sqlite3 shell, same file: count(*) %.1f ms, SUM %.1f ms, first page %.2f ms, "
-            "last page %.2f ms, page at 900000 by OFFSET %.1f ms / by key %.2f ms, highest Cislo %.2f ms, "
+            "  %s, same book: count(*) %.1f ms, SUM %.1f ms, first page %.2f ms, "
+            "last page %.2f ms, page at %d by OFFSET %.1f ms / by key %.2f ms, highest Cislo %.2f ms, "
             "all keys %.1f ms\n",
-            shell[0], shell[1], shell[2], shell[3], shell[4], shell[5], shell[6], shell[7]);
+            anchorName(), shell[0], shell[1], shell[2], shell[3], goToPosition(records), shell[4], shell[5],
+            shell[6], shell[7]);
     else
-        std::printf("  sqlite3 shell not available\n");
+        std::printf("  %s not available\n", anchorName());
 
     std::printf("\nMoves with the repaint, in the window (best of 5):\n");
-    measureInProcess(folder, "gapless book");
+    measureInProcess(book, "gapless book", false);
 
     // The same book with scattered gaps: its keys are read while idle.
-    const QString gapped = folder + "gapped/";
-    QDir().mkpath(gapped);
-    QFile::remove(gapped + "Ordovan.mdb");
-    QFile::copy(dbPath, gapped + "Ordovan.mdb");
-    {
-        Database db;
-        db.open(gapped + "Ordovan.mdb");
-        db.exec("DELETE FROM FDosle WHERE Id % 997 = 0");
+    Book gapped = book;
+    gapped.folder = book.folder + "gapped/";
+    QDir().mkpath(gapped.folder);
+    Database gappedDb;
+    if (engine.server()) {
+        gapped.database = QString("gaps_%1").arg(records);
+        freshServerDatabase(engine, gapped.database, book.database);
+        writeSettings(gapped);
+        gappedDb.openServer(engine.address(gapped.database));
+    } else {
+        QFile::remove(gapped.folder + "Ordovan.mdb");
+        QFile::copy(book.folder + "Ordovan.mdb", gapped.folder + "Ordovan.mdb");
+        gappedDb.open(gapped.folder + "Ordovan.mdb");
     }
-    measureInProcess(gapped, "book with 1 gap in 997");
+    gappedDb.exec("DELETE FROM \"FDosle\" WHERE \"Id\" % 997 = 0");
+    gapped.records = int(gappedDb.bookCount("FDosle"));
+    gappedDb.close();
+    measureInProcess(gapped, "book with 1 gap in 997", true);
     std::printf("\nFirst screen of the book with gaps:\n");
-    printFirstScreen(gapped, "Ordovan, book with gaps", anchor);
-    const Run keys = runChild({"--program-keys", gapped});
+    printFirstScreen(gapped, "Ordovan, book with gaps", anchor, "first screen (gaps)");
+    const Run keys = runChild({"--program-keys", gapped.folder});
     std::printf("  %-28s %7.1f ms  %4ld MB  (after the idle reading of every key)\n", "", keys.msShown,
                 keys.peak);
-    QFile::remove(gapped + "Ordovan.mdb");
+    if (engine.server()) {
+        Database admin;
+        admin.openServer(engine.address("postgres"));
+        admin.exec(QString("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(gapped.database));
+    } else {
+        QFile::remove(gapped.folder + "Ordovan.mdb");
+    }
     return 0;
 }

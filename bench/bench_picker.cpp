@@ -2,12 +2,14 @@
 // how long it takes to open and show, how long the event loop is held at most
 // while the rest is counted, and how much of the list it holds.
 //
-// Usage: bench_picker [records [database]]   (default 1000000 records; the
-// book is made in a temporary folder, or kept in the database file named, and
-// taken from there by the next run)
+// Usage: bench_picker [records [database]] [--server CLUSTER]
+// (default 1000000 records; the book is made in a temporary folder, or kept in
+// the database file named, and taken from there by the next run; with
+// --server it is a database on that local cluster, see BenchEngine.h)
 // The anchor is what a picker that reads the whole list at once would cost:
 // counting the different values by SQL in one go, measured in the same run.
 
+#include "BenchEngine.h"
 #include "db/Database.h"
 #include "editing/DistinctValuesModel.h"
 #include "editing/SeznamPolozek_f.h"
@@ -44,7 +46,25 @@ void makeBook(Database& db, int records) {
     db.exec("COMMIT");
 }
 
-qint64 sqlCount(Database& db, const QString& column, const QString& pattern) {
+BenchEngine engine;
+bool warming = false; // the first round: not in the table
+QString serverBook;   // the database on a server
+
+// The different values by SQL in one go; its time in ms goes to ms.
+qint64 sqlCount(Database& db, const QString& column, const QString& pattern, double& took) {
+    QElapsedTimer t;
+    t.start();
+    if (engine.server()) {
+        // psql's own time of the same count; the number is not read back.
+        QString sql =
+            QString("SELECT count(*) FROM (SELECT DISTINCT \"%1\" FROM \"FDosle\" WHERE \"%1\" <> ''")
+                .arg(column);
+        if (!pattern.isEmpty())
+            sql += QString(" AND \"%1\" ILIKE '%2'").arg(column, QString(pattern).replace('\'', "''"));
+        const QList<double> times = psqlTimes(engine, serverBook, {sql + ") AS v"});
+        took = times.isEmpty() ? -1 : times[0];
+        return -1;
+    }
     QString sql = QString("SELECT count(*) FROM (SELECT DISTINCT %1 FROM FDosle WHERE %1 <> ''").arg(column);
     if (!pattern.isEmpty())
         sql += QString(" AND %1 LIKE ?1").arg(column);
@@ -52,15 +72,15 @@ qint64 sqlCount(Database& db, const QString& column, const QString& pattern) {
     if (!pattern.isEmpty())
         st.bind(0, pattern);
     st.step();
+    took = double(t.nsecsElapsed()) / 1e6;
     return st.int64(0);
 }
 
-void measure(Database& db, const QString& column, const QString& filter) {
+void measure(Database& db, int records, const QString& column, const QString& filter) {
     const QString pattern = filter.isEmpty() ? QString() : "%" + filter + "%";
+    double anchor = 0;
+    const qint64 expected = sqlCount(db, column, pattern, anchor);
     QElapsedTimer t;
-    t.start();
-    const qint64 expected = sqlCount(db, column, pattern);
-    const double anchor = ms(t);
 
     TSeznamPolozek picker(db, nullptr);
     picker.TableName = "FDosle";
@@ -102,20 +122,30 @@ void measure(Database& db, const QString& column, const QString& filter) {
                 scrolled, picker.ADODataSet1->cachedPages(),
                 picker.ADODataSet1->cachedPages() * DistinctValuesModel::kPageSize,
                 (long long)picker.ADODataSet1->rowCount());
+    if (!warming)
+        tableRow("value picker shown: " + column.toUtf8() +
+                     (filter.isEmpty() ? QByteArray() : " '" + filter.toUtf8() + "'"),
+                 engine, records, shown, "SQL count of the values", anchor, peakMb());
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    engine = takeEngineOption(argc, argv);
     QApplication app(argc, argv);
     const int records = argc > 1 ? std::atoi(argv[1]) : 1000000;
     QTemporaryDir dir;
     const QString path = argc > 2 ? QString::fromLocal8Bit(argv[2]) : dir.filePath("Ordovan.mdb");
-    const bool made = QFileInfo::exists(path);
+    const bool made = engine.server() || QFileInfo::exists(path);
     if (!made)
         Database::writeEmptyDatabase(path);
     Database db;
-    db.open(path);
+    if (engine.server()) {
+        serverBook = serverBenchBook(engine, records);
+        db.openServer(engine.address(serverBook));
+    } else {
+        db.open(path);
+    }
     if (!made) {
         QElapsedTimer t;
         t.start();
@@ -126,11 +156,12 @@ int main(int argc, char** argv) {
     }
     for (int round = 0; round < 2; ++round) {
         std::printf("-- round %d%s\n", round + 1, round == 0 ? " (cache warming)" : "");
-        measure(db, "Dodavatel_odberatel", QString());
-        measure(db, "Specifikace", QString());
-        measure(db, "Poznamka", QString());
-        measure(db, "Dodavatel_odberatel", "čížek č. 12");
-        measure(db, "Specifikace", "ABC");
+        warming = round == 0;
+        measure(db, records, "Dodavatel_odberatel", QString());
+        measure(db, records, "Specifikace", QString());
+        measure(db, records, "Poznamka", QString());
+        measure(db, records, "Dodavatel_odberatel", "čížek č. 12");
+        measure(db, records, "Specifikace", "ABC");
     }
     return 0;
 }

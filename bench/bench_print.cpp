@@ -7,6 +7,7 @@
 // are quoted against an anchor measured in the same run: one forward scan of
 // the book reading every column as text.
 
+#include "BenchEngine.h"
 #include "printing/Report.h"
 #include "printmodule/ReportRenderer.h"
 #include "settings/TINI.h"
@@ -24,16 +25,6 @@
 
 namespace {
 
-// Peak resident memory in MB since the last reset.
-double peakMb() {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
-    return -1;
-}
 double currentMb() {
     QFile f(QStringLiteral("/proc/self/status"));
     if (!f.open(QIODevice::ReadOnly))
@@ -42,12 +33,6 @@ double currentMb() {
         if (line.startsWith("VmRSS:"))
             return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
     return -1;
-}
-// Lets the next peak be measured from the present size (Linux).
-void resetPeak() {
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    if (f.open(QIODevice::WriteOnly))
-        f.write("5");
 }
 
 pm01::ReportRenderer renderer(sqlite3* db, const QString& templatePath, const QString& data) {
@@ -109,6 +94,8 @@ int main(int argc, char** argv) {
                     "file %.1f MB, peak memory %.0f MB (+%.0f MB over %.0f MB before)\n",
                     name, pages, s, pages / s, s / anchor, QFileInfo(pdf).size() / 1048576.0, peakMb(),
                     peakMb() - before, before);
+        tableRow(QByteArray("report to PDF: ") + name + " (" + QByteArray::number(pages) + " pages)",
+                 BenchEngine(), records, s * 1000, "one scan reading every column", anchor * 1000, peakMb());
     }
 
     // The print preview records every page before it shows the first.
@@ -129,6 +116,10 @@ int main(int argc, char** argv) {
                 "%s preview: %d pages in %.2f s = %.0f pages/s, peak memory %.0f MB (+%.0f MB over %.0f "
                 "MB before)\n",
                 name, preview.pageCount(), s, preview.pageCount() / s, peakMb(), peakMb() - before, before);
+            tableRow(QByteArray("print preview: ") + name + " (" + QByteArray::number(preview.pageCount()) +
+                         " pages)",
+                     BenchEngine(), records, s * 1000, "one scan reading every column", anchor * 1000,
+                     peakMb());
         }
     }
     db.close();

@@ -1,13 +1,17 @@
 // The search scan on a book of 1,000,000 records that holds no match, against
 // the sqlite3 shell counting LIKE '%text%' matches of the same column on the
-// same file, in the same run.
+// same file, in the same run; on a server, against psql counting the same
+// ILIKE '%text%' matches on the same database (the query's own time).
 //
-//   bench_search [folder]     (default: /tmp/ordovan-search-bench)
+//   bench_search [folder [records]] [--server CLUSTER]
+//                             (default: /tmp/ordovan-search-bench, 1,000,000)
 //
-// The book is made once in the folder and reused. Runs alternate between the
-// shell and the scan; the best of each is compared.
+// The book is made once in the folder (on a server: in the cluster) and
+// reused. Runs alternate between the shell and the scan; the best of each is
+// compared.
 
 #include "BenchBook.h"
+#include "BenchEngine.h"
 #include "db/Database.h"
 #include "db/RecordSet.h"
 #include "search/FindInColumn.h"
@@ -24,7 +28,6 @@
 
 namespace {
 
-constexpr int kRecords = 1000000;
 constexpr int kRounds = 7;
 
 // Wall and processor time of one run. The machine is shared, so both are
@@ -54,7 +57,7 @@ double selfCpu() {
 }
 const QString kTable = QStringLiteral("FDosle");
 
-void makeBook(const QString& path) {
+void makeBook(const QString& path, int records) {
     const QStringList parties{QStringLiteral("Žluťoučký kůň s.r.o."),
                               QStringLiteral("Ďáblice stavební a.s."),
                               QStringLiteral("Novák & syn"),
@@ -63,7 +66,7 @@ void makeBook(const QString& path) {
                               QStringLiteral("ACME Trading Ltd."),
                               QStringLiteral("Pekárna U Čápa"),
                               QStringLiteral("Stavby Hradec Králové")};
-    makeBenchBook(path, kRecords, parties, true);
+    makeBenchBook(path, records, parties, true);
 }
 
 Timing shellCount(const QString& book, const QString& column, const QString& text) {
@@ -79,6 +82,15 @@ Timing shellCount(const QString& book, const QString& column, const QString& tex
     if (p.exitCode() != 0 || p.readAllStandardOutput().trimmed() != "0")
         qFatal("the shell did not count 0 matches");
     return r;
+}
+
+Timing psqlCount(const BenchEngine& e, const QString& database, const QString& column, const QString& text) {
+    const QList<double> t = psqlTimes(
+        e, database,
+        {QStringLiteral("SELECT count(*) FROM \"%1\" WHERE \"%2\" ILIKE '%%3%'").arg(kTable, column, text)});
+    if (t.isEmpty())
+        qFatal("psql did not count");
+    return {t[0], -1};
 }
 
 // Timer ticks seen while the last scan ran: the event loop is served meanwhile.
@@ -104,23 +116,42 @@ Timing scan(RecordSet& rs, const QString& column, const QString& text) {
 } // namespace
 
 int main(int argc, char** argv) {
+    const BenchEngine engine = takeEngineOption(argc, argv);
     QApplication app(argc, argv);
     const QString folder =
         argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp/ordovan-search-bench");
-    QDir().mkpath(folder);
-    const QString book = folder + QStringLiteral("/Ordovan.mdb");
-    if (!QFileInfo::exists(book)) {
-        QElapsedTimer t;
-        t.start();
-        makeBook(book);
-        std::printf("made %s with %d records in %.1f s\n", qPrintable(book), kRecords, t.elapsed() / 1000.0);
-    }
-    std::printf("book: %s, %.0f MB\n", qPrintable(book), QFileInfo(book).size() / 1e6);
-
+    const int records = argc > 2 ? QByteArray(argv[2]).toInt() : 1000000;
     Database db;
-    db.open(book);
+    QString database; // on a server
+    if (engine.server()) {
+        database = serverBenchBook(engine, records);
+        db.openServer(engine.address(database));
+        std::printf("book: database %s, %d records\n", qPrintable(database), records);
+    } else {
+        QDir().mkpath(folder);
+        const QString book = folder + QStringLiteral("/Ordovan.mdb");
+        if (QFileInfo::exists(book)) {
+            Database old;
+            old.open(book);
+            if (old.bookCount(kTable) != records) {
+                old.close();
+                QFile::remove(book);
+            }
+        }
+        if (!QFileInfo::exists(book)) {
+            QElapsedTimer t;
+            t.start();
+            makeBook(book, records);
+            std::printf("made %s with %d records in %.1f s\n", qPrintable(book), records,
+                        t.elapsed() / 1000.0);
+        }
+        std::printf("book: %s, %.0f MB\n", qPrintable(book), QFileInfo(book).size() / 1e6);
+        db.open(book);
+    }
+    const QString book = db.isServer() ? database : folder + QStringLiteral("/Ordovan.mdb");
     RecordSet rs(db);
     rs.open(kTable);
+    resetPeak();
 
     struct Case {
         QString column, text;
@@ -128,21 +159,27 @@ int main(int argc, char** argv) {
     const QList<Case> cases = {{QStringLiteral("Dodavatel_odberatel"), QStringLiteral("zzqx")},
                                {QStringLiteral("Dodavatel_odberatel"), QStringLiteral("žžqx")},
                                {QStringLiteral("Specifikace"), QStringLiteral("zzqx")}};
+    const auto count = [&](const Case& c) {
+        return engine.server() ? psqlCount(engine, book, c.column, c.text)
+                               : shellCount(book, c.column, c.text);
+    };
+    const char* shell = engine.server() ? "psql ILIKE count" : "sqlite3 shell LIKE count";
     for (const Case& c : cases) {
         Timing shellBest, scanBest;
-        // Warm the file cache once, then alternate.
-        shellCount(book, c.column, c.text);
+        // Warm the cache once, then alternate.
+        count(c);
         for (int i = 0; i < kRounds; ++i) {
-            shellBest.keepBest(shellCount(book, c.column, c.text));
+            shellBest.keepBest(count(c));
             scanBest.keepBest(scan(rs, c.column, c.text));
         }
-        std::printf("%-19s %-5s  sqlite3 shell LIKE count: wall %6.1f ms, cpu %6.1f ms   FindInColumn: wall "
-                    "%6.1f ms, "
+        std::printf("%-19s %-5s  %s: wall %6.1f ms, cpu %6.1f ms   FindInColumn: wall %6.1f ms, "
                     "cpu %6.1f ms   ratio wall %.2f, cpu %.2f\n",
-                    qPrintable(c.column), c.text.toUtf8().constData(), shellBest.wall, shellBest.cpu,
+                    qPrintable(c.column), c.text.toUtf8().constData(), shell, shellBest.wall, shellBest.cpu,
                     scanBest.wall, scanBest.cpu, scanBest.wall / shellBest.wall,
                     scanBest.cpu / shellBest.cpu);
         std::printf("    timer ticks (20 ms) served during the last scan: %d\n", ticksDuringScan);
+        tableRow("search, no match: " + c.column.toUtf8() + " '" + c.text.toUtf8() + "'", engine, records,
+                 scanBest.wall, shell, shellBest.wall, peakMb());
     }
     return 0;
 }
