@@ -103,7 +103,7 @@ inline QString serverBenchBook(const BenchEngine& e, int records) {
                        "(i * 15485863::bigint % 100000000), '2024-01-01', '2024-01-15', "
                        "CASE WHEN i % 2 = 0 THEN '2024-01-10' END, "
                        "CASE WHEN i % 3 = 0 THEN 'Poznámka ' || (i % 50000) END "
-                       "FROM generate_series(1, %1) AS i")
+                       "FROM generate_series(1::bigint, %1) AS i")
             .arg(records));
     // Hint bits and statistics set now, so that no measured read pays for them.
     db.exec(QStringLiteral("VACUUM ANALYZE \"FDosle\""));
