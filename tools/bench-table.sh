@@ -36,7 +36,7 @@ trap 'exit 130' INT TERM
 sh "$root/tools/pg-cluster.sh" start "$cluster"
 [ -f "$cluster/ready" ] || { echo "PostgreSQL is needed for the server half of the table" >&2; exit 1; }
 
-export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
 : >"$log"
 echo "benchmarks: $(date -u '+%F %T') UTC, $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)" >>"$log"
 
