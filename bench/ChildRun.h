@@ -34,6 +34,8 @@ inline ChildRun runChild(const QStringList& argv, const QString& stdoutFile, con
     int fds[2] = {-1, -1};
     if (!input.isEmpty() && pipe(fds) != 0)
         qFatal("pipe");
+    // What this process printed so far goes out once, not again from the child.
+    std::fflush(stdout);
     QElapsedTimer t;
     t.start();
     const pid_t pid = fork();

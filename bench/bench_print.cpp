@@ -1,15 +1,19 @@
 // Report rendering on a large book: both templates to PDF, and the print
 // preview's recording of every page. Prints pages per second and peak memory.
 //
-//   bench_print [records] [output folder]
+//   bench_print [records] [output folder] [--server CLUSTER]
 //
 // Without a folder the files go to a temporary one that is removed. Figures
 // are quoted against an anchor measured in the same run: one forward scan of
-// the book reading every column as text.
+// the book reading every column as text. With --server the same records are
+// copied into a database of that local cluster (see BenchEngine.h) and the
+// reports read them from there; psql reading every row is the anchor.
 
 #include "BenchEngine.h"
+#include "ChildRun.h"
 #include "printing/Report.h"
 #include "printmodule/ReportRenderer.h"
+#include "printmodule/ReportSource.h"
 #include "settings/TINI.h"
 #include "support/SampleBook.h"
 
@@ -35,14 +39,46 @@ double currentMb() {
     return -1;
 }
 
-pm01::ReportRenderer renderer(sqlite3* db, const QString& templatePath, const QString& data) {
-    return pm01::ReportRenderer(db, pm01::ReportTemplate::load(templatePath), pm01::ReportData::parse(data),
-                                QDate::currentDate());
+pm01::ReportRenderer renderer(const std::shared_ptr<pm01::ReportSource>& source, const QString& templatePath,
+                              const QString& data) {
+    return pm01::ReportRenderer(source, pm01::ReportTemplate::load(templatePath),
+                                pm01::ReportData::parse(data), QDate::currentDate());
 }
 
 } // namespace
 
+// The book file's records in a fresh database of the cluster, by psql's \copy.
+QString copyToServer(const BenchEngine& engine, const QString& bookFile, const QString& folder, int records) {
+    const QString database = QStringLiteral("print_%1").arg(records);
+    freshServerDatabase(engine, database);
+    Database server;
+    server.openServer(engine.address(database));
+    server.createBookTable(QStringLiteral("FDosle"));
+    server.createBookTable(QStringLiteral("FOdeslane"));
+    const QString columns =
+        QStringLiteral("Cislo, Dodavatel_odberatel, Specifikace, VariabilniSymbol, Celkem, Datum1, Datum2, "
+                       "Datum3, Poznamka");
+    const QString csv = folder + QStringLiteral("book.csv");
+    runChild({QStringLiteral("sqlite3"), QStringLiteral("-csv"), bookFile,
+              QStringLiteral("SELECT %1 FROM FDosle ORDER BY Id").arg(columns)},
+             csv);
+    QString quoted = columns;
+    quoted.replace(QStringLiteral(", "), QStringLiteral("\", \""));
+    runChild(
+        psqlCommand(engine, database) +
+            QStringList{
+                QStringLiteral("-c"),
+                QStringLiteral("\\copy \"FDosle\" (\"%1\") FROM '%2' WITH (FORMAT csv)").arg(quoted, csv)},
+        QStringLiteral("/dev/null"));
+    server.exec(QStringLiteral("VACUUM ANALYZE \"FDosle\""));
+    if (server.bookCount(QStringLiteral("FDosle")) != records)
+        qFatal("the server holds %lld records", server.bookCount(QStringLiteral("FDosle")));
+    QFile::remove(csv);
+    return database;
+}
+
 int main(int argc, char** argv) {
+    const BenchEngine engine = takeEngineOption(argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -71,36 +107,56 @@ int main(int argc, char** argv) {
     ini.IC = QStringLiteral("12345678");
     const QString data = ReportDataText(ini, QStringLiteral("Došlé faktury"));
 
-    // Anchor: one forward scan reading every column as text.
+    Database server;
+    std::shared_ptr<pm01::ReportSource> source = pm01::ReportSource::file(db.handle());
+    QString database;
+    if (engine.server()) {
+        t.restart();
+        database = copyToServer(engine, out + "bench.mdb", out, records);
+        server.openServer(engine.address(database));
+        source = pm01::ReportSource::server(server.serverHandle());
+        std::printf("copied to the server's database %s in %.2f s\n", qPrintable(database),
+                    t.elapsed() / 1000.0);
+    }
+
+    // Anchor: one forward scan reading every column as text (on a server: psql's).
     t.restart();
-    {
+    double anchor = 0; // seconds
+    if (engine.server()) {
+        const QList<double> times =
+            psqlTimes(engine, database, {QStringLiteral("SELECT * FROM \"FDosle\" ORDER BY \"Id\"")});
+        if (times.isEmpty())
+            qFatal("psql did not read the book");
+        anchor = times[0] / 1000.0;
+        std::printf("anchor scan by psql: %.3f s\n", anchor);
+    } else {
         Statement st(db.handle(), QStringLiteral("SELECT * FROM FDosle ORDER BY Id"));
         qsizetype chars = 0;
         while (st.step())
             for (int c = 1; c < 10; ++c)
                 chars += st.text(c).size();
         std::printf("anchor scan: %.3f s (%lld characters)\n", t.elapsed() / 1000.0, qint64(chars));
+        anchor = std::max<qint64>(1, t.elapsed()) / 1000.0;
     }
-    const double anchor = std::max<qint64>(1, t.elapsed()) / 1000.0;
 
     for (const char* name : {"Sestava01", "Sestava02"}) {
         const QString pdf = out + name + QStringLiteral(".pdf");
         resetPeak();
         const double before = currentMb();
         t.restart();
-        const int pages = renderer(db.handle(), ses + name + ".fr3", data).renderToPdf(pdf);
+        const int pages = renderer(source, ses + name + ".fr3", data).renderToPdf(pdf);
         const double s = t.elapsed() / 1000.0;
         std::printf("%s to PDF: %d pages in %.2f s = %.0f pages/s (%.1fx the anchor scan), "
                     "file %.1f MB, peak memory %.0f MB (+%.0f MB over %.0f MB before)\n",
                     name, pages, s, pages / s, s / anchor, QFileInfo(pdf).size() / 1048576.0, peakMb(),
                     peakMb() - before, before);
-        tableRow(QByteArray("report to PDF: ") + name + " (" + QByteArray::number(pages) + " pages)",
-                 BenchEngine(), records, s * 1000, "one scan reading every column", anchor * 1000, peakMb());
+        tableRow(QByteArray("report to PDF: ") + name + " (" + QByteArray::number(pages) + " pages)", engine,
+                 records, s * 1000, "one scan reading every column", anchor * 1000, peakMb());
     }
 
     // The print preview records every page before it shows the first.
     for (const char* name : {"Sestava01", "Sestava02"}) {
-        const pm01::ReportRenderer r = renderer(db.handle(), ses + name + ".fr3", data);
+        const pm01::ReportRenderer r = renderer(source, ses + name + ".fr3", data);
         resetPeak();
         const double before = currentMb();
         t.restart();
@@ -118,8 +174,7 @@ int main(int argc, char** argv) {
                 name, preview.pageCount(), s, preview.pageCount() / s, peakMb(), peakMb() - before, before);
             tableRow(QByteArray("print preview: ") + name + " (" + QByteArray::number(preview.pageCount()) +
                          " pages)",
-                     BenchEngine(), records, s * 1000, "one scan reading every column", anchor * 1000,
-                     peakMb());
+                     engine, records, s * 1000, "one scan reading every column", anchor * 1000, peakMb());
         }
     }
     db.close();

@@ -64,13 +64,16 @@ for size in $sizes; do
     run "bench_search $size $engine" "$bench/bench_search" "$dir/search" "$size" "$@"
     run "bench_export $size $engine" "$bench/bench_export" "$dir/export" "$size" "$@"
     run "bench_picker $size $engine" "$bench/bench_picker" "$size" "$dir/picker.mdb" "$@"
+    # The reports at most at 100,000 records (Sestava02 has 3,449 pages in
+    # the preview there).
+    if [ "$size" -le 100000 ]; then
+      mkdir -p "$dir/print"
+      run "bench_print $size $engine" "$bench/bench_print" "$size" "$dir/print" "$@"
+    fi
     if [ "$engine" = file ]; then
-      # The book file only (see README): the import's anchor, the reports
-      # (the print module reads the file engine's connection) and the copies
-      # of the book file. The reports at most at 100,000 records, whose
-      # Sestava01 has 3,449 pages.
+      # The book file only (see README): the import against the shell's
+      # .import, and the copies of the book file.
       run "bench_import $size file" "$bench/bench_import" "$dir/import" "$size"
-      [ "$size" -le 100000 ] && run "bench_print $size file" "$bench/bench_print" "$size" "$dir"
       run "bench_backup $size file" "$bench/bench_backup" "$dir/backup" "$size"
     fi
     rm -rf "$dir"
