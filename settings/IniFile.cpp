@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <algorithm>
 
 namespace {
 
@@ -26,8 +27,23 @@ IniFile::IniFile(QString path) : path_(std::move(path)) {
     QFile file(path_);
     if (!file.open(QIODevice::ReadOnly))
         return;
-    // One byte past the bound tells a file that is too large, without reading it.
-    const QByteArray bytes = file.read(kMaxFileSize + 1);
+    // One byte past the bound tells a file that is too large, without reading
+    // it. The buffer follows what the file holds, so a settings file of a few
+    // hundred bytes, read several times at each start, costs no megabyte.
+    QByteArray bytes;
+    qint64 have = 0;
+    for (;;) {
+        const qint64 room =
+            std::min(std::max<qint64>(file.size() - have, 0) + 4096, qint64(kMaxFileSize) + 1 - have);
+        if (room <= 0)
+            break;
+        bytes.resize(have + room);
+        const qint64 got = file.read(bytes.data() + have, room);
+        if (got <= 0)
+            break;
+        have += got;
+    }
+    bytes.resize(have);
     if (bytes.size() > kMaxFileSize) {
         tooLarge_ = true;
         return;
