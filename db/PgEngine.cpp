@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cstring>
 #include <libpq-fe.h>
+#include <optional>
 #include <poll.h>
 
 // ---- Errors ----
@@ -629,34 +630,25 @@ private:
 
 namespace {
 
-// The import's rows in one transaction on the main connection. Their Ids are
-// taken from the book's sequence a block at a time, and the rows go to the
-// server a few hundred in one statement: one summary update per statement,
-// not one per row.
-class ServerBookAppender final : public BookAppender {
+// Rows gathered for one table and sent to the server a few hundred in one
+// multi-row INSERT of every column.
+class BatchInsert {
 public:
-    ServerBookAppender(pg::Connection& conn, const QString& table) : conn_(conn), table_(table) {
-        conn_.exec(QStringLiteral("BEGIN"));
-        open_ = true;
-    }
-    ~ServerBookAppender() override {
-        if (open_)
-            PQclear(PQexec(conn_.handle(), "ROLLBACK"));
+    static constexpr int kBatch = 500;
+
+    explicit BatchInsert(pg::Connection& conn) : conn_(conn) {}
+
+    // The rows that follow go to table; those gathered for another go first.
+    void setTable(const QString& table) {
+        if (table == table_)
+            return;
+        flush();
+        table_ = table;
     }
 
-    qint64 append(const RowView& row) override {
-        if (ids_.empty()) {
-            const Result r = conn_.run(
-                QStringLiteral(
-                    "SELECT nextval(pg_get_serial_sequence($1::text, 'Id')) FROM generate_series(1, %1)")
-                    .arg(kBatch),
-                Params().add(sql::identifier(table_)));
-            for (int i = r.rows() - 1; i >= 0; --i)
-                ids_.push_back(r.int64(i, 0));
-        }
-        const qint64 id = ids_.back();
-        ids_.pop_back();
-        params_.add(id);
+    // One row, its Id first: id given, or the row's own when id is null.
+    void add(const RowView& row, std::optional<qint64> id = std::nullopt) {
+        params_.add(id ? *id : row[size_t(Field::Id)].number);
         for (int i = 1; i < kFieldCount; ++i) {
             const CellView& c = row[size_t(i)];
             if (c.null)
@@ -668,110 +660,7 @@ public:
         }
         if (++pending_ == kBatch)
             flush();
-        return id;
     }
-
-    void commit() override {
-        flush();
-        conn_.exec(QStringLiteral("COMMIT"));
-        open_ = false;
-    }
-
-private:
-    static constexpr int kBatch = 500;
-
-    void flush() {
-        if (pending_ == 0)
-            return;
-        QStringList cols;
-        for (int i = 0; i < kFieldCount; ++i)
-            cols.append(column(static_cast<Field>(i)));
-        QStringList rows;
-        for (int r = 0; r < pending_; ++r) {
-            QStringList marks;
-            for (int i = 0; i < kFieldCount; ++i)
-                marks.append(QStringLiteral("$%1").arg(r * kFieldCount + i + 1));
-            rows.append(u'(' + marks.join(QStringLiteral(", ")) + u')');
-        }
-        conn_.run(QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
-                      .arg(sql::identifier(table_), cols.join(QStringLiteral(", ")),
-                           rows.join(QStringLiteral(", "))),
-                  params_);
-        params_ = Params();
-        pending_ = 0;
-    }
-
-    pg::Connection& conn_;
-    QString table_;
-    std::vector<qint64> ids_;
-    Params params_;
-    int pending_ = 0;
-    bool open_ = false;
-};
-
-} // namespace
-
-namespace {
-
-// Whole books loaded under their own Ids in the transaction loadBooks() began
-// on the main connection, a few hundred rows in one statement.
-class ServerBookLoader final : public BookLoader {
-public:
-    ServerBookLoader(pg::Connection& conn, std::function<void()> forget)
-        : conn_(conn), forget_(std::move(forget)) {}
-    ~ServerBookLoader() override {
-        if (open_) {
-            PQclear(PQexec(conn_.handle(), "ROLLBACK"));
-            // Books made in the transaction are gone with it.
-            forget_();
-        }
-    }
-
-    void append(const QString& table, const RowView& row) override {
-        if (table != table_) {
-            flush();
-            table_ = table;
-        }
-        for (int i = 0; i < kFieldCount; ++i) {
-            const CellView& c = row[size_t(i)];
-            // A text the server cannot hold would reach it cut short at the
-            // null character, which no count or sum would show.
-            if (c.text && std::memchr(c.text, 0, size_t(c.size)))
-                throw DbError::refusal(DbError::Kind::Constraint,
-                                       QStringLiteral("Záznam s pořadovým číslem %1 obsahuje v textu nulový "
-                                                      "znak, který server nepřijme.")
-                                           .arg(row[size_t(Field::Id)].number));
-            if (c.null)
-                params_.addNull();
-            else if (c.text)
-                params_.add(c.text, c.size);
-            else
-                params_.add(c.number);
-        }
-        qint64& highest = highest_[table];
-        highest = std::max(highest, row[size_t(Field::Id)].number);
-        if (++pending_ == kBatch)
-            flush();
-    }
-
-    void finish() override {
-        flush();
-        // Restarting the identity is part of the transaction (a sequence's
-        // setval would not be undone with it).
-        for (auto it = highest_.cbegin(); it != highest_.cend(); ++it)
-            conn_.exec(QStringLiteral("ALTER TABLE %1 ALTER COLUMN \"Id\" RESTART WITH %2")
-                           .arg(sql::identifier(it.key()))
-                           .arg(it.value() + 1));
-    }
-
-    void commit() override {
-        flush();
-        conn_.exec(QStringLiteral("COMMIT"));
-        open_ = false;
-    }
-
-private:
-    static constexpr int kBatch = 500;
 
     void flush() {
         if (pending_ == 0)
@@ -790,12 +679,116 @@ private:
         pending_ = 0;
     }
 
+private:
     pg::Connection& conn_;
-    std::function<void()> forget_;
     QString table_;
-    QHash<QString, qint64> highest_;
     Params params_;
     int pending_ = 0;
+};
+
+// The import's rows in one transaction on the main connection. Their Ids are
+// taken from the book's sequence a block at a time, and the rows go to the
+// server a few hundred in one statement: one summary update per statement,
+// not one per row.
+class ServerBookAppender final : public BookAppender {
+public:
+    ServerBookAppender(pg::Connection& conn, const QString& table)
+        : conn_(conn), table_(table), batch_(conn) {
+        conn_.exec(QStringLiteral("BEGIN"));
+        open_ = true;
+        batch_.setTable(table);
+    }
+    ~ServerBookAppender() override {
+        if (open_)
+            PQclear(PQexec(conn_.handle(), "ROLLBACK"));
+    }
+
+    qint64 append(const RowView& row) override {
+        if (ids_.empty()) {
+            const Result r = conn_.run(
+                QStringLiteral(
+                    "SELECT nextval(pg_get_serial_sequence($1::text, 'Id')) FROM generate_series(1, %1)")
+                    .arg(BatchInsert::kBatch),
+                Params().add(sql::identifier(table_)));
+            for (int i = r.rows() - 1; i >= 0; --i)
+                ids_.push_back(r.int64(i, 0));
+        }
+        const qint64 id = ids_.back();
+        ids_.pop_back();
+        batch_.add(row, id);
+        return id;
+    }
+
+    void commit() override {
+        batch_.flush();
+        conn_.exec(QStringLiteral("COMMIT"));
+        open_ = false;
+    }
+
+private:
+    pg::Connection& conn_;
+    QString table_;
+    BatchInsert batch_;
+    std::vector<qint64> ids_;
+    bool open_ = false;
+};
+
+} // namespace
+
+namespace {
+
+// Whole books loaded under their own Ids in the transaction loadBooks() began
+// on the main connection, a few hundred rows in one statement.
+class ServerBookLoader final : public BookLoader {
+public:
+    ServerBookLoader(pg::Connection& conn, std::function<void()> forget)
+        : conn_(conn), forget_(std::move(forget)), batch_(conn) {}
+    ~ServerBookLoader() override {
+        if (open_) {
+            PQclear(PQexec(conn_.handle(), "ROLLBACK"));
+            // Books made in the transaction are gone with it.
+            forget_();
+        }
+    }
+
+    void append(const QString& table, const RowView& row) override {
+        for (int i = 0; i < kFieldCount; ++i) {
+            const CellView& c = row[size_t(i)];
+            // A text the server cannot hold would reach it cut short at the
+            // null character, which no count or sum would show.
+            if (c.text && std::memchr(c.text, 0, size_t(c.size)))
+                throw DbError::refusal(DbError::Kind::Constraint,
+                                       QStringLiteral("Záznam s pořadovým číslem %1 obsahuje v textu nulový "
+                                                      "znak, který server nepřijme.")
+                                           .arg(row[size_t(Field::Id)].number));
+        }
+        batch_.setTable(table);
+        batch_.add(row);
+        qint64& highest = highest_[table];
+        highest = std::max(highest, row[size_t(Field::Id)].number);
+    }
+
+    void finish() override {
+        batch_.flush();
+        // Restarting the identity is part of the transaction (a sequence's
+        // setval would not be undone with it).
+        for (auto it = highest_.cbegin(); it != highest_.cend(); ++it)
+            conn_.exec(QStringLiteral("ALTER TABLE %1 ALTER COLUMN \"Id\" RESTART WITH %2")
+                           .arg(sql::identifier(it.key()))
+                           .arg(it.value() + 1));
+    }
+
+    void commit() override {
+        batch_.flush();
+        conn_.exec(QStringLiteral("COMMIT"));
+        open_ = false;
+    }
+
+private:
+    pg::Connection& conn_;
+    std::function<void()> forget_;
+    BatchInsert batch_;
+    QHash<QString, qint64> highest_;
     bool open_ = true;
 };
 

@@ -495,45 +495,44 @@ private:
     Statement st_;
 };
 
-// Rows appended in one transaction through one prepared statement; the texts
+// Rows inserted in one transaction through one prepared statement; the texts
 // are bound as the caller's bytes, without a copy.
-class FileBookAppender final : public BookAppender {
-public:
-    FileBookAppender(SqliteEngine& engine, const QString& table) : engine_(engine), db_(engine.handle()) {
+class RowInsertion {
+protected:
+    explicit RowInsertion(SqliteEngine& engine) : engine_(engine), db_(engine.handle()) {}
+    RowInsertion(const RowInsertion&) = delete;
+    RowInsertion& operator=(const RowInsertion&) = delete;
+    ~RowInsertion() = default;
+
+    // The statement for table's fields from first on (Id is 0).
+    void prepare(const QString& table, int first) {
         QStringList cols;
-        for (int i = 1; i < kFieldCount; ++i)
+        QStringList marks;
+        for (int i = first; i < kFieldCount; ++i) {
             cols.append(sql::identifier(fieldName(static_cast<Field>(i))));
-        // Taking the write lock at the start: a book another program is
-        // writing is refused before any row, not half-way.
-        engine_.exec(QStringLiteral("BEGIN IMMEDIATE"));
-        try {
-            st_ = Statement(db_, QStringLiteral("INSERT INTO %1 (%2) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)")
-                                     .arg(sql::identifier(table), cols.join(QStringLiteral(", "))));
-        } catch (...) {
-            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-            throw;
+            marks.append(QStringLiteral("?"));
         }
-    }
-    ~FileBookAppender() override {
-        st_ = Statement();
-        if (open_)
-            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        st_ = Statement(db_, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                 .arg(sql::identifier(table), cols.join(QStringLiteral(", ")),
+                                      marks.join(QStringLiteral(", "))));
+        first_ = first;
     }
 
-    qint64 append(const RowView& row) override {
+    void insert(const RowView& row) {
         if (!open_)
             throw DbError(DbError::Kind::Other,
-                          QStringLiteral("cannot append after the transaction has ended"));
+                          QStringLiteral("cannot insert after the transaction has ended"));
         sqlite3_stmt* h = st_.handle();
-        for (int i = 1; i < kFieldCount; ++i) {
+        for (int i = first_; i < kFieldCount; ++i) {
             const CellView& c = row[size_t(i)];
+            const int slot = i - first_ + 1;
             int rc;
             if (c.null)
-                rc = sqlite3_bind_null(h, i);
+                rc = sqlite3_bind_null(h, slot);
             else if (isNumberColumn(i))
-                rc = sqlite3_bind_int64(h, i, c.number);
+                rc = sqlite3_bind_int64(h, slot, c.number);
             else
-                rc = sqlite3_bind_text(h, i, c.text ? c.text : "", c.size, SQLITE_STATIC);
+                rc = sqlite3_bind_text(h, slot, c.text ? c.text : "", c.size, SQLITE_STATIC);
             if (rc != SQLITE_OK)
                 throwError(db_, rc);
         }
@@ -545,10 +544,9 @@ public:
             throw sqlite_errors::fromCode(rc, msg);
         }
         sqlite3_reset(h);
-        return sqlite3_last_insert_rowid(db_);
     }
 
-    void commit() override {
+    void commitRows() {
         if (!open_)
             throw DbError(DbError::Kind::Other,
                           QStringLiteral("cannot commit after the transaction has ended"));
@@ -557,86 +555,79 @@ public:
         open_ = false;
     }
 
-private:
+    // Undoes what the transaction did unless it was committed; whether it
+    // was undone.
+    bool rollBack() {
+        st_ = Statement();
+        if (!open_)
+            return false;
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        open_ = false;
+        return true;
+    }
+
     SqliteEngine& engine_;
     sqlite3* db_;
+
+private:
     Statement st_;
+    int first_ = 0;
     bool open_ = true;
+};
+
+// Rows appended to one book under Ids of its own.
+class FileBookAppender final : public BookAppender, RowInsertion {
+public:
+    FileBookAppender(SqliteEngine& engine, const QString& table) : RowInsertion(engine) {
+        // Taking the write lock at the start: a book another program is
+        // writing is refused before any row, not half-way.
+        engine_.exec(QStringLiteral("BEGIN IMMEDIATE"));
+        try {
+            prepare(table, 1);
+        } catch (...) {
+            rollBack();
+            throw;
+        }
+    }
+    ~FileBookAppender() override { rollBack(); }
+
+    qint64 append(const RowView& row) override {
+        insert(row);
+        return sqlite3_last_insert_rowid(db_);
+    }
+
+    void commit() override { commitRows(); }
 };
 
 // Whole books loaded under their own Ids in the transaction loadBooks()
 // began, through one prepared statement per book.
-class FileBookLoader final : public BookLoader {
+class FileBookLoader final : public BookLoader, RowInsertion {
 public:
     FileBookLoader(SqliteEngine& engine, std::function<void()> forget)
-        : engine_(engine), db_(engine.handle()), forget_(std::move(forget)) {}
+        : RowInsertion(engine), forget_(std::move(forget)) {}
     ~FileBookLoader() override {
-        st_ = Statement();
-        if (open_) {
-            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-            // Books made in the transaction are gone with it.
+        // Books made in the transaction are gone with it.
+        if (rollBack())
             forget_();
-        }
     }
 
     void append(const QString& table, const RowView& row) override {
-        if (!open_)
-            throw DbError(DbError::Kind::Other,
-                          QStringLiteral("cannot load after the transaction has ended"));
         if (table != table_) {
-            QStringList cols;
-            QStringList marks;
-            for (int i = 0; i < kFieldCount; ++i) {
-                cols.append(sql::identifier(fieldName(static_cast<Field>(i))));
-                marks.append(QStringLiteral("?"));
-            }
-            st_ = Statement(db_, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                     .arg(sql::identifier(table), cols.join(QStringLiteral(", ")),
-                                          marks.join(QStringLiteral(", "))));
+            prepare(table, 0);
             table_ = table;
         }
-        sqlite3_stmt* h = st_.handle();
-        for (int i = 0; i < kFieldCount; ++i) {
-            const CellView& c = row[size_t(i)];
-            int rc;
-            if (c.null)
-                rc = sqlite3_bind_null(h, i + 1);
-            else if (isNumberColumn(i))
-                rc = sqlite3_bind_int64(h, i + 1, c.number);
-            else
-                rc = sqlite3_bind_text(h, i + 1, c.text ? c.text : "", c.size, SQLITE_STATIC);
-            if (rc != SQLITE_OK)
-                throwError(db_, rc);
-        }
-        const int rc = sqlite3_step(h);
-        if (rc != SQLITE_DONE) {
-            const QString msg = QString::fromUtf8(sqlite3_errmsg(db_));
-            sqlite3_reset(h);
-            throw sqlite_errors::fromCode(rc, msg);
-        }
-        sqlite3_reset(h);
+        insert(row);
     }
 
     // The book's sequence follows every Id stored (AUTOINCREMENT keeps the
     // highest one), and each row went to the file as it came.
     void finish() override {}
 
-    void commit() override {
-        if (!open_)
-            throw DbError(DbError::Kind::Other,
-                          QStringLiteral("cannot commit after the transaction has ended"));
-        st_ = Statement();
-        engine_.exec(QStringLiteral("COMMIT"));
-        open_ = false;
-    }
+    void commit() override { commitRows(); }
 
 private:
-    SqliteEngine& engine_;
-    sqlite3* db_;
     std::function<void()> forget_;
-    Statement st_;
     QString table_;
-    bool open_ = true;
 };
 
 } // namespace
@@ -687,28 +678,36 @@ SqliteEngine::~SqliteEngine() {
     sqlite3_close_v2(db_);
 }
 
+SqliteEngine::TempFile::TempFile(const QString& target) {
+    const QFileInfo info(target);
+    path_ = info.absolutePath() + QStringLiteral("/.") + info.fileName() + u'.' +
+            QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".tmp");
+}
+
+SqliteEngine::TempFile::~TempFile() {
+    if (!keep_) {
+        QFile::remove(path_);
+        QFile::remove(path_ + QStringLiteral("-journal"));
+    }
+}
+
 bool SqliteEngine::writeEmptyDatabase(const QString& path) {
-    const QFileInfo target(path);
-    const QString temp = target.absolutePath() + QStringLiteral("/.") + target.fileName() + u'.' +
-                         QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".tmp");
+    TempFile temp(path);
     sqlite3* db = nullptr;
-    const QByteArray tempUtf8 = temp.toUtf8();
+    const QByteArray tempUtf8 = temp.path().toUtf8();
     int rc = sqlite3_open_v2(tempUtf8.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     // Writing the header makes it a real database file, not an empty one.
     if (rc == SQLITE_OK)
         rc = sqlite3_exec(db, "PRAGMA user_version = 1", nullptr, nullptr, nullptr);
     sqlite3_close(db);
-    if (rc != SQLITE_OK) {
-        QFile::remove(temp);
+    if (rc != SQLITE_OK)
         return false;
-    }
     std::error_code ec;
-    std::filesystem::rename(std::filesystem::path(temp.toStdString()),
-                            std::filesystem::path(path.toStdString()), ec);
-    if (ec) {
-        QFile::remove(temp);
+    std::filesystem::rename(std::filesystem::path(QFile::encodeName(temp.path()).toStdString()),
+                            std::filesystem::path(QFile::encodeName(path).toStdString()), ec);
+    if (ec)
         return false;
-    }
+    temp.keep();
     return true;
 }
 
