@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
-#include <QUuid>
 #include <sqlite3.h>
 
 namespace bookcopy {
@@ -164,18 +163,8 @@ Result copyBook(const QString& source, const QString& target, const Progress& pr
     if (!QFileInfo(source).isFile())
         throw sqlite_errors::fromCode(SQLITE_CANTOPEN, QStringLiteral("unable to open database file"));
     const QFileInfo info(target);
-    const QString temp = info.absolutePath() + QStringLiteral("/.") + info.fileName() + u'.' +
-                         QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".tmp");
-    struct TempFile {
-        QString path;
-        bool keep = false;
-        ~TempFile() {
-            if (!keep) {
-                QFile::remove(path);
-                QFile::remove(path + QStringLiteral("-journal"));
-            }
-        }
-    } guard{temp};
+    SqliteEngine::TempFile guard(target);
+    const QString& temp = guard.path();
 
     Connection from(source, kReadOnly);
     Connection to(temp, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX);
@@ -196,7 +185,7 @@ Result copyBook(const QString& source, const QString& target, const Progress& pr
     if (QFileInfo::exists(target) || !QFile::rename(temp, target))
         throw sqlite_errors::fromCode(SQLITE_CANTOPEN,
                                       QStringLiteral("unable to rename the copy into place"));
-    guard.keep = true;
+    guard.keep();
     syncFolder(info.absolutePath());
     return Result::Written;
 }

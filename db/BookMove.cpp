@@ -10,7 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QUuid>
 #include <filesystem>
 
 namespace bookmove {
@@ -192,18 +191,8 @@ Outcome serverToFile(const ServerAddress& server, const QString& file, const QSt
     PgEngine source(server);
 
     const QFileInfo info(file);
-    const QString temp = info.absolutePath() + QStringLiteral("/.") + info.fileName() + u'.' +
-                         QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".tmp");
-    struct TempFile {
-        QString path;
-        bool keep = false;
-        ~TempFile() {
-            if (!keep) {
-                QFile::remove(path);
-                QFile::remove(path + QStringLiteral("-journal"));
-            }
-        }
-    } guard{temp};
+    SqliteEngine::TempFile guard(file);
+    const QString& temp = guard.path();
     if (!SqliteEngine::writeEmptyDatabase(temp))
         throw MoveError(QStringLiteral("Do složky „%1“ nelze zapisovat.")
                             .arg(QDir::toNativeSeparators(info.absolutePath())));
@@ -223,7 +212,7 @@ Outcome serverToFile(const ServerAddress& server, const QString& file, const QSt
     if (ec)
         throw MoveError(QStringLiteral("Kopii knihy nelze uložit jako „%1“: %2")
                             .arg(shown, QString::fromLocal8Bit(ec.message())));
-    guard.keep = true;
+    guard.keep();
     syncFolder(info.absolutePath());
     return outcome;
 }

@@ -36,6 +36,25 @@ public:
     SqliteEngine(const SqliteEngine&) = delete;
     SqliteEngine& operator=(const SqliteEngine&) = delete;
 
+    // A database file written under a hidden name beside the file it becomes
+    // (".<name>.<32 hex digits>.tmp", which isEmptyDatabaseTempName() knows,
+    // so a start cleans up one that a kill left behind). Removed with its
+    // journal unless kept.
+    class TempFile {
+    public:
+        explicit TempFile(const QString& target);
+        ~TempFile();
+        TempFile(const TempFile&) = delete;
+        TempFile& operator=(const TempFile&) = delete;
+        const QString& path() const { return path_; }
+        // Renamed into place meanwhile: nothing to remove.
+        void keep() { keep_ = true; }
+
+    private:
+        QString path_;
+        bool keep_ = false;
+    };
+
     // Creates an empty database file at path (written beside it and renamed
     // into place, so no half-written file is ever left). False on any failure.
     static bool writeEmptyDatabase(const QString& path);
