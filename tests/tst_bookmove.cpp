@@ -402,16 +402,7 @@ private slots:
         const QString book = dir.file("Ordovan.mdb");
         writeSampleBook(book);
         ServerDatabase server(*cluster_);
-        {
-            Database admin;
-            admin.openServer(server.address());
-            admin.exec(
-                "DO $$ BEGIN CREATE ROLE heslo LOGIN; EXCEPTION WHEN duplicate_object THEN NULL; END $$");
-            admin.exec("ALTER ROLE heslo PASSWORD 'Tajne-42'");
-            admin.exec(QStringLiteral("GRANT ALL ON SCHEMA public TO heslo"));
-        }
-        ServerAddress a = server.address();
-        a.user = QStringLiteral("heslo");
+        const ServerAddress a = passwordRole(server.address());
         QString runPassword;
         BookMoveHost host;
         host.bookFile = book;
@@ -430,12 +421,12 @@ private slots:
         rec.answers = {dialogy::Yes, dialogy::Yes};
         QVERIFY(modal::drive([&] { w.findChild<QPushButton*>("Tl_KopieNaServer")->click(); },
                              [&](QWidget* dialog) {
-                                 QTest::keyClicks(dialog->findChild<QLineEdit*>("Ed_Heslo"), "Tajne-42");
+                                 QTest::keyClicks(dialog->findChild<QLineEdit*>("Ed_Heslo"), kRolePassword);
                                  QTest::mouseClick(dialog->findChild<QPushButton*>("Tl_Ok"), Qt::LeftButton);
                              }));
         QCOMPARE(rec.boxes.size(), 2);
         QVERIFY2(rec.boxes[1].text.startsWith("Kniha byla zkopírována"), qPrintable(rec.boxes[1].text));
-        QCOMPARE(runPassword, "Tajne-42");
+        QCOMPARE(runPassword, kRolePassword);
 
         // A window that came now would be a second question for the password.
         bool asked = false;

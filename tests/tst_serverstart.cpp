@@ -47,6 +47,21 @@ QString storedValue(const ServerAddress& a, qint64 id, Field f) {
     return value;
 }
 
+// A server book of n received invoices (F1 … Fn), another workstation's
+// connection to it, and a program folder whose settings choose it.
+struct Office {
+    Office(const ServerAddress& cluster, int invoices) : server(cluster) {
+        makeServerBook(other, server.address());
+        insertNumbered(other, "FDosle", invoices);
+        dir.write("Ordovan.ini", serverSettings(server.address()));
+    }
+    const ServerAddress& address() const { return server.address(); }
+
+    ServerDatabase server;
+    Database other;
+    TestFolder dir;
+};
+
 } // namespace
 
 class TestServerStart : public QObject {
@@ -93,21 +108,16 @@ private slots:
     // total and the grid follow, the current record stays, and the record
     // being edited here keeps what was typed.
     void anotherWorkstationsChangesAppear() {
-        ServerDatabase server(*cluster_);
-        Database other;
-        makeServerBook(other, server.address());
-        insertNumbered(other, "FDosle", 3);
-        TestFolder dir;
-        dir.write("Ordovan.ini", serverSettings(server.address()));
+        Office office(*cluster_, 3);
         MessageRecorder rec;
-        THlavni w(dir.path());
+        THlavni w(office.dir.path());
         QVERIFY(w.started());
         RecordSet& rs = w.ADODataSet1();
         QVERIFY(rs.moveTo(2));
         rs.setValue(Field::Poznamka, QString("rozepsáno"));
         const QString totalBefore = statusText(w, "La_Celkem");
-        insertNumbered(other, "FDosle", 2, "J");
-        other.deleteRecord("FDosle", 1);
+        insertNumbered(office.other, "FDosle", 2, "J");
+        office.other.deleteRecord("FDosle", 1);
         QTRY_COMPARE_WITH_TIMEOUT(statusText(w, "La_Pocitadlo"), QString("1 z 4"), 1500);
         QVERIFY(statusText(w, "La_Celkem") != totalBefore);
         QCOMPARE(grid(w)->model()->rowCount(), 4);
@@ -123,14 +133,9 @@ private slots:
     // changed is named, the value typed here kept), and the next Ok stores
     // both workstations' changes.
     void changedElsewhereOffersTheOtherVersion() {
-        ServerDatabase server(*cluster_);
-        Database other;
-        makeServerBook(other, server.address());
-        insertNumbered(other, "FDosle", 2);
-        TestFolder dir;
-        dir.write("Ordovan.ini", serverSettings(server.address()));
+        Office office(*cluster_, 2);
         MessageRecorder rec;
-        THlavni w(dir.path());
+        THlavni w(office.dir.path());
         QVERIFY(w.started());
         RecordSet& rs = w.ADODataSet1();
         QVERIFY(rs.moveTo(1));
@@ -144,8 +149,9 @@ private slots:
         };
         type(e.DB_Poznamka, "moje");
         type(e.DB_Celkem, "12,5");
-        other.exec("UPDATE \"FDosle\" SET \"Specifikace\" = 'jinde', \"Celkem\" = 9990000 WHERE \"Id\" = 1");
-        const auto stored = [&](Field f) { return storedValue(server.address(), 1, f); };
+        office.other.exec(
+            "UPDATE \"FDosle\" SET \"Specifikace\" = 'jinde', \"Celkem\" = 9990000 WHERE \"Id\" = 1");
+        const auto stored = [&](Field f) { return storedValue(office.address(), 1, f); };
 
         rec.answers = {dialogy::No};
         QTest::mouseClick(e.Tl_Ok, Qt::LeftButton);
@@ -185,14 +191,9 @@ private slots:
     // whether to store the window's values as a new record. No keeps them
     // in the window; Yes stores them at the end of the book and closes.
     void deletedElsewhereOffersANewRecord() {
-        ServerDatabase server(*cluster_);
-        Database other;
-        makeServerBook(other, server.address());
-        insertNumbered(other, "FDosle", 2);
-        TestFolder dir;
-        dir.write("Ordovan.ini", serverSettings(server.address()));
+        Office office(*cluster_, 2);
         MessageRecorder rec;
-        THlavni w(dir.path());
+        THlavni w(office.dir.path());
         QVERIFY(w.started());
         RecordSet& rs = w.ADODataSet1();
         QVERIFY(rs.moveTo(1));
@@ -201,7 +202,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&e));
         e.DB_Poznamka->setFocus();
         QTest::keyClicks(e.DB_Poznamka, "zachranit");
-        other.deleteRecord("FDosle", 1);
+        office.other.deleteRecord("FDosle", 1);
 
         rec.answers = {dialogy::No};
         QTest::mouseClick(e.Tl_Ok, Qt::LeftButton);
@@ -217,10 +218,10 @@ private slots:
         QVERIFY2(rec.boxes.size() == 2, qPrintable(rec.lastText()));
         QCOMPARE(rs.state(), DataSetState::Browse);
         QVERIFY(!e.isVisible());
-        QCOMPARE(other.bookCount("FDosle"), qint64(2));
-        QCOMPARE(storedValue(server.address(), 3, Field::Poznamka), QString("zachranit"));
-        QCOMPARE(storedValue(server.address(), 3, Field::Cislo), QString("F1"));
-        QCOMPARE(storedValue(server.address(), 3, Field::Celkem), QString("10000"));
+        QCOMPARE(office.other.bookCount("FDosle"), qint64(2));
+        QCOMPARE(storedValue(office.address(), 3, Field::Poznamka), QString("zachranit"));
+        QCOMPARE(storedValue(office.address(), 3, Field::Cislo), QString("F1"));
+        QCOMPARE(storedValue(office.address(), 3, Field::Celkem), QString("10000"));
     }
 
     // The server restarts while a record is being edited (a cluster of the
@@ -279,17 +280,7 @@ private slots:
     // and neither the settings file nor anything beside it holds it.
     void aPasswordIsAskedForAndKeptInMemory() {
         ServerDatabase server(*cluster_);
-        {
-            Database admin;
-            admin.openServer(server.address());
-            // The role belongs to the cluster: made once, its password set each time.
-            admin.exec(
-                "DO $$ BEGIN CREATE ROLE heslo LOGIN; EXCEPTION WHEN duplicate_object THEN NULL; END $$");
-            admin.exec("ALTER ROLE heslo PASSWORD 'Tajne-42'");
-            admin.exec(QStringLiteral("GRANT ALL ON SCHEMA public TO heslo"));
-        }
-        ServerAddress a = server.address();
-        a.user = QStringLiteral("heslo");
+        const ServerAddress a = passwordRole(server.address());
         TestFolder dir;
         dir.write("Ordovan.ini", serverSettings(a));
         const QByteArray before = dir.read("Ordovan.ini");
@@ -301,7 +292,7 @@ private slots:
                                  prompt = dialog->findChild<QLabel*>("La_Popiska")->text();
                                  auto* edit = dialog->findChild<QLineEdit*>("Ed_Heslo");
                                  QCOMPARE(edit->echoMode(), QLineEdit::Password);
-                                 QTest::keyClicks(edit, "Tajne-42");
+                                 QTest::keyClicks(edit, kRolePassword);
                                  QTest::mouseClick(dialog->findChild<QPushButton*>("Tl_Ok"), Qt::LeftButton);
                              }));
         QVERIFY(w->started());
@@ -312,7 +303,7 @@ private slots:
         w.reset();
         QCOMPARE(dir.read("Ordovan.ini"), before);
         for (const QString& name : QDir(dir.path()).entryList(QDir::Files))
-            QVERIFY2(!dir.read(name).contains("Tajne-42"), qPrintable(name));
+            QVERIFY2(!dir.read(name).contains(kRolePassword.toUtf8()), qPrintable(name));
     }
 
     // A server that cannot be reached: the question names it and its reason;

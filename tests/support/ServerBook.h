@@ -67,3 +67,20 @@ inline void makeServerBook(Database& db, const ServerAddress& address) {
         if (!db.bookTableExists(t))
             db.createBookTable(t);
 }
+
+// The password that passwordRole() asks for.
+inline const QString kRolePassword = QStringLiteral("Tajne-42");
+
+// The database as a login role "heslo" that must give kRolePassword. The
+// role belongs to the cluster: made once, its password set each time.
+inline ServerAddress passwordRole(const ServerAddress& database) {
+    Database admin;
+    admin.openServer(database);
+    admin.exec(QStringLiteral(
+        "DO $$ BEGIN CREATE ROLE heslo LOGIN; EXCEPTION WHEN duplicate_object THEN NULL; END $$"));
+    admin.exec(QStringLiteral("ALTER ROLE heslo PASSWORD '%1'").arg(kRolePassword));
+    admin.exec(QStringLiteral("GRANT ALL ON SCHEMA public TO heslo"));
+    ServerAddress a = database;
+    a.user = QStringLiteral("heslo");
+    return a;
+}
