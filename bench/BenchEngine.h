@@ -63,6 +63,21 @@ inline BenchEngine takeEngineOption(int& argc, char** argv) {
     return e;
 }
 
+// Whether the book file an earlier run left at book holds records invoices
+// in FDosle and can be used again; one of another size is removed.
+inline bool fileBenchBookReady(const QString& book, int records) {
+    if (!QFile::exists(book))
+        return false;
+    {
+        Database old;
+        old.open(book);
+        if (old.bookCount(QStringLiteral("FDosle")) == records)
+            return true;
+    }
+    QFile::remove(book);
+    return false;
+}
+
 // Makes an empty database on the cluster (dropping one of that name).
 inline void freshServerDatabase(const BenchEngine& e, const QString& name,
                                 const QString& copyOf = QString()) {

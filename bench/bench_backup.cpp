@@ -103,15 +103,7 @@ int main(int argc, char** argv) {
         kRecords = QByteArray(argv[2]).toInt();
     QDir().mkpath(folder);
     const QString book = folder + QStringLiteral("/Ordovan.mdb");
-    if (QFileInfo::exists(book)) {
-        Database old;
-        old.open(book);
-        if (old.bookCount(QStringLiteral("FDosle")) != kRecords) {
-            old.close();
-            QFile::remove(book);
-        }
-    }
-    if (!QFileInfo::exists(book)) {
+    if (!fileBenchBookReady(book, kRecords)) {
         std::printf("making a book of %d records ...\n", kRecords);
         std::fflush(stdout);
         makeBook(book);

@@ -71,15 +71,7 @@ int main(int argc, char** argv) {
     if (engine.server()) {
         book = serverBenchBook(engine, records);
     } else {
-        if (QFileInfo::exists(book)) {
-            Database old;
-            old.open(book);
-            if (old.bookCount(kTable) != records) {
-                old.close();
-                QFile::remove(book);
-            }
-        }
-        if (!QFileInfo::exists(book)) {
+        if (!fileBenchBookReady(book, records)) {
             std::printf("making a book of %d records ...\n", records);
             std::fflush(stdout);
             makeBook(book, records);

@@ -400,15 +400,7 @@ int main(int argc, char** argv) {
                     qPrintable(engine.cluster));
     } else {
         const QString dbPath = book.folder + "Ordovan.mdb";
-        if (QFileInfo::exists(dbPath)) {
-            Database db;
-            db.open(dbPath);
-            if (db.bookCount("FDosle") != records) {
-                db.close();
-                QFile::remove(dbPath);
-            }
-        }
-        if (!QFileInfo::exists(dbPath)) {
+        if (!fileBenchBookReady(dbPath, records)) {
             const double t = timed([&] { makeBook(dbPath, records); });
             std::printf("book of %d records made in %.1f s\n", records, t / 1000);
         }

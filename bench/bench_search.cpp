@@ -130,15 +130,7 @@ int main(int argc, char** argv) {
     } else {
         QDir().mkpath(folder);
         const QString book = folder + QStringLiteral("/Ordovan.mdb");
-        if (QFileInfo::exists(book)) {
-            Database old;
-            old.open(book);
-            if (old.bookCount(kTable) != records) {
-                old.close();
-                QFile::remove(book);
-            }
-        }
-        if (!QFileInfo::exists(book)) {
+        if (!fileBenchBookReady(book, records)) {
             QElapsedTimer t;
             t.start();
             makeBook(book, records);
