@@ -3,15 +3,13 @@
 
 #include "printmodule/PM01.h"
 #include "base/Win1250.h"
+#include "printmodule/PreviewWindow.h"
 #include "printmodule/ReportRenderer.h"
 #include "printmodule/ReportSource.h"
 
 #include <QApplication>
 #include <QGuiApplication>
 #include <QMessageBox>
-#include <QPrintPreviewDialog>
-#include <QPrinter>
-#include <QScreen>
 #include <QStringDecoder>
 #include <cstdio>
 #include <memory>
@@ -47,32 +45,26 @@ void showError(const QString& text) {
     box.exec();
 }
 
+// Lays the report out and shows it. A failure while laying out is reported
+// by the caller; one while drawing or printing closes the preview and is
+// reported after it, with nothing of the preview's left open.
 void preview(const pm01::ReportRenderer& renderer) {
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setPageLayout(renderer.pageLayout());
-    printer.setDocName(renderer.title());
-    printer.setCreator(QStringLiteral("Ordovan PM01"));
-
-    QPrintPreviewDialog dialog(&printer, QApplication::activeWindow());
-    dialog.setWindowTitle(QStringLiteral("Náhled sestavy – ") + renderer.name());
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect a = screen->availableGeometry();
-        dialog.resize(a.width() * 4 / 5, a.height() * 9 / 10);
-    }
-    // A failure while laying out (the book changed under the report, a printer
-    // that refuses the job) closes the preview and is reported after it.
     QString failure;
-    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&](QPrinter* target) {
-        if (!failure.isEmpty())
-            return;
+    {
+        const std::unique_ptr<pm01::ReportSnapshot> held = renderer.holdForPreview();
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        pm01::ReportLayout layout;
         try {
-            renderer.render(*target);
-        } catch (const pm01::ReportError& e) {
-            failure = e.message();
-            QMetaObject::invokeMethod(&dialog, &QDialog::reject, Qt::QueuedConnection);
+            layout = renderer.layOut();
+        } catch (...) {
+            QApplication::restoreOverrideCursor();
+            throw;
         }
-    });
-    dialog.exec();
+        QApplication::restoreOverrideCursor();
+        pm01::PreviewWindow window(renderer, std::move(layout), QApplication::activeWindow());
+        window.exec();
+        failure = window.failure();
+    }
     if (!failure.isEmpty())
         showError(failure);
 }

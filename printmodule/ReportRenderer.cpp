@@ -6,6 +6,7 @@
 #include "printmodule/ReportSource.h"
 
 #include <QFontMetricsF>
+#include <QImage>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
@@ -31,6 +32,10 @@ QString quoted(const QString& name) {
     return u'"' + name + u'"';
 }
 
+QString changedText() {
+    return QStringLiteral("Záznamy knihy se během náhledu změnily. Spusťte sestavu znovu.");
+}
+
 QString columnList() {
     QString list;
     for (int i = 0; i < kFieldCount; ++i)
@@ -41,13 +46,16 @@ QString columnList() {
 } // namespace
 
 // One walk through the report: with a painter it draws, without one it only
-// counts the pages. Both walks make the same page breaks.
+// counts the pages and notes where each begins. Both walks make the same page
+// breaks, and a walk through one page from where it begins draws it as the
+// whole walk does. The text is measured on device (its resolution is all that
+// counts); pages are added on paged, when drawing the whole report.
 class ReportRenderer::Pass {
 public:
-    Pass(const ReportRenderer& r, QPagedPaintDevice& device, QPainter* painter, int pageCount,
-         const Widest& widest)
-        : r_(r), device_(device), p_(painter), pageCount_(pageCount) {
-        const QRect paint = device.pageLayout().paintRectPixels(device.logicalDpiX());
+    Pass(const ReportRenderer& r, const QPaintDevice& device, const QPageLayout& page, QPainter* painter,
+         QPagedPaintDevice* paged, int pageCount, const Widest& widest)
+        : r_(r), device_(device), paged_(paged), p_(painter), pageCount_(pageCount) {
+        const QRect paint = page.paintRectPixels(device.logicalDpiX());
         width_ = paint.width();
         height_ = paint.height();
         pt_ = device.logicalDpiY() / 72.0;
@@ -116,23 +124,42 @@ public:
         nextHeadH_ = smallFm_->lineSpacing() + 6 * pt_;
     }
 
-    int run() {
-        const ReportTemplate& t = r_.tpl_;
-        QString sql =
-            QStringLiteral("SELECT ") + columnList() + r_.fromWhere() + QStringLiteral(" ORDER BY ");
-        if (t.order != Field::Id)
-            sql += quoted(fieldName(t.order)) + QStringLiteral(", ");
-        sql += quoted(QStringLiteral("Id"));
-        const std::unique_ptr<ReportRows> q = r_.source_->rows(sql, r_.parameters());
+    // The whole report; starts, when given, gets where each page begins.
+    int run(QList<ReportLayout::Start>* starts = nullptr) {
+        starts_ = starts;
+        if (starts_)
+            starts_->clear();
+        return walk(r_.source_->rows(r_.selectSql(), r_.parameters()), ReportLayout::Start(), 0, false, true);
+    }
 
-        page_ = 0;
+    // Page page alone, from where it begins; last when it is the report's
+    // last page, which ends with the total. rowCount is the number of its rows.
+    void runPage(int page, const ReportLayout::Start& from, qint64 rowCount, bool last) {
+        const QString sql =
+            r_.selectSql() + QStringLiteral(" LIMIT %1 OFFSET %2").arg(rowCount).arg(from.row);
+        walk(r_.source_->rows(sql, r_.parameters()), from, page, true, last);
+    }
+
+    // The rows walked through, those before the first page's included.
+    qint64 rows() const { return rows_; }
+
+private:
+    // From the row of from on page; alone, that page only. The last page
+    // ends with the total.
+    int walk(std::unique_ptr<ReportRows> q, const ReportLayout::Start& from, int page, bool alone,
+             bool last) {
+        const ReportTemplate& t = r_.tpl_;
+        page_ = page;
+        alone_ = alone;
+        noteStart(from);
         startPage();
-        qint64 rows = 0;
-        qint64 total = 0;
-        bool totalOverflow = false;
+        qint64 rows = from.row;
+        qint64 total = from.total;
+        bool totalOverflow = from.totalOverflow;
         QList<QStringList> lines(t.columns.size());
         const double bottom = height_ - footerH_;
         while (q->next()) {
+            const ReportLayout::Start before{rows, total, totalOverflow};
             const qint64 amount = q->number(int(Field::Celkem));
             // A book written by another program may hold amounts whose sum
             // leaves the program's range (a real beyond 64 bits among them):
@@ -165,7 +192,7 @@ public:
             }
             const double h = rowLines * lineH_ + 2 * rowPad_;
             if (y_ + h > bottom && y_ > bodyTop_)
-                nextPage();
+                nextPage(before);
             if (p_) {
                 if (rows % 2 == 1)
                     p_->fillRect(QRectF(0, y_, width_, h), kStripeFill);
@@ -176,9 +203,15 @@ public:
             ++rows;
         }
 
+        rows_ = rows;
+        if (!last) {
+            // Drawn alone and not the last page: its rows end it.
+            endPage();
+            return 1;
+        }
         const double emptyH = rows == 0 ? lineH_ + 2 * rowPad_ : 0;
         if (y_ + emptyH + totalH_ > bottom && y_ > bodyTop_)
-            nextPage();
+            nextPage({rows, total, totalOverflow});
         if (p_) {
             if (rows == 0) {
                 use(body_);
@@ -191,7 +224,11 @@ public:
         return page_ + 1;
     }
 
-private:
+    void noteStart(const ReportLayout::Start& start) {
+        if (starts_)
+            starts_->append(start);
+    }
+
     QString emptyText() const {
         if (r_.period_.isSet())
             return r_.tpl_.unpaidOnly ? QStringLiteral("V zadaném období nejsou žádné neuhrazené faktury.")
@@ -435,11 +472,16 @@ private:
              width_ / 3, true);
     }
 
-    void nextPage() {
+    void nextPage(const ReportLayout::Start& start) {
+        // Drawing one page, the rows it was laid out with end it: more rows
+        // mean the book is not what it was.
+        if (alone_)
+            throw ReportError(changedText());
         endPage();
-        if (p_ && !device_.newPage())
+        if (p_ && (!paged_ || !paged_->newPage()))
             throw ReportError(QStringLiteral("Další stranu sestavy nelze založit."));
         ++page_;
+        noteStart(start);
         startPage();
     }
 
@@ -466,10 +508,14 @@ private:
     }
 
     const ReportRenderer& r_;
-    QPagedPaintDevice& device_;
+    const QPaintDevice& device_;
+    QPagedPaintDevice* paged_;
     QPainter* p_;
     int pageCount_;
     int page_ = 0;
+    bool alone_ = false;
+    qint64 rows_ = 0;
+    QList<ReportLayout::Start>* starts_ = nullptr;
     double width_ = 0, height_ = 0, pt_ = 1;
     QFont body_, bold_, small_, title_, business_;
     std::optional<QFontMetricsF> bodyFm_, boldFm_, smallFm_, titleFm_, businessFm_;
@@ -575,8 +621,93 @@ int ReportRenderer::render(QPagedPaintDevice& device, QPainter& painter) const {
     check();
     const ReportSnapshot snapshot(*source_);
     const Widest widest = widestValues();
-    const int pages = Pass(*this, device, nullptr, 0, widest).run();
-    return Pass(*this, device, &painter, pages, widest).run();
+    const QPageLayout page = device.pageLayout();
+    const int pages = Pass(*this, device, page, nullptr, nullptr, 0, widest).run();
+    return Pass(*this, device, page, &painter, &device, pages, widest).run();
+}
+
+QString ReportRenderer::selectSql() const {
+    QString sql = QStringLiteral("SELECT ") + columnList() + fromWhere() + QStringLiteral(" ORDER BY ");
+    if (tpl_.order != Field::Id)
+        sql += quoted(fieldName(tpl_.order)) + QStringLiteral(", ");
+    return sql + quoted(QStringLiteral("Id"));
+}
+
+namespace {
+
+// An image that only lends its resolution to the text measured on it.
+QImage measuringDevice(int resolution) {
+    QImage image(1, 1, QImage::Format_RGB32);
+    const int perMetre = qRound(resolution / 0.0254);
+    image.setDotsPerMeterX(perMetre);
+    image.setDotsPerMeterY(perMetre);
+    return image;
+}
+
+} // namespace
+
+ReportLayout ReportRenderer::layOut(int resolution) const {
+    check();
+    const ReportSnapshot snapshot(*source_);
+    ReportLayout layout;
+    layout.stamp_ = source_->changeStamp();
+    layout.resolution_ = resolution;
+    layout.page_ = pageLayout();
+    const Widest widest = widestValues();
+    layout.widestAmount_ = widest.amount;
+    layout.widestNumber_ = widest.number;
+    const QImage device = measuringDevice(resolution);
+    Pass pass(*this, device, layout.page_, nullptr, nullptr, 0, widest);
+    pass.run(&layout.starts_);
+    layout.rows_ = pass.rows();
+    return layout;
+}
+
+void ReportRenderer::checkUnchanged(const ReportLayout& layout) const {
+    const ReportSnapshot snapshot(*source_);
+    if (source_->changeStamp() != layout.stamp_)
+        throw ReportError(changedText());
+}
+
+void ReportRenderer::renderPage(const ReportLayout& layout, int page, QPainter& painter) const {
+    if (page < 0 || page >= layout.pageCount())
+        return;
+    const ReportSnapshot snapshot(*source_);
+    if (source_->changeStamp() != layout.stamp_)
+        throw ReportError(changedText());
+    const bool last = page == layout.pageCount() - 1;
+    const ReportLayout::Start& from = layout.starts_[page];
+    const qint64 until = last ? layout.rows_ : layout.starts_[page + 1].row;
+    const Widest widest{layout.widestAmount_, layout.widestNumber_};
+    Pass(*this, *painter.device(), layout.page_, &painter, nullptr, layout.pageCount(), widest)
+        .runPage(page, from, until - from.row, last);
+}
+
+QImage ReportRenderer::pageImage(const ReportLayout& layout, int page, double zoom) const {
+    const int dpi = layout.resolution();
+    const QRect full = layout.page_.fullRectPixels(dpi);
+    const QRect paint = layout.page_.paintRectPixels(dpi);
+    QImage image(QSize(qMax(1, qRound(full.width() * zoom)), qMax(1, qRound(full.height() * zoom))),
+                 QImage::Format_RGB32);
+    // The page's resolution, so that the text is set as on paper, then
+    // scaled down to the image's size.
+    const int perMetre = qRound(dpi / 0.0254);
+    image.setDotsPerMeterX(perMetre);
+    image.setDotsPerMeterY(perMetre);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
+                           QPainter::SmoothPixmapTransform);
+    painter.scale(double(image.width()) / full.width(), double(image.height()) / full.height());
+    painter.translate(paint.topLeft());
+    renderPage(layout, page, painter);
+    return image;
+}
+
+std::unique_ptr<ReportSnapshot> ReportRenderer::holdForPreview() const {
+    if (!source_ || source_->longSnapshotBlocksWriters())
+        return nullptr;
+    return std::make_unique<ReportSnapshot>(*source_);
 }
 
 ReportRenderer::Widest ReportRenderer::widestValues() const {
@@ -618,6 +749,14 @@ int ReportRenderer::render(QPagedPaintDevice& device) const {
     const int pages = render(device, painter);
     painter.end();
     return pages;
+}
+
+int ReportRenderer::render(QPagedPaintDevice& device, const ReportLayout& layout) const {
+    check();
+    // The check and the drawing in one snapshot: nothing can come between.
+    const ReportSnapshot snapshot(*source_);
+    checkUnchanged(layout);
+    return render(device);
 }
 
 int ReportRenderer::renderToPdf(const QString& path, int resolution) const {

@@ -20,13 +20,43 @@
 #include <QPageLayout>
 #include <memory>
 
+class QImage;
 class QPagedPaintDevice;
+class QPaintDevice;
 class QPainter;
 struct sqlite3;
 
 namespace pm01 {
 
+class ReportSnapshot;
 class ReportSource;
+
+// A report laid out once, by the pass that counts the pages: where each page
+// starts, so that any page can be drawn alone, in any order, at any size.
+class ReportLayout {
+public:
+    int pageCount() const { return int(starts_.size()); }
+    // The resolution the page breaks were measured at, in dots per inch.
+    int resolution() const { return resolution_; }
+    const QPageLayout& pageLayout() const { return page_; }
+
+    // The state of the pass where a page begins: the rows before it in the
+    // report's order, and their total (stripes follow from the row number).
+    struct Start {
+        qint64 row = 0;
+        qint64 total = 0;
+        bool totalOverflow = false;
+    };
+
+private:
+    friend class ReportRenderer;
+    QList<Start> starts_;
+    qint64 rows_ = 0;
+    qint64 stamp_ = 0;
+    int resolution_ = 0;
+    QPageLayout page_;
+    QString widestAmount_, widestNumber_;
+};
 
 class ReportRenderer {
 public:
@@ -54,8 +84,34 @@ public:
     int render(QPagedPaintDevice& device, QPainter& painter) const;
     // Begins a painter on device and renders. Throws ReportError.
     int render(QPagedPaintDevice& device) const;
+    // The same, for the report that layout was laid out from: throws
+    // ReportError when the book file has changed since.
+    int render(QPagedPaintDevice& device, const ReportLayout& layout) const;
     // Writes the report as a PDF file. Throws ReportError.
-    int renderToPdf(const QString& path, int resolution = 300) const;
+    int renderToPdf(const QString& path, int resolution = kResolution) const;
+
+    // The resolution of the PDF file and of the preview, whose pages are the
+    // same (a printer set to it prints them alike too).
+    static constexpr int kResolution = 300;
+
+    // Lays the report out at resolution on the template's page, without
+    // drawing. Throws ReportError.
+    ReportLayout layOut(int resolution = kResolution) const;
+    // Draws one page of layout through painter, whose device has the
+    // layout's resolution (logicalDpiY) and whose origin is the top left
+    // corner of the page's printable area. Throws ReportError, also when
+    // another program has stored into the book file since it was laid out.
+    void renderPage(const ReportLayout& layout, int page, QPainter& painter) const;
+    // One page of layout as an image zoom times the size of the page at the
+    // layout's resolution: white paper, the margins included.
+    QImage pageImage(const ReportLayout& layout, int page, double zoom) const;
+    // Keeps the records a preview shows fixed while it is open, where that
+    // holds up no other program (see ReportSource::longSnapshotBlocksWriters):
+    // a snapshot for the returned object's life, or none. On the book file
+    // renderPage checks that nothing changed instead.
+    std::unique_ptr<ReportSnapshot> holdForPreview() const;
+    // Throws ReportError when another program stored into the book file since layout.
+    void checkUnchanged(const ReportLayout& layout) const;
 
     // {Name} placeholders replaced by the data text's values.
     QString resolve(const QString& text) const;
@@ -80,6 +136,9 @@ private:
         QString number;
     };
     Widest widestValues() const;
+    // The report's statement, in its order: the last column is the key, so
+    // that the order is total and a page's rows can be taken from the middle.
+    QString selectSql() const;
     // The records the report prints: " FROM <table> WHERE ..." with its
     // parameters (the period's first day and the day after its last) from parameters().
     QString fromWhere() const;

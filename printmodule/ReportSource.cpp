@@ -78,9 +78,35 @@ public:
     std::unique_ptr<ReportRows> rows(const QString& sql, const QList<QByteArray>& parameters) override {
         return std::make_unique<FileRows>(db_, sql, parameters);
     }
+    // A deferred transaction: the first statement takes the reader's lock
+    // and keeps it to the end, so every statement between sees one state of
+    // the file. Inside a transaction the program began, the report reads in it.
+    void beginSnapshot() override {
+        if (depth_++ > 0 || !sqlite3_get_autocommit(db_))
+            return;
+        if (sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) {
+            --depth_;
+            throw ReportError(kCannotRead.arg(QString::fromUtf8(sqlite3_errmsg(db_))));
+        }
+        began_ = true;
+    }
+    void endSnapshot() override {
+        if (depth_ == 0 || --depth_ > 0 || !began_)
+            return;
+        began_ = false;
+        // Only read: ending it cannot lose anything.
+        if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    qint64 changeStamp() override {
+        FileRows version(db_, QStringLiteral("PRAGMA data_version"), {});
+        return version.next() ? version.number(0) : 0;
+    }
 
 private:
     sqlite3* db_;
+    int depth_ = 0;
+    bool began_ = false;
 };
 
 // ---- The server ----
@@ -181,18 +207,24 @@ public:
     }
     void beginSnapshot() override {
         // Inside a transaction the program began, the report reads in it.
-        if (PQtransactionStatus(conn_) != PQTRANS_IDLE)
+        if (depth_++ > 0 || PQtransactionStatus(conn_) != PQTRANS_IDLE)
             return;
-        command("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+        try {
+            command("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+        } catch (...) {
+            --depth_;
+            throw;
+        }
         began_ = true;
     }
     void endSnapshot() override {
-        if (!began_)
+        if (depth_ == 0 || --depth_ > 0 || !began_)
             return;
         began_ = false;
         // Only read: a failed transaction is rolled back the same way.
         PQclear(PQexec(conn_, "ROLLBACK"));
     }
+    bool longSnapshotBlocksWriters() const override { return false; }
 
 private:
     void command(const char* sql) {
@@ -206,6 +238,7 @@ private:
     }
 
     PGconn* conn_;
+    int depth_ = 0;
     bool began_ = false;
 };
 

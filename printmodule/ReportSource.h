@@ -49,8 +49,18 @@ public:
     // first: the pass that counts the pages and the pass that draws them
     // meet the same records even while another workstation stores. Throws
     // ReportError.
+    // Snapshots nest: only the outermost begins and ends one.
     virtual void beginSnapshot() {}
     virtual void endSnapshot() {}
+    // Whether a snapshot kept open for long (a preview open for minutes) would
+    // hold up other programs storing into the book: it does on the book file,
+    // where a reader's lock keeps every writer out, and does not on the
+    // server, whose readers block no one.
+    virtual bool longSnapshotBlocksWriters() const { return true; }
+    // A number that changes whenever another connection has stored into the
+    // book; read inside a snapshot. Two equal stamps on the book file mean the
+    // same records. Throws ReportError.
+    virtual qint64 changeStamp() { return 0; }
 
     // The book file's connection; null gives no source.
     static std::shared_ptr<ReportSource> file(sqlite3* db);

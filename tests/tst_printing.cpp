@@ -15,15 +15,16 @@
 #include "support/SampleBook.h"
 #include "support/TestFolder.h"
 
+#include <QAbstractScrollArea>
 #include <QAction>
 #include <QDialog>
 #include <QLabel>
 #include <QLibrary>
 #include <QMessageBox>
-#include <QPrintPreviewDialog>
-#include <QPrintPreviewWidget>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
+#include <QSpinBox>
 #include <QtTest>
 
 namespace {
@@ -77,6 +78,35 @@ QString pdfText(const QString& pdf) {
     return QString::fromUtf8(p.readAllStandardOutput()).replace(QChar(0xA0), u' ').simplified();
 }
 
+// The number of pages the preview says the report has, or 0 without its page box.
+int shownPages(QWidget* preview) {
+    auto* box = preview->findChild<QSpinBox*>("Pole_Strana");
+    auto* count = preview->findChild<QLabel*>("La_PocetStran");
+    if (!box || !count || count->text() != QStringLiteral("z %1").arg(box->maximum()))
+        return 0;
+    return box->maximum();
+}
+
+// Prints the report through the preview's tool bar into a PDF file.
+bool printFromPreview(QWidget* preview, const QString& pdf) {
+    QAction* print = preview->findChild<QAction*>("Akce_Tisk");
+    if (!print)
+        return false;
+    bool answered = false;
+    const bool closed = modal::drive([&] { print->trigger(); },
+                                     [&](QWidget* w) {
+                                         auto* dialog = qobject_cast<QPrintDialog*>(w);
+                                         if (!dialog)
+                                             return;
+                                         dialog->printer()->setOutputFormat(QPrinter::PdfFormat);
+                                         dialog->printer()->setOutputFileName(pdf);
+                                         // Accepted as set here, not as the dialog's fields say.
+                                         dialog->done(QDialog::Accepted);
+                                         answered = true;
+                                     });
+    return closed && answered;
+}
+
 // Shows a report of the folder's book and notes what its preview held.
 struct Shown {
     QString title;
@@ -89,15 +119,9 @@ Shown showReport(const ProgramFolder& folder, Database& db, int tag, const QStri
     const bool closed = modal::drive([&] { RunBookReport(folder.path(), ini, "Došlé faktury", db, tag); },
                                      [&](QWidget* w) {
                                          shown.title = w->windowTitle();
-                                         auto* preview = w->findChild<QPrintPreviewWidget*>();
-                                         auto* dialog = qobject_cast<QPrintPreviewDialog*>(w);
-                                         if (preview)
-                                             shown.pages = preview->pageCount();
-                                         if (preview && dialog && !pdf.isEmpty()) {
-                                             dialog->printer()->setOutputFormat(QPrinter::PdfFormat);
-                                             dialog->printer()->setOutputFileName(pdf);
-                                             preview->print();
-                                         }
+                                         shown.pages = shownPages(w);
+                                         if (!pdf.isEmpty())
+                                             QVERIFY(printFromPreview(w, pdf));
                                          closeDialog(w);
                                      });
     if (!closed)
@@ -322,8 +346,7 @@ private slots:
         QVERIFY(modal::drive([&] { RunBookReport(folder.path(), ini, "Došlé faktury", db, tag); },
                              [&](QWidget* w) {
                                  seenTitle = w->windowTitle();
-                                 if (auto* preview = w->findChild<QPrintPreviewWidget*>())
-                                     pages = preview->pageCount();
+                                 pages = shownPages(w);
                                  closeDialog(w);
                              }));
         QCOMPARE(seenTitle, title);
@@ -337,6 +360,99 @@ private slots:
                 t += sample::amount(i);
             return t;
         }());
+    }
+
+    // The preview's pages: moved between from the tool bar, the page box and
+    // the keys, each drawn when it comes into view; zooming keeps the page;
+    // printing from the tool bar gives the pages the preview counted; Esc
+    // closes it.
+    void previewPagesAndPrinting() {
+        ProgramFolder folder;
+        Database db;
+        sample::create(db, folder.path() + "Ordovan.mdb");
+        sample::fill(db, "FDosle", 60);
+        MessageRecorder rec;
+        TINI ini;
+        ini.NazevSubjektu = "Pekárna Říha";
+        const QString pdf = folder.path() + "Tisk.pdf";
+        int pages = 0;
+        QVERIFY(modal::drive([&] { RunBookReport(folder.path(), ini, "Došlé faktury", db, 2); },
+                             [&](QWidget* w) {
+                                 pages = shownPages(w);
+                                 QVERIFY2(pages >= 3, qPrintable(QString::number(pages)));
+                                 auto* box = w->findChild<QSpinBox*>("Pole_Strana");
+                                 auto* view = w->findChild<QAbstractScrollArea*>("Nahled");
+                                 QVERIFY(box && view);
+                                 auto act = [w](const char* name) { return w->findChild<QAction*>(name); };
+                                 for (const char* name :
+                                      {"Akce_PrvniStrana", "Akce_PredchoziStrana", "Akce_DalsiStrana",
+                                       "Akce_PosledniStrana", "Akce_Zvetsit", "Akce_Zmensit",
+                                       "Akce_PodleSirky", "Akce_CelaStrana"})
+                                     QVERIFY2(act(name), name);
+                                 auto shown = [view] { return view->viewport()->grab().toImage(); };
+                                 QCOMPARE(box->value(), 1);
+                                 QVERIFY(!act("Akce_PredchoziStrana")->isEnabled());
+                                 const QImage first = shown();
+                                 act("Akce_DalsiStrana")->trigger();
+                                 QCOMPARE(box->value(), 2);
+                                 const QImage second = shown();
+                                 QVERIFY(second != first);
+                                 act("Akce_PosledniStrana")->trigger();
+                                 QCOMPARE(box->value(), pages);
+                                 QVERIFY(!act("Akce_DalsiStrana")->isEnabled());
+                                 QVERIFY(shown() != second);
+                                 box->setValue(2);
+                                 QCOMPARE(shown(), second);
+                                 act("Akce_Zvetsit")->trigger();
+                                 act("Akce_CelaStrana")->trigger();
+                                 QCOMPARE(box->value(), 2);
+                                 act("Akce_PrvniStrana")->trigger();
+                                 QCOMPARE(box->value(), 1);
+                                 // The whole page in the window: a page down is the next page.
+                                 view->setFocus();
+                                 QTest::keyClick(view, Qt::Key_PageDown);
+                                 QCOMPARE(box->value(), 2);
+                                 QTest::keyClick(view, Qt::Key_PageUp);
+                                 QCOMPARE(box->value(), 1);
+                                 QVERIFY(printFromPreview(w, pdf));
+                                 QVERIFY(w->isVisible());
+                                 QTest::keyClick(w, Qt::Key_Escape);
+                                 QVERIFY(!w->isVisible());
+                             }));
+        QVERIFY(rec.boxes.isEmpty());
+        const QString text = pdfText(pdf);
+        QVERIFY2(text.contains(QStringLiteral("Strana %1 z %1").arg(pages)), qPrintable(text));
+        QVERIFY(!text.contains(QStringLiteral("Strana %1 z").arg(pages + 1)));
+        QVERIFY(text.contains(QStringLiteral("Počet faktur: 60")));
+    }
+
+    // Another program storing into the book while the preview is open: the
+    // next page drawn finds it, the preview closes and the user is told why.
+    void bookChangedWhilePreviewOpen() {
+        ProgramFolder folder;
+        Database db;
+        sample::create(db, folder.path() + "Ordovan.mdb");
+        sample::fill(db, "FDosle", 60);
+        QString told;
+        QTimer watch;
+        watch.setInterval(10);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                told = box->text();
+                box->done(QMessageBox::Ok);
+            }
+        });
+        QVERIFY(modal::drive([&] { RunBookReport(folder.path(), TINI(), "Došlé faktury", db, 1); },
+                             [&](QWidget* w) {
+                                 Database other;
+                                 other.open(folder.path() + "Ordovan.mdb");
+                                 sample::fill(other, "FDosle", 1);
+                                 watch.start();
+                                 w->findChild<QAction*>("Akce_PosledniStrana")->trigger();
+                             }));
+        QTRY_COMPARE(told, QStringLiteral("Záznamy knihy se během náhledu změnily. Spusťte sestavu znovu."));
+        QVERIFY(!QApplication::activeModalWidget());
+        QVERIFY(db.bookCount("FDosle") == 61);
     }
 
     // Several reports in a row, from two copies of the module in two program

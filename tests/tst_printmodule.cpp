@@ -8,6 +8,8 @@
 #include "support/ServerBook.h"
 #include "support/TestFolder.h"
 
+#include <QPainter>
+#include <QPdfWriter>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QtTest>
@@ -62,6 +64,33 @@ QList<sqlite3_stmt*> statementsOf(sqlite3* db) {
 }
 
 const QDate kPrinted(2026, 12, 15);
+
+// Page page (from 1) of a PDF as an image at a low resolution, or of the
+// given size, read back by another program than the one that wrote it.
+QImage pdfPage(const QString& pdf, int page, QSize size = QSize()) {
+    const QString base = pdf + QStringLiteral("-page");
+    QStringList args{QStringLiteral("-r"), QStringLiteral("40")};
+    if (size.isValid())
+        args = QStringList{QStringLiteral("-scale-to-x"), QString::number(size.width()),
+                           QStringLiteral("-scale-to-y"), QString::number(size.height())};
+    QProcess p;
+    p.start(QStringLiteral("pdftoppm"),
+            args + QStringList{QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
+                               QString::number(page), QStringLiteral("-singlefile"), QStringLiteral("-png"),
+                               pdf, base});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return QImage();
+    return QImage(base + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB32);
+}
+
+// Page page (from 0) of layout drawn alone into a PDF file of its own.
+void pageAloneToPdf(const ReportRenderer& r, const ReportLayout& layout, int page, const QString& pdf) {
+    QPdfWriter writer(pdf);
+    writer.setResolution(layout.resolution());
+    writer.setPageLayout(r.pageLayout());
+    QPainter painter(&writer);
+    r.renderPage(layout, page, painter);
+}
 
 // The same records stored through the engine, so that a book file and a book
 // on the server hold exactly the same book: sample's invoices, a few of them
@@ -653,6 +682,99 @@ private slots:
                  QStringLiteral("Soubor \"%1\" nelze vytvořit.").arg(dir.file("nowhere/out.pdf")));
     }
 
+    // A page drawn alone, from where the layout says it begins, is the same
+    // page as the whole report's: its rows, stripes, page number, and the
+    // total on the last page. The layout has the PDF file's page count.
+    void pagesDrawnAlone_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("count");
+        QTest::newRow("basic") << "Sestava01.fr3" << 150;
+        QTest::newRow("extended") << "Sestava02.fr3" << 150;
+        QTest::newRow("unpaid, by due date") << "Sestava03.fr3" << 150;
+        QTest::newRow("empty book") << "Sestava01.fr3" << 0;
+    }
+    void pagesDrawnAlone() {
+        QFETCH(QString, file);
+        QFETCH(int, count);
+        TestFolder dir;
+        Database db;
+        sample::create(db, dir.file("Ordovan.mdb"));
+        storeSample(db, count);
+        const ReportRenderer r(db.handle(), ReportTemplate::load(sesDir() + file), ReportData::parse(kData),
+                               kPrinted);
+        const int pages = r.renderToPdf(dir.file("full.pdf"));
+        const QList<sqlite3_stmt*> before = statementsOf(db.handle());
+        const ReportLayout layout = r.layOut();
+        QCOMPARE(layout.pageCount(), pages);
+        QVERIFY(count == 0 || pages >= 2);
+        // Backwards, so that no page is drawn from what the one before left.
+        for (int page = pages - 1; page >= 0; --page) {
+            const QString alone = dir.file(QStringLiteral("page%1.pdf").arg(page));
+            pageAloneToPdf(r, layout, page, alone);
+            const QImage expected = pdfPage(dir.file("full.pdf"), page + 1);
+            QVERIFY(!expected.isNull());
+            QVERIFY2(pdfPage(alone, 1) == expected, qPrintable(QStringLiteral("page %1").arg(page + 1)));
+        }
+        QCOMPARE(statementsOf(db.handle()), before);
+        // The image the preview shows: the same page at the same place on the
+        // paper. Two programs smooth the letters differently, so the images
+        // are compared blurred, where a page drawn a line lower or the
+        // margins left out differ by far more.
+        const QImage shown = r.pageImage(layout, pages - 1, 0.25);
+        const QRect paper = layout.pageLayout().fullRectPixels(layout.resolution());
+        QCOMPARE(shown.size(), QSize(qRound(paper.width() * 0.25), qRound(paper.height() * 0.25)));
+        const QSize blurred = shown.size() / 4;
+        const QImage a = shown.scaled(blurred, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        const QImage b = pdfPage(dir.file("full.pdf"), pages, shown.size())
+                             .scaled(blurred, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        QCOMPARE(b.size(), blurred);
+        int differing = 0;
+        for (int y = 0; y < blurred.height(); ++y)
+            for (int x = 0; x < blurred.width(); ++x)
+                differing += qAbs(qGray(a.pixel(x, y)) - qGray(b.pixel(x, y))) > 48;
+        QVERIFY2(differing < blurred.width() * blurred.height() / 200,
+                 qPrintable(QString::number(differing)));
+    }
+
+    // Another program storing into the book file while the preview is open:
+    // no page is drawn from records the layout did not count, and printing
+    // refuses too. Without a change, pages are drawn again and again.
+    void bookChangedAfterLayout() {
+        TestFolder dir;
+        Database db;
+        sample::create(db, dir.file("Ordovan.mdb"));
+        storeSample(db, 40);
+        const ReportRenderer r(db.handle(), ReportTemplate::load(sesDir() + "Sestava01.fr3"),
+                               ReportData::parse(kData), kPrinted);
+        const QList<sqlite3_stmt*> before = statementsOf(db.handle());
+        const ReportLayout layout = r.layOut();
+        QVERIFY(r.holdForPreview() == nullptr); // a long read would keep the other programs out
+        QVERIFY(!r.pageImage(layout, 0, 0.1).isNull());
+        QVERIFY(!r.pageImage(layout, 0, 0.1).isNull());
+        Database other;
+        other.open(dir.file("Ordovan.mdb"));
+        other.exec("UPDATE FDosle SET Celkem = Celkem + 1 WHERE Id = 1");
+        const QString changed =
+            QStringLiteral("Záznamy knihy se během náhledu změnily. Spusťte sestavu znovu.");
+        try {
+            r.pageImage(layout, layout.pageCount() - 1, 0.1);
+            QFAIL("a page drawn from a changed book");
+        } catch (const ReportError& e) {
+            QCOMPARE(e.message(), changed);
+        }
+        QPdfWriter writer(dir.file("printed.pdf"));
+        writer.setPageLayout(r.pageLayout());
+        try {
+            r.render(writer, layout);
+            QFAIL("a changed book printed");
+        } catch (const ReportError& e) {
+            QCOMPARE(e.message(), changed);
+        }
+        QCOMPARE(statementsOf(db.handle()), before);
+        QVERIFY(sqlite3_get_autocommit(db.handle())); // no read left open
+        QCOMPARE(r.layOut().pageCount(), layout.pageCount());
+    }
+
     // A book on the server prints exactly as the same book in a file: every
     // report, over several pages, in the same order (Czech letters among the
     // numbers), with the same totals; the connection is left idle and
@@ -696,6 +818,44 @@ private slots:
         QCOMPARE(pdfText(dir.file("server.pdf")), expected);
         QCOMPARE(PQtransactionStatus(server.serverHandle()), PQTRANS_IDLE);
         QCOMPARE(server.bookCount("FDosle"), qint64(160));
+    }
+
+    // On the server the preview keeps its snapshot while it is open: what
+    // another workstation stores meanwhile appears in none of its pages, and
+    // the connection is idle again after it.
+    void serverPreviewKeepsItsSnapshot() {
+        const std::optional<ServerAddress> cluster = testCluster();
+        if (!cluster)
+            QSKIP("no PostgreSQL cluster: the server's programs are not installed");
+        TestFolder dir;
+        ServerDatabase serverDb(*cluster);
+        Database server;
+        makeServerBook(server, serverDb.address());
+        storeSample(server, 160);
+        const ReportRenderer r(ReportSource::server(server.serverHandle()),
+                               ReportTemplate::load(sesDir() + "Sestava01.fr3"), ReportData::parse(kData),
+                               kPrinted);
+        {
+            const std::unique_ptr<ReportSnapshot> held = r.holdForPreview();
+            QVERIFY(held);
+            const ReportLayout layout = r.layOut();
+            QVERIFY(layout.pageCount() > 1);
+            Database other;
+            other.openServer(serverDb.address());
+            storeSample(other, 200);
+            QCOMPARE(other.bookCount("FDosle"), qint64(360));
+            const int last = layout.pageCount() - 1;
+            pageAloneToPdf(r, layout, last, dir.file("last.pdf"));
+            QVERIFY(pdfText(dir.file("last.pdf")).contains("Počet faktur: 160"));
+            pageAloneToPdf(r, layout, 0, dir.file("first.pdf"));
+            QVERIFY(pdfText(dir.file("first.pdf")).contains(QStringLiteral("Strana 1 z %1").arg(last + 1)));
+            QPdfWriter all(dir.file("all.pdf"));
+            all.setResolution(layout.resolution());
+            all.setPageLayout(r.pageLayout());
+            QCOMPARE(r.render(all, layout), last + 1);
+        }
+        QCOMPARE(PQtransactionStatus(server.serverHandle()), PQTRANS_IDLE);
+        QCOMPARE(server.bookCount("FDosle"), qint64(360));
     }
 
     // The server gone between the program's statements: the report says so in
