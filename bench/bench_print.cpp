@@ -1,5 +1,6 @@
 // Report rendering on a large book: both templates to PDF, and the print
-// preview's recording of every page. Prints pages per second and peak memory.
+// preview up to its first page shown (and then its last). Prints pages per
+// second, times and peak memory.
 //
 //   bench_print [records] [output folder] [--server CLUSTER]
 //
@@ -21,8 +22,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QPrintPreviewWidget>
-#include <QPrinter>
+#include <QImage>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <sqlite3.h>
@@ -154,28 +154,31 @@ int main(int argc, char** argv) {
                  records, s * 1000, "one scan reading every column", anchor * 1000, peakMb());
     }
 
-    // The print preview records every page before it shows the first.
+    // The print preview: the pages laid out once (the counting pass), then
+    // the first page drawn at the size a window shows it; then the last,
+    // whose rows are reached from the top of the report's order.
     for (const char* name : {"Sestava01", "Sestava02"}) {
         const pm01::ReportRenderer r = renderer(source, ses + name + ".fr3", data);
         resetPeak();
         const double before = currentMb();
         t.restart();
-        {
-            QPrinter printer(QPrinter::HighResolution);
-            printer.setPageLayout(r.pageLayout());
-            QPrintPreviewWidget preview(&printer);
-            QObject::connect(&preview, &QPrintPreviewWidget::paintRequested, &preview,
-                             [&](QPrinter* p) { r.render(*p); });
-            preview.updatePreview();
-            const double s = t.elapsed() / 1000.0;
-            std::printf(
-                "%s preview: %d pages in %.2f s = %.0f pages/s, peak memory %.0f MB (+%.0f MB over %.0f "
-                "MB before)\n",
-                name, preview.pageCount(), s, preview.pageCount() / s, peakMb(), peakMb() - before, before);
-            tableRow(QByteArray("print preview: ") + name + " (" + QByteArray::number(preview.pageCount()) +
-                         " pages)",
-                     engine, records, s * 1000, "one scan reading every column", anchor * 1000, peakMb());
-        }
+        const std::unique_ptr<pm01::ReportSnapshot> held = r.holdForPreview();
+        const pm01::ReportLayout layout = r.layOut();
+        // A page as wide as a window of 1000 pixels on a usual screen.
+        const double zoom = 1000.0 / layout.pageLayout().fullRectPixels(layout.resolution()).width();
+        const QImage first = r.pageImage(layout, 0, zoom);
+        const double s = t.elapsed() / 1000.0;
+        t.restart();
+        const QImage last = r.pageImage(layout, layout.pageCount() - 1, zoom);
+        const double lastS = t.elapsed() / 1000.0;
+        if (first.isNull() || last.isNull())
+            qFatal("no page drawn");
+        std::printf("%s preview: %d pages, first page shown in %.2f s (%.1fx the anchor scan), the last "
+                    "in %.3f s more, peak memory %.0f MB (+%.0f MB over %.0f MB before)\n",
+                    name, layout.pageCount(), s, s / anchor, lastS, peakMb(), peakMb() - before, before);
+        tableRow(QByteArray("print preview, first page: ") + name + " (" +
+                     QByteArray::number(layout.pageCount()) + " pages)",
+                 engine, records, s * 1000, "one scan reading every column", anchor * 1000, peakMb());
     }
     db.close();
     if (args.size() <= 2)

@@ -343,12 +343,17 @@ void PreviewWindow::print() {
     if (dialog.exec() != QDialog::Accepted)
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    bool printed = false;
     try {
         renderer_.render(printer, layout_);
+        printed = true;
     } catch (const ReportError& e) {
         fail(e.message());
     }
     QApplication::restoreOverrideCursor();
+    // The report has gone where it was meant to: the preview is done.
+    if (printed)
+        accept();
 }
 
 } // namespace pm01

@@ -23,8 +23,9 @@ class PreviewView;
 
 class PreviewWindow : public QDialog {
 public:
-    // layout is the renderer's, laid out beforehand. A failure while drawing
-    // or printing closes the window; failure() then tells it.
+    // layout is the renderer's, laid out beforehand. Printing the report
+    // closes the window, and so does a failure while drawing or printing;
+    // failure() then tells it.
     PreviewWindow(const ReportRenderer& renderer, ReportLayout layout, QWidget* parent = nullptr);
     ~PreviewWindow() override;
 

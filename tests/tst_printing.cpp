@@ -364,8 +364,8 @@ private slots:
 
     // The preview's pages: moved between from the tool bar, the page box and
     // the keys, each drawn when it comes into view; zooming keeps the page;
-    // printing from the tool bar gives the pages the preview counted; Esc
-    // closes it.
+    // printing from the tool bar gives the pages the preview counted and
+    // closes it. Esc closes it too.
     void previewPagesAndPrinting() {
         ProgramFolder folder;
         Database db;
@@ -415,7 +415,10 @@ private slots:
                                  QTest::keyClick(view, Qt::Key_PageUp);
                                  QCOMPARE(box->value(), 1);
                                  QVERIFY(printFromPreview(w, pdf));
-                                 QVERIFY(w->isVisible());
+                                 QVERIFY(!w->isVisible());
+                             }));
+        QVERIFY(modal::drive([&] { RunBookReport(folder.path(), ini, "Došlé faktury", db, 1); },
+                             [&](QWidget* w) {
                                  QTest::keyClick(w, Qt::Key_Escape);
                                  QVERIFY(!w->isVisible());
                              }));

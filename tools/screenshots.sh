@@ -199,12 +199,13 @@ menu() {
 }
 
 # Prints the report shown in the preview to a PDF file through the print
-# dialog. The preview's print button has no key: it is clicked at its place.
+# dialog (Ctrl+P in the preview); printing closes the preview.
 print_to_pdf() {
     preview=$1
     pdf=$2
     picture=$3
-    xdotool mousemove --window "$preview" 672 30 click 1
+    xdotool windowactivate --sync "$preview" >/dev/null 2>&1 || true
+    keys ctrl+p
     dialog=$(wait_window '^Tisk$')
     [ -n "$picture" ] && shot "$picture" "$dialog"
     # "Výstupní soubor" has the mnemonic S.
