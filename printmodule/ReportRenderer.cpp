@@ -6,6 +6,7 @@
 #include "printmodule/ReportSource.h"
 
 #include <QFontMetricsF>
+#include <QHash>
 #include <QImage>
 #include <QPagedPaintDevice>
 #include <QPainter>
@@ -173,6 +174,10 @@ private:
             int rowLines = 1;
             for (qsizetype c = 0; c < t.columns.size(); ++c) {
                 const Field f = t.columns[c].field;
+                const int max = (f == Field::Celkem || isDateField(f)) ? 1 : kWrapLines;
+                // Counting, a value kept to one line need not be read at all.
+                if (!p_ && max == 1)
+                    continue;
                 QString text;
                 if (t.columns[c].daysOverdue) {
                     const QDate due = formats::dateFromDb(q->text(int(Field::Datum2)));
@@ -185,10 +190,10 @@ private:
                     text = formatDate(q->text(int(f)));
                 else
                     text = q->text(int(f));
-                const int max = (f == Field::Celkem || isDateField(f)) ? 1 : kWrapLines;
                 lines[c].clear();
-                rowLines = std::max(rowLines, wrap(text, colW_[c] - 2 * pad_, body_, *bodyFm_, max,
-                                                   p_ ? &lines[c] : nullptr));
+                const double width = colW_[c] - 2 * pad_;
+                rowLines = std::max(rowLines, p_ ? wrap(text, width, body_, *bodyFm_, max, &lines[c])
+                                                 : countLines(c, text, width, max));
             }
             const double h = rowLines * lineH_ + 2 * rowPad_;
             if (y_ + h > bottom && y_ > bodyTop_)
@@ -222,6 +227,23 @@ private:
         }
         endPage();
         return page_ + 1;
+    }
+
+    // The lines a value takes, as wrap() counts them. Names and texts recur
+    // from row to row: the last few hundred of each column are remembered.
+    int countLines(qsizetype column, const QString& text, double width, int maxLines) {
+        if (text.isEmpty())
+            return 1;
+        if (measured_.size() <= column)
+            measured_.resize(column + 1);
+        QHash<QString, int>& known = measured_[column];
+        if (const auto it = known.constFind(text); it != known.cend())
+            return it.value();
+        const int n = wrap(text, width, body_, *bodyFm_, maxLines, nullptr);
+        if (known.size() >= kMeasuredKept)
+            known.clear();
+        known.insert(text, n);
+        return n;
     }
 
     void noteStart(const ReportLayout::Start& start) {
@@ -515,6 +537,8 @@ private:
     int page_ = 0;
     bool alone_ = false;
     qint64 rows_ = 0;
+    static constexpr qsizetype kMeasuredKept = 512;
+    QList<QHash<QString, int>> measured_;
     QList<ReportLayout::Start>* starts_ = nullptr;
     double width_ = 0, height_ = 0, pt_ = 1;
     QFont body_, bold_, small_, title_, business_;
