@@ -23,6 +23,7 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <utility>
 
 namespace pm01 {
@@ -194,17 +195,24 @@ private:
         try {
             image = renderer_.pageImage(layout_, page, zoom_ * ratio);
         } catch (const ReportError& e) {
-            broken_ = true;
-            cache_.clear();
-            if (failed)
-                failed(e.message());
-            return nullptr;
+            return broken(e.message());
+        } catch (const std::bad_alloc&) {
+            return broken(QStringLiteral("Na sestavu nestačí paměť."));
         }
         image.setDevicePixelRatio(ratio);
         while (cache_.size() >= std::max(keep_, 3))
             cache_.removeFirst();
         cache_.append({page, std::move(image)});
         return &cache_.back().second;
+    }
+
+    // Draws no page any more and has the window closed.
+    const QImage* broken(const QString& text) {
+        broken_ = true;
+        cache_.clear();
+        if (failed)
+            failed(text);
+        return nullptr;
     }
 
     const ReportRenderer& renderer_;
@@ -349,6 +357,8 @@ void PreviewWindow::print() {
         printed = true;
     } catch (const ReportError& e) {
         fail(e.message());
+    } catch (const std::bad_alloc&) {
+        fail(QStringLiteral("Na sestavu nestačí paměť."));
     }
     QApplication::restoreOverrideCursor();
     // The report has gone where it was meant to: the preview is done.
