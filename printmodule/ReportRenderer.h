@@ -8,8 +8,9 @@
 // (the book file's or the server's, see ReportSource.h),
 // one forward scan per pass (a pass to count the pages, one to draw them),
 // so memory does not grow with the book. The preview keeps what the counting
-// pass found (ReportLayout) and draws a page alone from the row it begins at. Statements are finalised before a
-// call returns: the connection stays open and usable.
+// pass found (ReportLayout) and draws a page alone from the row it begins at.
+// Statements are finalised before a call returns: the connection stays open
+// and usable.
 
 #include "printmodule/ReportData.h"
 #include "printmodule/ReportTemplate.h"
