@@ -149,8 +149,12 @@ bool headerLooksSound(const QString& path, QString* why) {
         pageSize = 65536;
     const quint32 pages = be32(p + 28);
     const bool countValid = pages != 0 && be32(p + 24) == be32(p + 92);
+    // A store cut off while it wrote (a crash, a power cut) may leave the
+    // first page telling of pages not yet written, beside the journal that
+    // undoes it when the book is next opened: the file is then whole again.
+    const bool journalBeside = QFileInfo(path + QStringLiteral("-journal")).size() > 0;
     if (pageSize < 512 || (pageSize & (pageSize - 1)) != 0 ||
-        (countValid && size < qint64(pageSize) * pages)) {
+        (countValid && !journalBeside && size < qint64(pageSize) * pages)) {
         *why = QStringLiteral("database disk image is malformed");
         return false;
     }

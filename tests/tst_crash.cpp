@@ -18,6 +18,7 @@
 #include <QRandomGenerator>
 #include <QtTest>
 #include <csignal>
+#include <sqlite3.h>
 
 namespace {
 
@@ -91,6 +92,67 @@ private slots:
                                  : QRandomGenerator::global()->generate();
         random_.seed(seed);
         qInfo("rounds %d, seed %u (ORDOVAN_CRASH_SEED repeats it)", rounds(), seed);
+    }
+
+    // A store killed after it wrote the first page, which tells of the pages
+    // it adds, and before it wrote those: the journal beside the book undoes
+    // it at the next opening, so the book opens with what it held before.
+    // The file is taken as it is in the middle of a store that has spilled to
+    // it, with the first page's count of pages and change counter as the
+    // commit writes them first, and cut back to its size before the store.
+    void cutOffStoreIsUndoneAtOpening() {
+        TestFolder dir;
+        const QString live = dir.file(QStringLiteral("Ordovan.mdb"));
+        {
+            Database db;
+            makeBookFile(db, live);
+            insertNumbered(db, QStringLiteral("FDosle"), 5);
+        }
+        const qint64 sizeBefore = QFileInfo(live).size();
+        const QString copy = dir.file(QStringLiteral("Kopie.mdb"));
+        {
+            sqlite3* raw = nullptr;
+            QCOMPARE(sqlite3_open(live.toUtf8().constData(), &raw), SQLITE_OK);
+            const auto run = [raw](const char* sql) {
+                return sqlite3_exec(raw, sql, nullptr, nullptr, nullptr);
+            };
+            // A small page cache makes the store write to the book before its end.
+            QCOMPARE(run("PRAGMA cache_size = 10; BEGIN; "
+                         "CREATE TABLE Vypln(t); "
+                         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 400) "
+                         "INSERT INTO Vypln SELECT randomblob(900) FROM n;"),
+                     SQLITE_OK);
+            QVERIFY(QFileInfo(live).size() > sizeBefore);
+            QVERIFY(QFileInfo(live + QStringLiteral("-journal")).size() > 0);
+            QVERIFY(QFile::copy(live, copy));
+            QVERIFY(QFile::copy(live + QStringLiteral("-journal"), copy + QStringLiteral("-journal")));
+            run("ROLLBACK");
+            sqlite3_close(raw);
+        }
+        {
+            QFile f(copy);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            const auto be32 = [](quint32 v) {
+                const char bytes[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+                return QByteArray(bytes, 4);
+            };
+            const QByteArray head = f.read(18);
+            const int pageSize = (quint8(head[16]) << 8) | quint8(head[17]);
+            const quint32 pages = quint32(f.size() / pageSize);
+            QVERIFY(f.seek(24) && f.write(be32(1000) + be32(pages)) == 8);
+            QVERIFY(f.seek(92) && f.write(be32(1000)) == 4);
+            QVERIFY(f.resize(sizeBefore));
+        }
+
+        Database db;
+        db.open(copy);
+        CachedStatement check = db.cached(QStringLiteral("PRAGMA integrity_check"));
+        QVERIFY(check->step());
+        QCOMPARE(check->text(0), QStringLiteral("ok"));
+        QCOMPARE(db.bookCount(QStringLiteral("FDosle")), 5);
+        QCOMPARE(db.bookTotal(QStringLiteral("FDosle")), std::optional<qint64>(150000));
+        QVERIFY(!db.bookTableExists(QStringLiteral("Vypln")));
+        QCOMPARE(QFileInfo(copy).size(), sizeBefore);
     }
 
     // Stores killed at random: the book is whole, every record whose store
