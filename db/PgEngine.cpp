@@ -7,6 +7,7 @@
 #include <QDate>
 #include <charconv>
 #include <cstring>
+#include <exception>
 #include <libpq-fe.h>
 #include <optional>
 #include <poll.h>
@@ -221,21 +222,21 @@ Result Connection::runWaiting(const QByteArray& sql, const Params& params,
     if (!PQsendQueryParams(conn_, sql.constData(), params.size(), nullptr, params.values(), nullptr, nullptr,
                            0))
         return take(nullptr);
-    try {
-        while (PQconsumeInput(conn_) && PQisBusy(conn_)) {
-            pollfd socket{PQsocket(conn_), POLLIN, 0};
-            ::poll(&socket, 1, 50);
-            waiting();
+    return receive(&waiting);
+}
+
+Result Connection::receive(const std::function<void()>* waiting) {
+    if (waiting) {
+        try {
+            while (PQconsumeInput(conn_) && PQisBusy(conn_)) {
+                pollfd socket{PQsocket(conn_), POLLIN, 0};
+                ::poll(&socket, 1, 50);
+                (*waiting)();
+            }
+        } catch (...) {
+            abandon();
+            throw;
         }
-    } catch (...) {
-        if (PGcancel* cancel = PQgetCancel(conn_)) {
-            char error[256];
-            PQcancel(cancel, error, sizeof error);
-            PQfreeCancel(cancel);
-        }
-        while (PGresult* r = PQgetResult(conn_))
-            PQclear(r);
-        throw;
     }
     // One statement gives one result; a lost connection gives none.
     PGresult* last = nullptr;
@@ -244,6 +245,16 @@ Result Connection::runWaiting(const QByteArray& sql, const Params& params,
         last = r;
     }
     return take(last);
+}
+
+void Connection::abandon() noexcept {
+    if (PGcancel* cancel = PQgetCancel(conn_)) {
+        char error[256];
+        PQcancel(cancel, error, sizeof error);
+        PQfreeCancel(cancel);
+    }
+    while (PGresult* r = PQgetResult(conn_))
+        PQclear(r);
 }
 
 Result Connection::exec(const QString& statements) {
@@ -474,6 +485,7 @@ public:
     // Opens a cursor for the statement; its name.
     QByteArray open(const QString& select, const Params& params,
                     const std::function<void()>* waiting = nullptr) {
+        settle();
         if (open_ == 0)
             conn_.exec(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"));
         const QByteArray cursor = "ordovan_c" + QByteArray::number(++serial_);
@@ -493,14 +505,48 @@ public:
     }
 
     Result fetch(const QByteArray& cursor, int rows, const std::function<void()>* waiting = nullptr) {
-        const QByteArray text = "FETCH FORWARD " + QByteArray::number(rows) + " FROM " + cursor;
+        if (!pending_.isEmpty() && pending_ == cursor) {
+            pending_.clear();
+            return conn_.receive(waiting);
+        }
+        settle();
+        if (!early_.isEmpty() && early_ == cursor) {
+            early_.clear();
+            if (earlyError_)
+                std::rethrow_exception(std::exchange(earlyError_, nullptr));
+            return std::move(earlyRows_);
+        }
+        const QByteArray text = fetchText(cursor, rows);
         if (waiting)
             return conn_.runWaiting(text, Params(), *waiting);
         return conn_.take(PQexec(conn_.handle(), text.constData()));
     }
 
+    // Asks for the cursor's next rows without waiting for them: the server
+    // reads them while the caller works through the rows it has, and the
+    // next fetch() of the cursor takes them. A statement for another cursor
+    // takes them in first and keeps them for it.
+    void prefetch(const QByteArray& cursor, int rows) {
+        settle();
+        if (PQsendQuery(conn_.handle(), fetchText(cursor, rows).constData()))
+            pending_ = cursor;
+        // Not sent (a lost connection): the fetch that follows finds out.
+    }
+
     // Closes a cursor (none: one whose opening failed); the last one ends the transaction.
     void close(const QByteArray& cursor) noexcept {
+        if (!pending_.isEmpty() && pending_ == cursor && open_ == 1) {
+            // Read ahead for nothing, and the transaction ends with the
+            // cursor: the server is stopped rather than waited for.
+            pending_.clear();
+            conn_.abandon();
+        }
+        settle();
+        if (early_ == cursor) {
+            early_.clear();
+            earlyRows_ = Result();
+            earlyError_ = nullptr;
+        }
         if (!cursor.isEmpty())
             PQclear(PQexec(conn_.handle(), ("CLOSE " + cursor).constData()));
         if (--open_ == 0)
@@ -511,9 +557,31 @@ public:
     bool idle() const { return open_ == 0; }
 
 private:
+    static QByteArray fetchText(const QByteArray& cursor, int rows) {
+        return "FETCH FORWARD " + QByteArray::number(rows) + " FROM " + cursor;
+    }
+
+    // Rows read ahead are taken in before the connection does anything else,
+    // and kept for their cursor (stopping the statement would end the
+    // transaction that the other cursors read in).
+    void settle() noexcept {
+        if (pending_.isEmpty())
+            return;
+        early_ = std::exchange(pending_, QByteArray());
+        try {
+            earlyRows_ = conn_.receive();
+        } catch (...) {
+            earlyError_ = std::current_exception();
+        }
+    }
+
     pg::Connection conn_;
     int open_ = 0;
     quint64 serial_ = 0;
+    QByteArray pending_;            // the cursor a prefetch was sent for
+    QByteArray early_;              // the cursor whose rows came in before it asked
+    Result earlyRows_;              // those rows
+    std::exception_ptr earlyError_; // or why they did not come
 };
 
 namespace {
@@ -522,9 +590,11 @@ namespace {
 class Batches {
 public:
     // waiting, when given, is called while the server works on a batch.
+    // ahead asks for each batch while the one before is being read (see
+    // Reader::prefetch): for a cursor that is read to its end.
     Batches(PgEngine::Reader& reader, const QString& select, const Params& params, int batch,
-            std::function<void()> waiting = {})
-        : reader_(reader), batch_(batch), waiting_(std::move(waiting)) {
+            std::function<void()> waiting = {}, bool ahead = false)
+        : reader_(reader), batch_(batch), waiting_(std::move(waiting)), ahead_(ahead) {
         cursor_ = reader_.open(select, params, waiting_ ? &waiting_ : nullptr);
     }
     ~Batches() { reader_.close(cursor_); }
@@ -540,6 +610,8 @@ public:
         result_ = reader_.fetch(cursor_, batch_, waiting_ ? &waiting_ : nullptr);
         row_ = 0;
         done_ = result_.rows() < batch_;
+        if (ahead_ && !done_)
+            reader_.prefetch(cursor_, batch_);
         return result_.rows() > 0;
     }
     const Result& result() const { return result_; }
@@ -551,6 +623,7 @@ private:
     Result result_;
     int batch_;
     std::function<void()> waiting_;
+    bool ahead_;
     int row_ = -1;
     bool done_ = false;
 };
@@ -558,7 +631,7 @@ private:
 class ServerBookCursor final : public BookCursor {
 public:
     ServerBookCursor(PgEngine::Reader& reader, const QString& select)
-        : rows_(reader, select, Params(), 2000) {}
+        : rows_(reader, select, Params(), 2000, {}, true) {}
     bool next() override {
         if (!rows_.next())
             return false;

@@ -81,6 +81,11 @@ public:
     // be painted during a long scan. Whatever waiting throws cancels the
     // statement and goes on to the caller.
     Result runWaiting(const QByteArray& sql, const Params& params, const std::function<void()>& waiting);
+    // The result of a statement sent without waiting (PQsendQuery…), calling
+    // waiting, when given, as runWaiting() does; throws DbError.
+    Result receive(const std::function<void()>* waiting = nullptr);
+    // Stops a statement sent without waiting and reads away what it sent.
+    void abandon() noexcept;
     // Runs statements as one transaction: all of them or none.
     void execInTransaction(const QString& statements);
     // The result of a statement run by hand; throws DbError when it failed.

@@ -315,11 +315,20 @@ private slots:
     }
 
     // The export's read: every row in Id order; while it lives the grid still
-    // reads, and a store is refused until it ends.
+    // reads, another cursor reads whole in the middle of it (on a server the
+    // book's next rows are already asked for then), and a store is refused
+    // until it ends. A read left early leaves the connection usable, with
+    // another cursor open or without.
     void bookReadHoldsTheConnection() {
         Database db;
         freshBook(db);
         insertNumbered(db, kBook, 4500);
+        const auto distinctNumbers = [&db] {
+            int n = 0;
+            for (std::unique_ptr<ValueCursor> values = db.distinctValues(kBook, "Cislo"); values->next();)
+                ++n;
+            return n;
+        };
         qint64 rows = 0;
         qint64 sum = 0;
         {
@@ -334,10 +343,31 @@ private slots:
                     QCOMPARE(read, 10);
                     QVERIFY_THROWS_EXCEPTION(DbError, db.insertRecord(kBook, valuesOf("X", 1)));
                 }
+                if (rows == 2100)
+                    QCOMPARE(distinctNumbers(), 4500);
             }
         }
         QCOMPARE(rows, 4500);
         QCOMPARE(sum, qint64(4500) * 4501 / 2 * 10000);
+        for (int keepAnother = 0; keepAnother < 2; ++keepAnother) {
+            std::unique_ptr<ValueCursor> another;
+            if (keepAnother) {
+                another = db.distinctValues(kBook, "Cislo");
+                QVERIFY(another->next());
+            }
+            {
+                HeldCursor<BookCursor> book = db.readBook(kBook);
+                for (int i = 0; i < 2100; ++i)
+                    QVERIFY(book->next());
+            }
+            if (another) {
+                int n = 1;
+                while (another->next())
+                    ++n;
+                QCOMPARE(n, 4500);
+            }
+            QCOMPARE(distinctNumbers(), 4500);
+        }
         db.insertRecord(kBook, valuesOf("X", 1));
         QCOMPARE(db.bookCount(kBook), 4501);
     }
