@@ -533,6 +533,14 @@ public:
         // Not sent (a lost connection): the fetch that follows finds out.
     }
 
+    // Reads what has come of the rows read ahead into the connection's
+    // buffer, without waiting: the server sends no more than the socket
+    // holds until it is read.
+    void takeIn() noexcept {
+        if (!pending_.isEmpty())
+            PQconsumeInput(conn_.handle());
+    }
+
     // Closes a cursor (none: one whose opening failed); the last one ends the transaction.
     void close(const QByteArray& cursor) noexcept {
         if (!pending_.isEmpty() && pending_ == cursor && open_ == 1) {
@@ -603,8 +611,11 @@ public:
 
     // Moves to the next row; false after the last.
     bool next() {
-        if (++row_ < result_.rows())
+        if (++row_ < result_.rows()) {
+            if (ahead_ && row_ % 128 == 0)
+                reader_.takeIn();
             return true;
+        }
         if (done_)
             return false;
         result_ = reader_.fetch(cursor_, batch_, waiting_ ? &waiting_ : nullptr);
