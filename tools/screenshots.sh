@@ -121,7 +121,7 @@ keys() {
 }
 
 type_text() {
-    xdotool type --clearmodifiers --delay 30 "$1"
+    xdotool type --clearmodifiers --delay 80 "$1"
     sleep 0.3
 }
 
@@ -341,7 +341,7 @@ keys Escape
 wait_gone "$w"
 
 # The restore window over the copies in Zalohy, one of them chosen.
-menu Down Down Down
+menu Down Down Down Down
 w=$(wait_window '^Obnovit ze zálohy$')
 keys Down Down
 shot obnovit-ze-zalohy "$w"
@@ -349,17 +349,17 @@ keys Escape
 wait_gone "$w"
 
 # The two reports: the preview, the print dialog, a page of each PDF.
-menu Down Down Right
+menu Down Down Down Right
 w=$(wait_window '^Náhled sestavy')
 sleep 1
 shot tisk-nahled "$w"
 print_to_pdf "$w" "$DOCUMENTS/zakladni-prehled.pdf" tisk-pdf
-menu Down Down Right Down
+menu Down Down Down Right Down
 w=$(wait_window '^Náhled sestavy')
 sleep 1
 print_to_pdf "$w" "$DOCUMENTS/rozsireny-prehled.pdf" ""
 # The unpaid invoices, third in the print menu.
-menu Down Down Right Down Down
+menu Down Down Down Right Down Down
 w=$(wait_window '^Náhled sestavy')
 sleep 1
 print_to_pdf "$w" "$DOCUMENTS/neuhrazene-prehled.pdf" ""
@@ -372,7 +372,7 @@ for report in zakladni rozsireny neuhrazene; do
 done
 
 # The period dialog, last in the print menu (the keys pass over its separator).
-menu Down Down Right Down Down Down
+menu Down Down Down Right Down Down Down
 w=$(wait_window '^Přehled za období$')
 shot prehled-za-obdobi "$w"
 keys Escape
