@@ -32,6 +32,8 @@ namespace pm01 {
 class PreviewView : public QAbstractScrollArea {
 public:
     enum class Fit { Width, Page, None };
+    // One step of zooming in (its inverse zooms out).
+    static constexpr double kZoomStep = 1.25;
 
     PreviewView(const ReportRenderer& renderer, const ReportLayout& layout, QWidget* parent)
         : QAbstractScrollArea(parent), renderer_(renderer), layout_(layout) {
@@ -130,7 +132,6 @@ protected:
 
 private:
     static constexpr int kGap = 12;
-    static constexpr double kZoomStep = 1.25;
 
     QSize pageOnScreen() const {
         return QSize(std::max(1, int(std::lround(pageSize_.width() * zoom_))),
@@ -284,10 +285,10 @@ PreviewWindow::PreviewWindow(const ReportRenderer& renderer, ReportLayout layout
 
     action("Akce_Zvetsit", QStringLiteral("Zvětšit"), QStringLiteral("Zvětšit (Ctrl++)"),
            QIcon::fromTheme(QStringLiteral("zoom-in")), QKeySequence::ZoomIn,
-           [this] { view_->zoomBy(1.25); });
+           [this] { view_->zoomBy(PreviewView::kZoomStep); });
     action("Akce_Zmensit", QStringLiteral("Zmenšit"), QStringLiteral("Zmenšit (Ctrl+-)"),
            QIcon::fromTheme(QStringLiteral("zoom-out")), QKeySequence::ZoomOut,
-           [this] { view_->zoomBy(1 / 1.25); });
+           [this] { view_->zoomBy(1 / PreviewView::kZoomStep); });
     action("Akce_PodleSirky", QStringLiteral("Podle šířky"), QStringLiteral("Strana na šířku okna"),
            QIcon::fromTheme(QStringLiteral("zoom-fit-width")), QKeySequence(),
            [this] { view_->setFit(PreviewView::Fit::Width); });

@@ -659,9 +659,9 @@ QString ReportRenderer::selectSql() const {
 
 namespace {
 
-// An image that only lends its resolution to the text measured on it.
-QImage measuringDevice(int resolution) {
-    QImage image(1, 1, QImage::Format_RGB32);
+// An image at resolution dots per inch, so that text is set on it as on paper.
+QImage imageAt(QSize size, int resolution) {
+    QImage image(size, QImage::Format_RGB32);
     const int perMetre = qRound(resolution / 0.0254);
     image.setDotsPerMeterX(perMetre);
     image.setDotsPerMeterY(perMetre);
@@ -680,7 +680,8 @@ ReportLayout ReportRenderer::layOut(int resolution) const {
     const Widest widest = widestValues();
     layout.widestAmount_ = widest.amount;
     layout.widestNumber_ = widest.number;
-    const QImage device = measuringDevice(resolution);
+    // An image that only lends its resolution to the text measured on it.
+    const QImage device = imageAt(QSize(1, 1), resolution);
     Pass pass(*this, device, layout.page_, nullptr, nullptr, 0, widest);
     pass.run(&layout.starts_);
     layout.rows_ = pass.rows();
@@ -697,8 +698,7 @@ void ReportRenderer::renderPage(const ReportLayout& layout, int page, QPainter& 
     if (page < 0 || page >= layout.pageCount())
         return;
     const ReportSnapshot snapshot(*source_);
-    if (source_->changeStamp() != layout.stamp_)
-        throw ReportError(changedText());
+    checkUnchanged(layout);
     const bool last = page == layout.pageCount() - 1;
     const ReportLayout::Start& from = layout.starts_[page];
     const qint64 until = last ? layout.rows_ : layout.starts_[page + 1].row;
@@ -711,13 +711,10 @@ QImage ReportRenderer::pageImage(const ReportLayout& layout, int page, double zo
     const int dpi = layout.resolution();
     const QRect full = layout.page_.fullRectPixels(dpi);
     const QRect paint = layout.page_.paintRectPixels(dpi);
-    QImage image(QSize(qMax(1, qRound(full.width() * zoom)), qMax(1, qRound(full.height() * zoom))),
-                 QImage::Format_RGB32);
     // The page's resolution, so that the text is set as on paper, then
     // scaled down to the image's size.
-    const int perMetre = qRound(dpi / 0.0254);
-    image.setDotsPerMeterX(perMetre);
-    image.setDotsPerMeterY(perMetre);
+    QImage image =
+        imageAt(QSize(qMax(1, qRound(full.width() * zoom)), qMax(1, qRound(full.height() * zoom))), dpi);
     image.fill(Qt::white);
     QPainter painter(&image);
     painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
