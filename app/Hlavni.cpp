@@ -49,8 +49,7 @@ THlavni::THlavni(const QString& programDir, const QString& dataDir, QWidget* par
     model_->setToday(today_);
     try {
         OpenBook();
-        ShowTotal();
-        ShowUnpaid();
+        showFigures();
     } catch (const AppError& e) {
         dialogy::ErrorBox(e.message());
     }
@@ -439,6 +438,11 @@ void THlavni::ShowTotal() {
     La_Celkem->setText(total ? formats::totalText(*total, INI.Mena) : formats::totalOutOfRangeText());
 }
 
+void THlavni::showFigures() {
+    ShowTotal();
+    ShowUnpaid();
+}
+
 void THlavni::ShowUnpaid() {
     const QString text = unpaidStatusText(connection_.unpaidFigures(BookTable, today_), INI.Mena);
     La_Neuhrazeno->setText(text);
@@ -542,8 +546,7 @@ void THlavni::otherStationChanged(const QString& table) {
                            [this, table] { dialogy::reportErrors([&] { otherStationChanged(table); }); });
         return;
     }
-    ShowTotal();
-    ShowUnpaid();
+    showFigures();
 }
 
 bool THlavni::duplicateNumberAccepted() {
@@ -566,13 +569,11 @@ bool THlavni::duplicateNumberAccepted() {
 }
 
 void THlavni::ADODataSet1AfterPost() {
-    ShowTotal();
-    ShowUnpaid();
+    showFigures();
 }
 
 void THlavni::ADODataSet1AfterDelete() {
-    ShowTotal();
-    ShowUnpaid();
+    showFigures();
 }
 
 void THlavni::DataSource1StateChange() {
@@ -697,8 +698,7 @@ void THlavni::reopenDatabase() {
             completeBookTable(book.table);
         }
         OpenBook();
-        ShowTotal();
-        ShowUnpaid();
+        showFigures();
     } catch (const AppError& e) {
         dialogy::ErrorBox(e.message());
     }

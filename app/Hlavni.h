@@ -155,6 +155,11 @@ private:
     void ShowTotal();
     // Puts the unpaid and overdue figures of the current book into La_Neuhrazeno.
     void ShowUnpaid();
+    // Every figure of the status line that the book's contents give: the
+    // total and the unpaid and overdue figures. Whatever changes the book
+    // (a store, a deletion, an import, a restore, another workstation) calls
+    // this, never one of the two alone.
+    void showFigures();
     // After midnight the overdue rows and figures are those of the new day.
     void watchForNextDay();
     // The numeric part of the next invoice number of the current book.

@@ -282,8 +282,7 @@ void THlavni::Akce_ZmenaTabulkaDBExecute() {
     INI.TypProstredi = index;
     BookTable = currentBook().table;
     OpenBook();
-    ShowTotal();
-    ShowUnpaid();
+    showFigures();
     La_TypProstredi->setText(currentBook().label);
 }
 
@@ -393,12 +392,12 @@ void THlavni::Akce_ImportExecute() {
     const std::optional<qint64> first = ImportCommand1.ImportBook(this, connection_, BookTable, columns);
     if (!first)
         return;
-    // The book is read anew: the stored rows appear, the counter and the
-    // total follow; the first imported record becomes current.
+    // The book is read anew: the stored rows appear, the counter and every
+    // figure follow; the first imported record becomes current.
     OpenBook();
     if (*first == 0 || !records_->gotoBookmark(*first))
         records_->gotoBookmark(before);
-    ShowTotal();
+    showFigures();
 }
 
 void THlavni::Akce_NastaveniExecute() {
