@@ -350,25 +350,27 @@ private slots:
     }
 
     // The unpaid invoices: only those without a payment date, the soonest due
-    // first, each with its days past the due date on the day of printing
-    // (none while not yet due), and the total unpaid.
+    // first, each with the variable symbol it is paid by and its days past
+    // the due date on the day of printing (none while not yet due), and the
+    // total unpaid.
     void unpaidReport() {
         TestFolder dir;
         Database db;
         sample::create(db, dir.file("Ordovan.mdb"));
-        db.exec("INSERT INTO FDosle (Cislo, Celkem, Datum1, Datum2, Datum3) VALUES "
-                "('U-LATER', 30000, '2026-12-01', '2026-12-31', NULL),"
-                "('U-PAID', 5000000, '2026-10-01', '2026-10-15', '2026-10-10'),"
-                "('U-OLDEST', 10000, '2026-11-01', '2026-11-15', NULL),"
-                "('U-TODAY', 20000, '2026-12-01', '2026-12-15', NULL)");
+        db.exec("INSERT INTO FDosle (Cislo, VariabilniSymbol, Celkem, Datum1, Datum2, Datum3) VALUES "
+                "('U-LATER', NULL, 30000, '2026-12-01', '2026-12-31', NULL),"
+                "('U-PAID', '5550001', 5000000, '2026-10-01', '2026-10-15', '2026-10-10'),"
+                "('U-OLDEST', '0123456789', 10000, '2026-11-01', '2026-11-15', NULL),"
+                "('U-TODAY', '2026001', 20000, '2026-12-01', '2026-12-15', NULL)");
         const ReportRenderer r(db.handle(), ReportTemplate::load(sesDir() + "Sestava03.fr3"),
                                ReportData::parse(kData), kPrinted);
         QCOMPARE(r.renderToPdf(dir.file("out.pdf")), 1);
         const QString text = pdfText(dir.file("out.pdf"));
         QVERIFY2(text.contains("Došlé faktury – Neuhrazené faktury"), qPrintable(text));
         QVERIFY2(text.contains("Dní po splatnosti"), qPrintable(text));
-        QVERIFY2(text.contains("U-OLDEST 1,00 01.11.2026 15.11.2026 30"), qPrintable(text));
-        QVERIFY2(text.contains("U-TODAY 2,00 01.12.2026 15.12.2026 U-LATER"), qPrintable(text));
+        QVERIFY2(text.contains("Variabilní symbol"), qPrintable(text));
+        QVERIFY2(text.contains("U-OLDEST 0123456789 1,00 01.11.2026 15.11.2026 30"), qPrintable(text));
+        QVERIFY2(text.contains("U-TODAY 2026001 2,00 01.12.2026 15.12.2026 U-LATER 3,00"), qPrintable(text));
         QVERIFY(text.indexOf("U-OLDEST") < text.indexOf("U-TODAY"));
         QVERIFY(text.indexOf("U-TODAY") < text.indexOf("U-LATER"));
         QVERIFY(!text.contains("U-PAID"));
