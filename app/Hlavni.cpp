@@ -90,6 +90,12 @@ void THlavni::setBookSaveDialog(std::function<QString(QWidget* parent, const QSt
     bookSaveDialog_ = std::move(dialog);
 }
 
+void THlavni::setCopyDialogs(std::function<QString(QWidget* parent, const QString& proposed)> save,
+                             std::function<QString(QWidget* parent, const QString& folder)> open) {
+    copySaveDialog_ = std::move(save);
+    copyOpenDialog_ = std::move(open);
+}
+
 QString THlavni::databasePath() const {
     return dataDir_ + QStringLiteral("Ordovan") + QStringLiteral(".mdb");
 }

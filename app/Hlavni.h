@@ -81,6 +81,10 @@ public:
     void setOpenDialog(importbook::OpenDialog dialog);
     // The save dialog of the settings window's copy of the server's books, the same way.
     void setBookSaveDialog(std::function<QString(QWidget* parent, const QString& proposed)> dialog);
+    // The dialogs of a copy of the book kept elsewhere: where "Uložit kopii
+    // knihy" writes it and which one "Obnovit ze zálohy" takes, the same way.
+    void setCopyDialogs(std::function<QString(QWidget* parent, const QString& proposed)> save,
+                        std::function<QString(QWidget* parent, const QString& folder)> open);
 
     // A copy of the book before a change of the whole book (an import, a
     // conversion); false, after one message, when none could be made, and the
@@ -104,6 +108,7 @@ private slots:
     // An overview for a period, chosen in the period dialog.
     void Akce_SestavaObdobiExecute();
     void Akce_ExportExecute();
+    void Akce_UlozitKopiiExecute();
     void Akce_ObnovitZalohuExecute();
     void Akce_ImportExecute();
     void Akce_NastaveniExecute();
@@ -196,6 +201,11 @@ private:
     ImportCommand ImportCommand1;
     // The save dialog of the copy of the server's books; the desktop's when empty.
     std::function<QString(QWidget* parent, const QString& proposed)> bookSaveDialog_;
+    // The dialogs of a copy kept elsewhere; the desktop's when empty.
+    std::function<QString(QWidget* parent, const QString& proposed)> copySaveDialog_;
+    std::function<QString(QWidget* parent, const QString& folder)> copyOpenDialog_;
+    // Where the last copy was saved, for the run.
+    QString copyFolder_;
 
     Database connection_;
     QString serverPassword_; // the server's password as typed in this run; never written anywhere
@@ -241,6 +251,7 @@ private:
     QAction* Akce_Sestava03 = nullptr;
     QAction* Akce_SestavaObdobi = nullptr;
     QAction* Akce_Export = nullptr;
+    QAction* Akce_UlozitKopii = nullptr;
     QAction* Akce_ObnovitZalohu = nullptr;
     QAction* Akce_Import = nullptr;
     QAction* Akce_Nastaveni = nullptr;

@@ -7,10 +7,12 @@
 #include "app/WindowHosts.h"
 #include "backup/BackupProgress.h"
 #include "backup/ObnovitZalohu_f.h"
+#include "base/BookProfile.h"
 #include "base/Dialogy.h"
 #include "base/ErrorReport.h"
 #include "base/Formats.h"
 #include "base/TextRoutines.h"
+#include "db/BookCopy.h"
 #include "db/BookModel.h"
 #include "db/RecordSet.h"
 #include "dialogs/AboutDialog.h"
@@ -27,9 +29,12 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTableView>
@@ -86,6 +91,9 @@ void THlavni::buildCommands() {
          QKeySequence(), 1, &THlavni::Akce_ExportExecute},
         {&THlavni::Akce_Import, "Akce_Import", u"Import…", u"Import záznamů ze souboru do knihy faktur",
          QKeySequence(), -1, &THlavni::Akce_ImportExecute},
+        {&THlavni::Akce_UlozitKopii, "Akce_UlozitKopii", u"&Uložit kopii knihy…",
+         u"Uložit kopii knihy faktur do zvoleného souboru, například na USB disk", QKeySequence(), -1,
+         &THlavni::Akce_UlozitKopiiExecute},
         {&THlavni::Akce_ObnovitZalohu, "Akce_ObnovitZalohu", u"Obnovit ze zálohy…",
          u"Obnovit knihu faktur ze zálohy", QKeySequence(), -1, &THlavni::Akce_ObnovitZalohuExecute},
         {&THlavni::Akce_Nastaveni, "Akce_Nastaveni", u"Nastavení prostředí", u"Nastavení prostředí",
@@ -143,6 +151,7 @@ void THlavni::buildMenusAndToolBar() {
     tisk->addSeparator();
     tisk->addAction(Akce_SestavaObdobi);
     soubor->addSeparator();
+    soubor->addAction(Akce_UlozitKopii);
     soubor->addAction(Akce_ObnovitZalohu);
     soubor->addSeparator();
     soubor->addAction(Akce_KonecProgramu);
@@ -335,17 +344,22 @@ void THlavni::Akce_ObnovitZalohuExecute() {
     connection_.refuseWhileHeld();
     QString copy;
     QDateTime made;
+    bool outside = false;
     {
-        TObnovitZalohu window(databasePath(), INI.Mena, this);
+        TObnovitZalohu window(databasePath(), INI.Mena, this, copyOpenDialog_);
         if (window.exec() != QDialog::Accepted || window.chosenCopy().isEmpty())
             return;
         copy = window.chosenCopy();
         made = window.chosenMade();
+        outside = window.chosenIsOutside();
     }
+    // A copy kept elsewhere is named, so that the question says which file replaces the book.
+    const QString which = outside ? QStringLiteral(" „%1“").arg(QDir::toNativeSeparators(copy)) : QString();
     if (AskBox(QStringLiteral("Varování"),
-               QStringLiteral("Opravdu chcete knihu faktur nahradit zálohou z %1 %2?\r\nSoučasná kniha se "
+               QStringLiteral("Opravdu chcete knihu faktur nahradit zálohou%3 z %1 %2?\r\nSoučasná kniha se "
                               "předtím uloží jako další záloha.")
-                   .arg(formats::dateDisplay(made.date()), made.time().toString(QStringLiteral("HH:mm:ss"))),
+                   .arg(formats::dateDisplay(made.date()), made.time().toString(QStringLiteral("HH:mm:ss")),
+                        which),
                2) != dialogy::Yes)
         return;
     // The day's copy gives way: the copy made now holds the book as it is.
@@ -369,6 +383,55 @@ void THlavni::Akce_ObnovitZalohuExecute() {
     reopenDatabase();
     if (!error.isEmpty())
         dialogy::ErrorBox(error);
+}
+
+// A whole copy of the book, made with the engine's online backup while the
+// program goes on, to a file the user chooses (a USB stick, another disk).
+void THlavni::Akce_UlozitKopiiExecute() {
+    if (connection_.isServer()) {
+        InfoBox(QStringLiteral("Kniha faktur je na databázovém serveru. Kopii obou knih do souboru uložíte "
+                               "v okně Nástroje → Nastavení prostředí, na stránce Databáze tlačítkem "
+                               "„Zkopírovat knihu ze serveru do souboru…“."));
+        return;
+    }
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString folder = copyFolder_.isEmpty() ? QDir::homePath() : copyFolder_;
+    // Named as the copies in Zalohy are, so that the restore window knows when it was made.
+    const QString proposed = QDir(folder).filePath(backups::copyFileName(now));
+    const QString target =
+        copySaveDialog_ ? copySaveDialog_(this, proposed) : backupdialogs::showSaveCopyDialog(this, proposed);
+    if (target.isEmpty())
+        return;
+    copyFolder_ = QFileInfo(target).absolutePath();
+    const QString book = databasePath();
+    QString written;
+    try {
+        written = backups::runWithProgress(this, QStringLiteral("Ukládání kopie knihy faktur ..."), true,
+                                           [&](const bookcopy::Progress& progress) {
+                                               return backups::saveCopyAs(book, target, progress) ? target
+                                                                                                  : QString();
+                                           });
+    } catch (const backups::BackupError& e) {
+        // The book is as it was, and so is an earlier file at the target.
+        dialogy::ErrorBox(e.message());
+        return;
+    }
+    if (written.isEmpty())
+        return;
+    // The copy is read back: what the user carries away is a book, and these are its figures.
+    QStringList tables;
+    for (const BookProfile& profile : bookProfiles())
+        tables.append(profile.table);
+    const auto figures = bookcopy::bookFigures(written, tables);
+    QStringList lines;
+    for (int b = 0; b < figures.size(); ++b)
+        if (figures[b])
+            lines.append(QStringLiteral("%1: počet záznamů %2, součet částek %3")
+                             .arg(bookProfiles()[b].label, QLocale().toString(figures[b]->count),
+                                  formats::totalText(figures[b]->total, INI.Mena)));
+    InfoBoxCaption(QStringLiteral("Uložit kopii knihy"),
+                   QStringLiteral("Kopie knihy faktur byla uložena do souboru „%1“.\r\n\r\n%2")
+                       .arg(QDir::toNativeSeparators(written), lines.join(QStringLiteral("\r\n"))));
 }
 
 bool THlavni::backupBeforeChange() {

@@ -113,6 +113,31 @@ QString makeCopy(const QString& bookPath, const QDateTime& now, const bookcopy::
     return target;
 }
 
+bool sameFile(const QString& a, const QString& b) {
+    const QString ca = QFileInfo(a).canonicalFilePath();
+    return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
+}
+
+bool saveCopyAs(const QString& bookPath, const QString& target, const bookcopy::Progress& progress) {
+    const QString shown = QDir::toNativeSeparators(target);
+    auto failed = [&](const QString& why) {
+        return BackupError(
+            QStringLiteral("Kopii knihy se nepodařilo uložit do souboru „%1“: %2.").arg(shown, why));
+    };
+    if (sameFile(bookPath, target))
+        throw failed(QStringLiteral("je to sama kniha, se kterou program pracuje"));
+    if (QFileInfo(target).isDir())
+        throw failed(QStringLiteral("je to složka"));
+    if (!QFileInfo(QFileInfo(target).absolutePath()).isDir())
+        throw failed(QStringLiteral("složka neexistuje"));
+    try {
+        return bookcopy::copyBook(bookPath, target, progress, bookcopy::Existing::Replace) ==
+               bookcopy::Result::Written;
+    } catch (const DbError& e) {
+        throw failed(bookcopy::failureReason(e));
+    }
+}
+
 void restoreCopy(const QString& copyPath, const QString& bookPath) {
     try {
         bookcopy::restoreBook(copyPath, bookPath);

@@ -61,6 +61,17 @@ bool dailyCopyDue(const QList<Copy>& copies, const QDate& today);
 // when progress stopped it. The book is only read. Throws BackupError.
 QString makeCopy(const QString& bookPath, const QDateTime& now, const bookcopy::Progress& progress = {});
 
+// Writes a copy of the book at bookPath to target, a file the user chose
+// anywhere (a USB stick): made with the engine's online backup, so it is
+// whole even while the program works on the book, and put in place only once
+// it is complete (an earlier file there is replaced then, not before). The
+// book itself is never a target. Returns false when progress stopped it,
+// leaving nothing behind. Throws BackupError.
+bool saveCopyAs(const QString& bookPath, const QString& target, const bookcopy::Progress& progress = {});
+
+// Whether two paths name the same file (after links); false when either is missing.
+bool sameFile(const QString& a, const QString& b);
+
 // Puts the copy back as the book at bookPath, in one transaction: a failure
 // leaves the book as it was. No connection to the book may be open. Throws
 // BackupError.

@@ -3,11 +3,15 @@
 #include "backup/BookBackups.h"
 #include "base/BookProfile.h"
 #include "base/Dialogy.h"
+#include "base/ErrorReport.h"
 #include "base/Formats.h"
 #include "base/TextRoutines.h"
 #include "dialogs/ButtonBand.h"
 
+#include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
@@ -21,6 +25,10 @@ namespace {
 enum Column { When, Count1, Total1, Count2, Total2, Columns };
 constexpr int kPathRole = Qt::UserRole;
 constexpr int kMadeRole = Qt::UserRole + 1;
+constexpr int kOutsideRole = Qt::UserRole + 2;
+
+const QStringList kBookFilters = {QStringLiteral("Kniha faktur (*.mdb)"),
+                                  QStringLiteral("Všechny soubory (*)")};
 
 QStringList bookTables() {
     QStringList tables;
@@ -55,8 +63,40 @@ QTreeWidgetItem* rowOf(const QString& path, const QString& when, const QString& 
 
 } // namespace
 
-TObnovitZalohu::TObnovitZalohu(const QString& bookPath, const QString& mena, QWidget* parent)
-    : QDialog(parent) {
+namespace backupdialogs {
+
+QString showSaveCopyDialog(QWidget* parent, const QString& proposed) {
+    QFileDialog dialog(parent, QStringLiteral("Uložit kopii knihy"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilters(kBookFilters);
+    dialog.setDefaultSuffix(QStringLiteral("mdb"));
+    dialog.selectFile(proposed);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().first();
+}
+
+QString showOpenCopyDialog(QWidget* parent, const QString& folder) {
+    QFileDialog dialog(parent, QStringLiteral("Obnovit ze zálohy – vyberte kopii knihy"));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilters(kBookFilters);
+    dialog.setDirectory(folder);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().first();
+}
+
+} // namespace backupdialogs
+
+QString TObnovitZalohu::lastFolder_;
+
+TObnovitZalohu::TObnovitZalohu(const QString& bookPath, const QString& mena, QWidget* parent,
+                               backupdialogs::OpenCopyDialog openDialog)
+    : QDialog(parent), bookPath_(bookPath), mena_(mena), openDialog_(std::move(openDialog)) {
+    if (!openDialog_)
+        openDialog_ = backupdialogs::showOpenCopyDialog;
     setObjectName(QStringLiteral("ObnovitZalohu"));
     setWindowTitle(QStringLiteral("Obnovit ze zálohy"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
@@ -127,6 +167,14 @@ TObnovitZalohu::TObnovitZalohu(const QString& bookPath, const QString& mena, QWi
     Tl_Obnovit = band.accept;
     Tl_Obnovit->setEnabled(false);
     QPushButton* storno = band.storno;
+    // A copy kept elsewhere (a USB stick) is chosen at the left of the band.
+    Tl_JinySoubor = new QPushButton(QStringLiteral("Jiný soubor…"), band.band);
+    Tl_JinySoubor->setObjectName(QStringLiteral("Tl_JinySoubor"));
+    Tl_JinySoubor->setAutoDefault(false);
+    Tl_JinySoubor->setToolTip(QStringLiteral("Obnovit knihu z kopie uložené jinde, například na USB disku"));
+    static_cast<QHBoxLayout*>(band.band->layout())->insertWidget(0, Tl_JinySoubor);
+    connect(Tl_JinySoubor, &QPushButton::clicked, this,
+            [this] { dialogy::reportErrors([&] { Tl_JinySouborClick(); }); });
     column->addWidget(band.band);
     connect(Tl_Obnovit, &QPushButton::clicked, this, &QDialog::accept);
     connect(storno, &QPushButton::clicked, this, &QDialog::reject);
@@ -155,4 +203,54 @@ QDateTime TObnovitZalohu::chosenMade() const {
 
 int TObnovitZalohu::copyCount() const {
     return Lv_Zalohy->topLevelItemCount() - 1;
+}
+
+bool TObnovitZalohu::chosenIsOutside() const {
+    const QList<QTreeWidgetItem*> chosen = Lv_Zalohy->selectedItems();
+    return !chosen.isEmpty() && chosen.first()->data(When, kOutsideRole).toBool();
+}
+
+void TObnovitZalohu::Tl_JinySouborClick() {
+    const QString path = openDialog_(this, lastFolder_.isEmpty() ? QDir::homePath() : lastFolder_);
+    if (path.isEmpty())
+        return;
+    lastFolder_ = QFileInfo(path).absolutePath();
+    const QString shown = QDir::toNativeSeparators(path);
+    if (backups::sameFile(path, bookPath_)) {
+        InfoBox(QStringLiteral("Soubor „%1“ je kniha, se kterou program právě pracuje. Vyberte její kopii.")
+                    .arg(shown));
+        return;
+    }
+    // One listed already is chosen again, not listed twice.
+    for (int i = 1; i < Lv_Zalohy->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = Lv_Zalohy->topLevelItem(i);
+        if (backups::sameFile(item->data(When, kPathRole).toString(), path) &&
+            (item->flags() & Qt::ItemIsSelectable)) {
+            Lv_Zalohy->setCurrentItem(item);
+            return;
+        }
+    }
+    // The file must read as a book file holding at least one of the books.
+    bool holdsBook = false;
+    try {
+        for (const auto& figures : bookcopy::bookFigures(path, bookTables()))
+            holdsBook = holdsBook || figures.has_value();
+    } catch (const AppError&) {
+    }
+    if (!holdsBook) {
+        InfoBox(QStringLiteral("Soubor „%1“ není kopie knihy faktur, nebo je poškozený. Vyberte jiný soubor.")
+                    .arg(shown));
+        return;
+    }
+    QDateTime made = backups::madeAt(QFileInfo(path).fileName());
+    if (!made.isValid())
+        made = QFileInfo(path).lastModified();
+    QTreeWidgetItem* item = rowOf(path, QStringLiteral("Soubor „%1“").arg(QFileInfo(path).fileName()), mena_);
+    item->setToolTip(When, shown);
+    item->setData(When, kPathRole, path);
+    item->setData(When, kMadeRole, made);
+    item->setData(When, kOutsideRole, true);
+    Lv_Zalohy->insertTopLevelItem(1, item);
+    Lv_Zalohy->resizeColumnToContents(When);
+    Lv_Zalohy->setCurrentItem(item);
 }

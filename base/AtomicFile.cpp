@@ -34,7 +34,8 @@ bool syncToDisk(int fd) {
 #endif
 }
 
-// Replaces `to` by `from` in one step; errno (or its kin) on failure.
+} // namespace
+
 int renameOver(const QString& from, const QString& to) {
 #ifdef Q_OS_WIN
     std::error_code ec;
@@ -47,8 +48,6 @@ int renameOver(const QString& from, const QString& to) {
     return errno ? errno : EIO;
 #endif
 }
-
-} // namespace
 
 // Makes the rename itself durable. A failure here changes nothing for the
 // user: the new file is in place either way.

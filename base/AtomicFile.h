@@ -63,6 +63,10 @@ private:
 // error's words in *reason when given.
 bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* reason = nullptr);
 
+// Puts the file from in the place of to in one step, replacing a file there;
+// 0, or the system's error number (errno or its kin) on failure.
+int renameOver(const QString& from, const QString& to);
+
 // Makes a rename into folder durable (a power cut after it keeps the new
 // file). A failure changes nothing for the user: the file is in place either way.
 void syncFolder(const QString& folder);

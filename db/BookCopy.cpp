@@ -159,7 +159,7 @@ QString failureReason(const DbError& e) {
     }
 }
 
-Result copyBook(const QString& source, const QString& target, const Progress& progress) {
+Result copyBook(const QString& source, const QString& target, const Progress& progress, Existing existing) {
     if (!QFileInfo(source).isFile())
         throw sqlite_errors::fromCode(SQLITE_CANTOPEN, QStringLiteral("unable to open database file"));
     const QFileInfo info(target);
@@ -182,7 +182,10 @@ Result copyBook(const QString& source, const QString& target, const Progress& pr
     // failure of its last write.
     to.close();
     from.close();
-    if (QFileInfo::exists(target) || !QFile::rename(temp, target))
+    const bool placed = existing == Existing::Replace
+                            ? !QFileInfo(target).isDir() && renameOver(temp, target) == 0
+                            : !QFileInfo::exists(target) && QFile::rename(temp, target);
+    if (!placed)
         throw sqlite_errors::fromCode(SQLITE_CANTOPEN,
                                       QStringLiteral("unable to rename the copy into place"));
     guard.keep();

@@ -21,11 +21,17 @@ using Progress = std::function<bool(qint64 done, qint64 total)>;
 
 enum class Result { Written, Cancelled };
 
-// Copies the database file at source to target, which must not exist yet.
-// The copy is written to a temporary file beside target and renamed into place
-// once it is complete and on disk; on Cancelled or an exception nothing is left
-// behind and source is only read. Throws DbError.
-Result copyBook(const QString& source, const QString& target, const Progress& progress = {});
+// What copyBook does with a file already at target.
+enum class Existing { Refuse, Replace };
+
+// Copies the database file at source to target, which must not exist yet
+// unless existing says to replace it. The copy is written to a temporary file
+// beside target and renamed into place (over an earlier file in one step) once
+// it is complete and on disk; on Cancelled or an exception nothing is left
+// behind, an earlier file at target is as it was and source is only read.
+// Throws DbError.
+Result copyBook(const QString& source, const QString& target, const Progress& progress = {},
+                Existing existing = Existing::Refuse);
 
 // Replaces the contents of the database file at live with those of the copy, in
 // one transaction of the engine: a failure or a crash leaves live as it was.

@@ -54,7 +54,7 @@ private slots:
         QTest::addColumn<QString>("enabled");
         // The home-page command exists only in a build that names a web site.
         const QString always =
-            QString("ZmenaTabulkaDB KonecProgramu Napoveda Nastaveni OProgramu ObnovitZalohu") +
+            QString("ZmenaTabulkaDB KonecProgramu Napoveda Nastaveni OProgramu ObnovitZalohu UlozitKopii") +
             (about::homePageAddress().isEmpty() ? "" : " Domu");
         const QString any =
             "Edit Export Hledat KopirovatZaznam PrechodNaZaznam Sestava01 Sestava02 Sestava03 "
@@ -744,6 +744,8 @@ private slots:
             {command(w, "Akce_Domu"), "Ordovan - domovská stránka", "Ordovan - domovská stránka",
              QKeySequence(), -1},
             {command(w, "Akce_OProgramu"), "O programu", "O programu", QKeySequence(), -1},
+            {command(w, "Akce_UlozitKopii"), "&Uložit kopii knihy…",
+             "Uložit kopii knihy faktur do zvoleného souboru, například na USB disk", QKeySequence(), -1},
             {command(w, "Akce_ObnovitZalohu"), "Obnovit ze zálohy…", "Obnovit knihu faktur ze zálohy",
              QKeySequence(), -1},
             {command(w, "Akce_KonecProgramu"), "Konec", "Ukončení programu", QKeySequence("Ctrl+Q"), 4},
@@ -770,14 +772,16 @@ private slots:
         QStringList menus;
         for (QAction* m : w.menuBar()->actions())
             menus << m->text() + ": " + items(m->menu()->actions());
-        QCOMPARE(menus, QStringList({
-                            "Soubor: Export databáze|Import…|-|Tisk|-|Obnovit ze zálohy…|-|Konec",
-                            "Úpravy: Kopírovat záznam|-|Hledat|Hledat další|-|Přechod na záznam",
-                            "Data: Nový záznam|Oprava záznamu|Smazat záznam|-|První záznam|Předchozí "
-                            "záznam|Následující záznam|Poslední záznam",
-                            "Nástroje: Nastavení prostředí|Změna knihy faktur",
-                            "Nápověda: Podrobná nápověda (on-line)|Ordovan - domovská stránka|-|O programu",
-                        }));
+        QCOMPARE(
+            menus,
+            QStringList({
+                "Soubor: Export databáze|Import…|-|Tisk|-|&Uložit kopii knihy…|Obnovit ze zálohy…|-|Konec",
+                "Úpravy: Kopírovat záznam|-|Hledat|Hledat další|-|Přechod na záznam",
+                "Data: Nový záznam|Oprava záznamu|Smazat záznam|-|První záznam|Předchozí "
+                "záznam|Následující záznam|Poslední záznam",
+                "Nástroje: Nastavení prostředí|Změna knihy faktur",
+                "Nápověda: Podrobná nápověda (on-line)|Ordovan - domovská stránka|-|O programu",
+            }));
         QMenu* tisk = w.menuBar()->actions()[0]->menu()->actions()[3]->menu();
         QCOMPARE(items(tisk->actions()),
                  QString("Základní přehled|Rozšířený přehled|Neuhrazené faktury|-|Přehled za období…"));

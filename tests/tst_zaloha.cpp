@@ -9,6 +9,7 @@
 #include "support/MessageRecorder.h"
 #include "support/ModalDriver.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QtTest>
@@ -146,6 +147,143 @@ private slots:
         command(w, "Akce_NaKonec")->trigger();
         QCOMPARE(statusText(w, "La_Pocitadlo"), QStringLiteral("5 z 5"));
         QCOMPARE(rec.boxes.size(), 1);
+    }
+    // "Uložit kopii knihy…": a whole copy of the book where the user chooses,
+    // proposed under the name the copies in Zalohy have; an earlier file there
+    // is replaced by the newer copy; the book itself, or a folder that does not
+    // exist, is refused with the reason and leaves everything as it was.
+    void saveCopyToAChosenFile() {
+        TestFolder dir;
+        TestFolder usb;
+        prepareProgramFolder(dir, numberedRecords(5));
+        MessageRecorder rec;
+        THlavni w(dir.path());
+        QVERIFY(w.started());
+        QTRY_COMPARE_WITH_TIMEOUT(copyNames(dir).size(), 1, 20000);
+        QVERIFY(command(w, "Akce_UlozitKopii")->isEnabled());
+        QStringList proposed;
+        QString target;
+        w.setCopyDialogs(
+            [&](QWidget*, const QString& p) {
+                proposed << p;
+                return target;
+            },
+            {});
+        const auto count = [](const QString& file) {
+            return bookcopy::bookFigures(file, {QStringLiteral("FDosle")})[0]->count;
+        };
+
+        // Storno in the dialog: nothing written, nothing said.
+        command(w, "Akce_UlozitKopii")->trigger();
+        QCOMPARE(proposed.size(), 1);
+        QCOMPARE(QFileInfo(proposed[0]).absolutePath(), QDir::homePath());
+        QVERIFY2(backups::madeAt(QFileInfo(proposed[0]).fileName()).isValid(), qPrintable(proposed[0]));
+        QVERIFY(rec.boxes.isEmpty());
+
+        target = usb.file("kopie.mdb");
+        command(w, "Akce_UlozitKopii")->trigger();
+        QCOMPARE(count(target), qint64(5));
+        QCOMPARE(rec.boxes.size(), 1);
+        QCOMPARE(rec.boxes[0].caption, QStringLiteral("Uložit kopii knihy"));
+        QVERIFY2(rec.boxes[0].text.contains(QDir::toNativeSeparators(target)) &&
+                     rec.boxes[0].text.contains("Došlé faktury: počet záznamů 5"),
+                 qPrintable(rec.boxes[0].text));
+
+        // The same file again after a change: the earlier copy gives way to the new one.
+        RecordSet& rs = w.ADODataSet1();
+        QVERIFY(rs.append());
+        rs.setValue(Field::Cislo, QStringLiteral("N6"));
+        QVERIFY(rs.post());
+        command(w, "Akce_UlozitKopii")->trigger();
+        // Proposed in the folder chosen last.
+        QCOMPARE(QFileInfo(proposed.last()).absolutePath(), QFileInfo(target).absolutePath());
+        QCOMPARE(count(target), qint64(6));
+        QCOMPARE(rec.boxes.size(), 2);
+        QVERIFY(QDir(usb.path()).entryList(QDir::Files | QDir::Hidden) == QStringList{"kopie.mdb"});
+
+        // Refused: the book itself, a folder that is not there.
+        for (const QString& bad : {dir.file("Ordovan.mdb"), usb.file("chybi/kopie.mdb")}) {
+            target = bad;
+            command(w, "Akce_UlozitKopii")->trigger();
+            QCOMPARE(rec.boxes.last().icon, dialogy::Icon::Error);
+            QVERIFY2(rec.boxes.last().text.startsWith("Kopii knihy se nepodařilo uložit do souboru „" +
+                                                      QDir::toNativeSeparators(bad) + "“: "),
+                     qPrintable(rec.boxes.last().text));
+        }
+        QCOMPARE(rec.boxes.size(), 4);
+        QCOMPARE(count(dir.file("Ordovan.mdb")), qint64(6));
+        QCOMPARE(statusText(w, "La_Pocitadlo"), QStringLiteral("6 z 6"));
+    }
+
+    // "Obnovit ze zálohy…" takes a copy kept elsewhere too: "Jiný soubor…"
+    // lists it with its figures, chosen; a file that is no book, or the book
+    // itself, is refused with a message and not listed. The same question as
+    // for a copy in Zalohy follows, naming the file; the book as it was is
+    // copied into Zalohy first.
+    void restoreFromAChosenFile() {
+        TestFolder dir;
+        TestFolder usb;
+        prepareProgramFolder(dir, numberedRecords(5));
+        const QString book = dir.file(QStringLiteral("Ordovan.mdb"));
+        const QString copy = usb.file("z-flashky.mdb");
+        QVERIFY(backups::saveCopyAs(book, copy));
+        {
+            Database db;
+            db.open(book);
+            insertNumbered(db, QStringLiteral("FDosle"), 3, QStringLiteral("N"));
+        }
+        usb.write("poznamky.txt", "nic\n");
+        MessageRecorder rec;
+        THlavni w(dir.path());
+        QVERIFY(w.started());
+        QTRY_COMPARE_WITH_TIMEOUT(copyNames(dir).size(), 1, 20000);
+        QStringList chosen = {usb.file("poznamky.txt"), book, copy};
+        QStringList folders;
+        w.setCopyDialogs({}, [&](QWidget*, const QString& folder) {
+            folders << folder;
+            return chosen.takeFirst();
+        });
+        QVERIFY(modal::drive(
+            [&] { command(w, "Akce_ObnovitZalohu")->trigger(); },
+            [&](QWidget* window) {
+                auto* list = named<QTreeWidget>(*window, "Lv_Zalohy");
+                auto* other = named<QPushButton>(*window, "Tl_JinySoubor");
+                auto* ok = named<QPushButton>(*window, "Tl_Ok");
+                QCOMPARE(list->topLevelItemCount(), 2);
+                other->click();
+                QCOMPARE(rec.lastText(), "Soubor „" + QDir::toNativeSeparators(usb.file("poznamky.txt")) +
+                                             "“ není kopie knihy faktur, nebo je poškozený. "
+                                             "Vyberte jiný soubor.");
+                other->click();
+                QVERIFY2(rec.lastText().contains("je kniha, se kterou program právě pracuje"),
+                         qPrintable(rec.lastText()));
+                QCOMPARE(list->topLevelItemCount(), 2);
+                QVERIFY(!ok->isEnabled());
+                other->click();
+                QCOMPARE(rec.boxes.size(), 2);
+                QCOMPARE(list->topLevelItemCount(), 3);
+                QTreeWidgetItem* row = list->topLevelItem(1);
+                QCOMPARE(row->text(0), QStringLiteral("Soubor „z-flashky.mdb“"));
+                QCOMPARE(row->text(1), QStringLiteral("5"));
+                QVERIFY(row->isSelected() && ok->isEnabled());
+                rec.answers = {dialogy::Yes};
+                ok->click();
+            }));
+        // The dialog opened in the home folder, then where the last file was chosen.
+        QCOMPARE(folders, (QStringList{QDir::homePath(), usb.path().chopped(1), dir.path().chopped(1)}));
+        QCOMPARE(rec.boxes.size(), 3);
+        QCOMPARE(rec.boxes[2].defaultButton, dialogy::No);
+        QVERIFY2(rec.boxes[2].text.startsWith("Opravdu chcete knihu faktur nahradit zálohou „" +
+                                              QDir::toNativeSeparators(copy) + "“ z "),
+                 qPrintable(rec.boxes[2].text));
+        QCOMPARE(statusText(w, "La_Pocitadlo"), QStringLiteral("1 z 5"));
+        // The book as it was is a copy in Zalohy; the file chosen is as it was.
+        QCOMPARE(copyNames(dir).size(), 2);
+        QCOMPARE(bookcopy::bookFigures(backups::listCopies(backups::folderOf(book)).first().path,
+                                       {QStringLiteral("FDosle")})[0]
+                     ->count,
+                 qint64(8));
+        QCOMPARE(bookcopy::bookFigures(copy, {QStringLiteral("FDosle")})[0]->count, qint64(5));
     }
 };
 
