@@ -367,8 +367,10 @@ private slots:
         QCOMPARE(r.renderToPdf(dir.file("out.pdf")), 1);
         const QString text = pdfText(dir.file("out.pdf"));
         QVERIFY2(text.contains("Došlé faktury – Neuhrazené faktury"), qPrintable(text));
-        QVERIFY2(text.contains("Dní po splatnosti"), qPrintable(text));
-        QVERIFY2(text.contains("Variabilní symbol"), qPrintable(text));
+        // The column titles take two lines, which the text of the page interleaves.
+        const QString titles = text.left(text.indexOf("U-OLDEST"));
+        for (const char* title : {"Variabilní\\s.*symbol", "Dní po\\s.*splatnosti"})
+            QVERIFY2(QRegularExpression(title).match(titles).hasMatch(), qPrintable(titles));
         QVERIFY2(text.contains("U-OLDEST 0123456789 1,00 01.11.2026 15.11.2026 30"), qPrintable(text));
         QVERIFY2(text.contains("U-TODAY 2026001 2,00 01.12.2026 15.12.2026 U-LATER 3,00"), qPrintable(text));
         QVERIFY(text.indexOf("U-OLDEST") < text.indexOf("U-TODAY"));
