@@ -233,11 +233,13 @@ void HelpWindow::entryChosen(QTreeWidgetItem* item) {
 
 void HelpWindow::linkClicked(const QUrl& link) {
     const QUrl url = browser_->source().resolved(link);
-    if (url.isLocalFile() && url.fileName().endsWith(QStringLiteral(".html"))) {
+    // The guide's pages, and the reference pages (Markdown) it links to, show here.
+    if (url.isLocalFile() && (url.fileName().endsWith(QStringLiteral(".html")) ||
+                              url.fileName().endsWith(QStringLiteral(".md")))) {
         browser_->setSource(url);
         return;
     }
-    // A web or mail address, or a file that is no page of the guide.
+    // A web or mail address, or a file of another kind.
     ShellOpen(url.isLocalFile() ? QDir::toNativeSeparators(url.toLocalFile()) : url.toString(), QString());
 }
 

@@ -209,6 +209,13 @@ private slots:
         emit b->anchorClicked(QUrl("https://www.ordovan.test/"));
         QCOMPARE(shell.calls, QStringList{"\"https://www.ordovan.test/\""});
         QCOMPARE(b->source().fileName(), QStringLiteral("a.html"));
+
+        // A reference page beside the guide (Markdown) shows here too.
+        writeText(folder.file("popis.md"), "# Popis knihy\n\nTabulka `FDosle`.\n");
+        emit b->anchorClicked(QUrl("../popis.md"));
+        QCOMPARE(b->source().fileName(), QStringLiteral("popis.md"));
+        QVERIFY2(b->toPlainText().startsWith("Popis knihy"), qPrintable(b->toPlainText()));
+        QCOMPARE(shell.calls.size(), 1);
     }
 
     // A picture wider than the page is scaled to fit it.
