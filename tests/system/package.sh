@@ -19,7 +19,7 @@ unset XDG_DATA_HOME
 
 [ "${CI:-}" = true ] || skip "changes the machine: runs in CI, or with CI=true"
 [ "$(id -u)" -eq 0 ] || skip "installing a package needs root"
-for tool in apt-get dpkg-query dpkg-shlibdeps cpack Xvfb xdotool sqlite3 setpriv useradd userdel flock; do
+for tool in apt-get dpkg-query dpkg-shlibdeps cpack lintian Xvfb xdotool sqlite3 setpriv useradd userdel flock; do
     command -v $tool >/dev/null || skip "$tool is missing (tools/setup.sh installs it)"
 done
 
@@ -46,6 +46,10 @@ deb=$(ls "$work"/pkg/ordovan_*.deb 2>/dev/null)
 [ -n "$deb" ] || fail "cpack made no ordovan_*.deb: $(ls "$work/pkg")"
 echo "made $(basename "$deb")"
 chmod -R a+rX "$work/pkg"
+# Debian's own judgement of the package: not one warning.
+lintian --fail-on error,warning --tag-display-limit 0 "$deb" >"$work/lintian.log" 2>&1 ||
+    fail "lintian: $(cat "$work/lintian.log")"
+echo "lintian: no error or warning"
 
 installed=yes
 (cd "$work/pkg" && DEBIAN_FRONTEND=noninteractive apt-get install -y -o DPkg::Lock::Timeout=300 ./"$(basename "$deb")") >"$work/apt.log" 2>&1 ||
@@ -53,8 +57,16 @@ installed=yes
 program=/usr/lib/ordovan
 for f in /usr/bin/ordovan $program/Ordovan $program/PM01.so $program/Ses/Sestava01.fr3 $program/Ses/Sestava02.fr3 \
     /usr/share/applications/ordovan.desktop /usr/share/icons/hicolor/scalable/apps/ordovan.svg \
-    /usr/share/icons/hicolor/48x48/apps/ordovan.png; do
+    /usr/share/icons/hicolor/48x48/apps/ordovan.png /usr/share/man/man1/ordovan.1.gz \
+    /usr/share/metainfo/org.example.ordovan.metainfo.xml; do
     [ -e "$f" ] || fail "the package did not install $f"
+done
+# Every file a page of the guide points to (pages, pictures, the reference
+# pages) is installed where the link leads.
+for page in $program/napoveda/*.html; do
+    for target in $(grep -o '\(href\|src\)="[^"#:]*' "$page" | sed 's/^[a-z]*="//' | sort -u); do
+        [ -e "$(dirname "$page")/$target" ] || fail "$(basename "$page") points to $target, which is not installed"
+    done
 done
 [ "$(readlink -f /usr/bin/ordovan)" = "$program/Ordovan" ] || fail "/usr/bin/ordovan leads to $(readlink -f /usr/bin/ordovan)"
 echo "installed: $(dpkg-query -W -f='${Package} ${Version}, depends on ${Depends}' ordovan)"
