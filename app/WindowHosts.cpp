@@ -28,7 +28,10 @@ EditaceHost THlavni::editaceHost() {
     host.Akce_Vzad = Akce_Vzad;
     host.Akce_Vpred = Akce_Vpred;
     host.NextInvoiceNumber = [this] { return NextInvoiceNumber(); };
-    host.PickDateDialog = [](QDate& date, const QString& caption) { return PickDateDialog(date, caption); };
+    host.PickDateDialog = [](QDate& date, const QString& caption, const QDate& whenEmpty) {
+        return PickDateDialog(date, caption, whenEmpty);
+    };
+    host.today = [this] { return clock_().date(); };
     return host;
 }
 

@@ -122,16 +122,18 @@ std::optional<qint64> readAmount(const QString& input, bool* tooLarge) {
         return std::nullopt;
     }
     quint64 value = intPart.isEmpty() ? 0 : intPart.toULongLong() * kAmountScale;
+    // The book is kept in hellers: the third decimal decides, in one step
+    // from the text as typed, so that 0,0049 stays 0,00.
     bool roundUp = false;
-    if (fracPart.size() > 4) {
-        roundUp = fracPart[4] >= u'5';
-        fracPart.truncate(4);
+    if (fracPart.size() > 2) {
+        roundUp = fracPart[2] >= u'5';
+        fracPart.truncate(2);
     }
-    while (fracPart.size() < 4)
+    while (fracPart.size() < 2)
         fracPart += u'0';
-    value += fracPart.toULongLong() + (roundUp ? 1 : 0);
+    value += (fracPart.toULongLong() + (roundUp ? 1 : 0)) * kHeller;
     // The range is checked on the rounded value, so that what is accepted
-    // also reads back: 99999999,99995 rounds beyond the largest amount.
+    // also reads back: 99999999,995 rounds beyond the largest amount.
     if (value > quint64(kMaxAmount)) {
         *tooLarge = true;
         return std::nullopt;

@@ -15,6 +15,8 @@
 namespace formats {
 
 constexpr qint64 kAmountScale = 10000;
+// One heller, the smallest amount a typed or imported amount is kept in.
+constexpr qint64 kHeller = kAmountScale / 100;
 
 // "#,##0.00": grouped, at least one integer digit, two decimals (1 234,50).
 // The grid and the report.
@@ -31,9 +33,10 @@ static_assert(kMaxRecords <= std::numeric_limits<qint64>::max() / kMaxAmount);
 // program can hold a larger one; it is then not shown as a figure at all.
 constexpr qint64 kMaxTotal = kMaxRecords * kMaxAmount;
 // Reads an amount typed by the user (either separator form of the locale,
-// grouping blanks allowed); nullopt when it is not a number. More than four
-// decimals are rounded half away from zero.
-// An amount beyond kMaxAmount (after the rounding) is refused too.
+// grouping blanks allowed); nullopt when it is not a number. The amount is
+// rounded to hellers (two decimals), half away from zero, so that the
+// amounts shown add up to the total shown. An amount beyond kMaxAmount
+// (after the rounding) is refused too.
 std::optional<qint64> parseAmount(const QString& text);
 // Whether the text is a number that parseAmount refuses only for its size.
 bool amountTooLarge(const QString& text);

@@ -2,6 +2,7 @@
 
 #include "base/Dialogy.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCalendarWidget>
@@ -185,7 +186,7 @@ bool InputNumberDialog(int& value, int min, int max, const QString& caption, con
     return true;
 }
 
-bool PickDateDialog(QDate& date, const QString& caption) {
+bool PickDateDialog(QDate& date, const QString& caption, const QDate& whenEmpty) {
     // The calendar keeps its natural size; the window grows to hold it.
     auto probe = std::make_unique<QCalendarWidget>();
     const QSize natural = probe->sizeHint();
@@ -195,9 +196,25 @@ bool PickDateDialog(QDate& date, const QString& caption) {
     auto* cal = new QCalendarWidget(dlg.get());
     cal->setObjectName(QStringLiteral("MonthCalendar1"));
     cal->setGeometry(8, 8, natural.width(), natural.height());
-    cal->setSelectedDate(date);
+    cal->setSelectedDate(date.isValid() ? date : whenEmpty);
     addButtons(dlg.get(), 16, 112, false);
     hookMouseClicks(dlg.get(), cal);
+    // The calendar's day table takes Enter for itself and does nothing with
+    // it: there Enter (the keypad's too) confirms as Ok, once Ok is enabled.
+    QWidget* dialog = dlg.get();
+    if (auto* days = cal->findChild<QAbstractItemView*>()) {
+        days->installEventFilter(new EventHook(days, [dialog](QObject*, QEvent* e) {
+            if (e->type() != QEvent::KeyPress)
+                return false;
+            const int key = static_cast<QKeyEvent*>(e)->key();
+            if (key != Qt::Key_Return && key != Qt::Key_Enter)
+                return false;
+            auto* ok = dialog->findChild<QPushButton*>(QStringLiteral("Tl_Ok"));
+            if (ok && ok->isEnabled())
+                ok->click();
+            return true;
+        }));
+    }
     cal->setFocus();
     if (dlg->exec() != QDialog::Accepted)
         return false;

@@ -14,7 +14,9 @@ class QWidget;
 // A number within min..max. The whole int range is accepted: the go-to
 // command passes record counts far beyond a 16-bit spin control.
 bool InputNumberDialog(int& value, int min, int max, const QString& caption, const QString& prompt);
-bool PickDateDialog(QDate& date, const QString& caption);
+// A date passed in empty (invalid) is no date: the calendar then opens on
+// whenEmpty, and any date confirmed with Ok is a change.
+bool PickDateDialog(QDate& date, const QString& caption, const QDate& whenEmpty = QDate());
 bool ChoiceDialog(const QStringList& items, int& index, const QString& caption, const QString& groupTitle);
 // A password, typed unseen; true on Ok (an empty password included). The
 // caller keeps it in memory only.

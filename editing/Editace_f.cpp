@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
+#include <QValidator>
 #include <algorithm>
 
 namespace {
@@ -37,14 +38,60 @@ int rowTop(int row) {
     return kFirstRowTop + row * kRowStep;
 }
 
-// A date that is not there reads as day 0 of the date type.
-const QDate kDayZero(1899, 12, 30);
-
 const QString kHintCiselnik = QStringLiteral("Vyvolá seznam výrazů pro toto pole");
 
 int tagOf(const QObject* o) {
     return o->property("tag").toInt();
 }
+
+// What typing lets into the variable symbol besides backspace.
+bool variableSymbolCharacter(QChar c) {
+    return (c >= u'0' && c <= u'9') || c == u'.';
+}
+
+// Every other way into the variable symbol (pasting by a key or the menu,
+// dropping, an input method) is held to what typing lets through: an edit
+// that brings in any other character is refused whole, and the box beeps.
+// Such characters that another program stored stay until the user removes
+// them, so that the box can still be corrected: those of the text before the
+// edit and those of the stored value (which a refresh of the box shows).
+class VariableSymbolValidator : public QValidator {
+public:
+    VariableSymbolValidator(QLineEdit* box, std::function<QString()> stored)
+        : QValidator(box), stored_(std::move(stored)) {
+        connect(box, &QLineEdit::textChanged, this, [this](const QString& text) { before_ = others(text); });
+    }
+    State validate(QString& input, int&) const override {
+        // Each character as often as the text before the edit or the stored value has it.
+        QString left = before_;
+        QString stored = others(stored_());
+        for (QChar c : before_)
+            if (const qsizetype at = stored.indexOf(c); at >= 0)
+                stored.remove(at, 1);
+        left += stored;
+        for (QChar c : input) {
+            if (variableSymbolCharacter(c))
+                continue;
+            const qsizetype at = left.indexOf(c);
+            if (at < 0)
+                return Invalid;
+            left.remove(at, 1);
+        }
+        return Acceptable;
+    }
+
+private:
+    static QString others(const QString& text) {
+        QString found;
+        for (QChar c : text)
+            if (!variableSymbolCharacter(c))
+                found += c;
+        return found;
+    }
+    std::function<QString()> stored_;
+    // The characters of the box's text before the edit that typing would not let in.
+    QString before_;
+};
 
 } // namespace
 
@@ -111,6 +158,12 @@ void TEditace::buildLayout() {
         boxes_.append(box);
         ++i;
     }
+    DB_VariabilniSymbol->setValidator(new VariableSymbolValidator(DB_VariabilniSymbol, [this] {
+        RecordSet* set = host_.ADODataSet1;
+        // As the box shows it: control characters as blanks.
+        return set && set->isOpen() ? blankControls(set->value(Field::VariabilniSymbol).toString())
+                                    : QString();
+    }));
     // A date is typed (15.3.2026, 15.3., 15) or set by the buttons and the
     // calendar, which a click on the box opens.
     for (DBEdit* date : {DB_Datum1, DB_Datum2, DB_Datum3}) {
@@ -299,7 +352,13 @@ void TEditace::showEvent(QShowEvent* event) {
         return;
     shown_ = true;
     setLabels();
-    DB_Cislo->setFocus();
+    focusFirstBox();
+}
+
+void TEditace::focusFirstBox() {
+    const bool numbered = host_.ADODataSet1->state() == DataSetState::Insert &&
+                          !host_.ADODataSet1->value(Field::Cislo).toString().isEmpty();
+    (numbered ? DB_Dodavatel_odberatel : DB_Cislo)->setFocus(Qt::OtherFocusReason);
 }
 
 // ---- typing ----
@@ -331,8 +390,8 @@ bool TEditace::eventFilter(QObject* watched, QEvent* event) {
             const bool typesNothing = t.isEmpty() || key->key() == Qt::Key_Delete ||
                                       key->key() == Qt::Key_Escape || key->key() == Qt::Key_Tab ||
                                       key->key() == Qt::Key_Backtab;
-            const bool passes = key->key() == Qt::Key_Backspace ||
-                                (t.size() == 1 && ((t[0] >= u'0' && t[0] <= u'9') || t[0] == u'.'));
+            const bool passes =
+                key->key() == Qt::Key_Backspace || (t.size() == 1 && variableSymbolCharacter(t[0]));
             if (!typesNothing && !passes) {
                 QApplication::beep();
                 return true;
@@ -499,12 +558,21 @@ QString TEditace::captionOf(Field f) const {
 
 // ---- buttons ----
 
+QDate TEditace::today() const {
+    return host_.today ? host_.today() : QDate::currentDate();
+}
+
+QDate TEditace::startingDate(Field column) const {
+    // An empty date starts from today: a year of 1899 is never the one meant.
+    const QVariant v = host_.ADODataSet1->value(column);
+    return v.isNull() || !v.toDate().isValid() ? today() : v.toDate();
+}
+
 void TEditace::Tl_DatumPlusMinusClick(QPushButton* button, Field column) {
     if (!commitEditors())
         return;
     try {
-        const QVariant v = host_.ADODataSet1->value(column);
-        const QDate date = v.isNull() || !v.toDate().isValid() ? kDayZero : v.toDate();
+        const QDate date = startingDate(column);
         makeEditable();
         host_.ADODataSet1->setValue(column, date.addDays(tagOf(button)));
     } catch (const DbError& e) {
@@ -526,7 +594,7 @@ void TEditace::Tl_DatumDnesClick(QPushButton* button) {
         return;
     try {
         makeEditable();
-        host_.ADODataSet1->setValue(column, QDate::currentDate());
+        host_.ADODataSet1->setValue(column, today());
     } catch (const DbError& e) {
         dialogy::ErrorBox(e.message());
     }
@@ -539,9 +607,10 @@ void TEditace::DB_DatumClick(DBEdit* box) {
     if (!fieldByName(box->objectName().mid(3), &column) || !host_.PickDateDialog)
         return;
     try {
+        // An empty date opens the calendar on today, and today confirmed is a date set.
         const QVariant v = host_.ADODataSet1->value(column);
-        QDate date = v.isNull() || !v.toDate().isValid() ? kDayZero : v.toDate();
-        if (!host_.PickDateDialog(date, QStringLiteral("Datum")))
+        QDate date = v.isNull() ? QDate() : v.toDate();
+        if (!host_.PickDateDialog(date, QStringLiteral("Datum"), today()))
             return;
         makeEditable();
         host_.ADODataSet1->setValue(column, date);
@@ -601,8 +670,10 @@ void TEditace::Tl_NovyClick() {
         return;
     try {
         // The pending record is settled first; a refusal leaves everything as it was.
-        if (host_.ADODataSet1->append())
+        if (host_.ADODataSet1->append()) {
             setWindowTitle(QStringLiteral("Nový záznam"));
+            focusFirstBox();
+        }
     } catch (const DbError& e) {
         dialogy::ErrorBox(e.message());
     }

@@ -42,8 +42,12 @@ struct EditaceHost {
     QAction* Akce_Vzad = nullptr;
     QAction* Akce_Vpred = nullptr;
     std::function<QString()> NextInvoiceNumber;
-    // The calendar dialog: true when the user confirmed another date.
-    std::function<bool(QDate& date, const QString& caption)> PickDateDialog;
+    // The calendar dialog: true when the user confirmed another date (any
+    // date, when an empty one was passed in; the calendar then opens on whenEmpty).
+    std::function<bool(QDate& date, const QString& caption, const QDate& whenEmpty)> PickDateDialog;
+    // Today by the main window's clock: the "Dnes" buttons write it, and the
+    // day buttons and the calendar start from it on an empty date.
+    std::function<QDate()> today;
 };
 
 class TEditace : public QDialog {
@@ -125,6 +129,12 @@ private:
     QString captionOf(Field f) const;
     void makeEditable();
     bool pending() const;
+    QDate today() const;
+    // The date a button or the calendar starts from: the column's, or today when it has none.
+    QDate startingDate(Field column) const;
+    // The first box the user fills in a new record: the number, or the
+    // partner when the number was filled in automatically.
+    void focusFirstBox();
     // Puts typed text into the fields; false (with the refusal shown) when a
     // box holds what its field cannot take.
     bool commitEditors();

@@ -1,5 +1,5 @@
 // The amount parser: whatever is typed, an amount it accepts lies within the
-// limit and prints and parses back to itself in every form the program shows
+// limit, is whole hellers, and prints and parses back to itself in every form the program shows
 // it in (the plain form exactly; the two-decimal forms as it rounds to cents).
 
 #include "base/Formats.h"
@@ -36,6 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const qint64 v = *amount;
     FUZZ_CHECK(!tooLarge, typed);
     FUZZ_CHECK(v >= -formats::kMaxAmount && v <= formats::kMaxAmount, typed);
+    // A typed amount is kept in whole hellers.
+    FUZZ_CHECK(v % formats::kHeller == 0, typed);
 
     const QString plain = formats::amountPlain(v);
     FUZZ_CHECK(formats::parseAmount(plain) == v, typed + QStringLiteral(" -> ") + plain);

@@ -125,7 +125,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (f == Field::Id || c.null)
                 continue;
             if (f == Field::Celkem) {
-                FUZZ_CHECK(!c.text && c.number >= -formats::kMaxAmount && c.number <= formats::kMaxAmount,
+                FUZZ_CHECK(!c.text && c.number >= -formats::kMaxAmount && c.number <= formats::kMaxAmount &&
+                               c.number % formats::kHeller == 0,
                            shown);
             } else if (isDateField(f)) {
                 FUZZ_CHECK(c.text && isIsoDate(cellBytes(c)), shown);

@@ -232,6 +232,7 @@ bool Reader::next() {
         buffer_.resize(size_t(3 * length + 3 * 24));
         char* out = buffer_.data();
         accepted_ = true;
+        amountRounded_ = false;
         for (int i = 0; i < kFieldCount && accepted_; ++i)
             accepted_ = readField(Field(i), at[size_t(i)], len[size_t(i)], out);
         return true;
@@ -257,7 +258,9 @@ bool Reader::readField(Field f, const char* p, qsizetype n, char*& out) {
     }
 
     // The amount: the shortest decimal form, "-" when negative, either
-    // decimal separator, at most four decimals.
+    // decimal separator. It is kept in hellers as a typed amount is: more
+    // decimals are rounded half away from zero, and the row is counted as
+    // rounded when a dropped decimal was not a zero.
     if (n == 0) {
         refuse(Refusal::Missing, f);
         return false;
@@ -267,9 +270,10 @@ bool Reader::readField(Field f, const char* p, qsizetype n, char*& out) {
     const bool negative = *q == '-';
     if (negative)
         ++q;
-    quint64 whole = 0, fraction = 0;
-    int significant = 0, digits = 0, decimals = 0;
-    bool separator = false, extra = false, bad = false;
+    quint64 whole = 0, hundredths = 0;
+    int significant = 0, decimals = 0;
+    qsizetype digits = 0;
+    bool separator = false, bad = false, roundUp = false, rounded = false;
     for (; q < end; ++q) {
         const char c = *q;
         if (isDigit(c)) {
@@ -279,11 +283,17 @@ bool Reader::readField(Field f, const char* p, qsizetype n, char*& out) {
                     ++significant;
                 if (significant <= 18)
                     whole = whole * 10 + quint64(c - '0');
-            } else if (decimals < 4) {
-                fraction = fraction * 10 + quint64(c - '0');
+            } else if (decimals < 2) {
+                hundredths = hundredths * 10 + quint64(c - '0');
                 ++decimals;
-            } else if (c != '0') {
-                extra = true;
+            } else {
+                // The third decimal decides; the ones after it only tell
+                // whether anything was dropped.
+                if (decimals == 2) {
+                    roundUp = c >= '5';
+                    decimals = 3;
+                }
+                rounded = rounded || c != '0';
             }
         } else if (!separator && (c == ',' || c == '.' || c == decimalPoint_)) {
             separator = true;
@@ -292,19 +302,21 @@ bool Reader::readField(Field f, const char* p, qsizetype n, char*& out) {
             break;
         }
     }
-    if (bad || digits == 0 || extra) {
+    if (bad || digits == 0) {
         refuse(Refusal::BadAmount, f, 0, QByteArrayView(p, n));
         return false;
     }
-    for (int d = decimals; d < 4; ++d)
-        fraction *= 10;
-    if (significant > 8 || whole * quint64(formats::kAmountScale) + fraction > quint64(formats::kMaxAmount)) {
+    for (int d = decimals; d < 2; ++d)
+        hundredths *= 10;
+    const quint64 value =
+        whole * quint64(formats::kAmountScale) + (hundredths + (roundUp ? 1 : 0)) * quint64(formats::kHeller);
+    if (significant > 8 || value > quint64(formats::kMaxAmount)) {
         refuse(Refusal::AmountRange, f, 0, QByteArrayView(p, n));
         return false;
     }
-    const qint64 value = qint64(whole * quint64(formats::kAmountScale) + fraction);
     cell.null = false;
-    cell.number = negative ? -value : value;
+    cell.number = negative ? -qint64(value) : qint64(value);
+    amountRounded_ = rounded;
     return true;
 }
 
@@ -546,6 +558,8 @@ std::optional<Survey> survey(Database& db, const QString& table, QByteArrayView 
         if (reader.accepted()) {
             ++s.accepted;
             const RowView& row = reader.row();
+            if (reader.amountRounded())
+                ++s.rounded;
             if (s.firstRows.size() < size_t(kPreviewRows))
                 s.firstRows.push_back(previewRow(row));
             const CellView& cislo = row[size_t(Field::Cislo)];

@@ -33,7 +33,7 @@ enum class Refusal {
     FieldCount,  // not as many values as the book has columns
     Missing,     // a required column without a value
     TooLong,     // a text longer than its column allows
-    BadAmount,   // an amount that is no number (or has more than four decimals)
+    BadAmount,   // an amount that is no number
     AmountRange, // a number beyond the largest amount
     BadDate,     // a date that is not a date of the calendar in the expected form
     BadText,     // bytes that are not UTF-8 in a file that says it is UTF-8
@@ -82,9 +82,12 @@ public:
     // The line just read: accepted (row() holds its values) or refused.
     bool accepted() const { return accepted_; }
     // The values as they will be stored: texts (UTF-8) and dates (ISO) as
-    // text, Celkem as a number in ten-thousandths; no Id. Valid until next().
+    // text, Celkem as a number in ten-thousandths (whole hellers); no Id.
+    // Valid until next().
     const RowView& row() const { return row_; }
     const RefusedLine& refusal() const { return refusal_; }
+    // The accepted line's amount had more than two decimals and was rounded to hellers.
+    bool amountRounded() const { return amountRounded_; }
     qint64 lineNumber() const { return line_; }
     // Bytes read so far and in all, for a progress bar.
     qint64 position() const { return pos_; }
@@ -108,6 +111,7 @@ private:
     qsizetype pos_ = 0;
     qint64 line_ = 0;
     bool accepted_ = false;
+    bool amountRounded_ = false;
     RowView row_;
     RefusedLine refusal_;
     std::vector<char> buffer_;
@@ -132,6 +136,9 @@ struct Survey {
     // Accepted rows whose number the book already has (letter case and
     // surrounding blanks aside).
     qint64 duplicates = 0;
+    // Accepted rows whose amount had more than two decimals: it is stored
+    // rounded to hellers (half away from zero), as a typed amount is.
+    qint64 rounded = 0;
     // Records the book holds now.
     qint64 bookCount = 0;
     // Whether the accepted rows fit into the book (formats::kMaxRecords).

@@ -164,6 +164,10 @@ TImportNahled::TImportNahled(const QString& fileName, const bookimport::Survey& 
     figure("La_Odmitnute", QStringLiteral("Odmítnutých řádků:"), number(qint64(survey.refused.size())));
     figure("La_Duplicitni", QStringLiteral("Z nich s číslem, které už v knize je:"),
            number(survey.duplicates));
+    // A book is kept in hellers; said before anything is stored.
+    if (survey.rounded > 0)
+        figure("La_Zaokrouhlene", QStringLiteral("Z nich s částkou zaokrouhlenou na haléře:"),
+               number(survey.rounded));
     layout->addLayout(figures);
 
     QStringList titles;

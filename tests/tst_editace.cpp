@@ -1,5 +1,7 @@
 #include "app/Hlavni.h"
+#include "base/Formats.h"
 #include "base/Win1250.h"
+#include "db/BookModel.h"
 #include "db/RecordSet.h"
 #include "editing/DBEdit.h"
 #include "editing/Editace_f.h"
@@ -13,12 +15,17 @@
 #include <QAction>
 #include <QCalendarWidget>
 #include <QClipboard>
+#include <QDropEvent>
 #include <QLabel>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTableView>
 #include <QtTest>
 
 namespace {
+
+// The main window's clock in the tests that set it: far from the system's day.
+const QDate kClockToday(2031, 7, 14);
 
 const QString kRefusedNumber = QStringLiteral("Kolonka \"Číslo\" musí být vyplněná!");
 const QString kCloseQuestion = QStringLiteral(
@@ -49,6 +56,9 @@ struct Session {
         w = std::make_unique<THlavni>(dir.path());
     }
     RecordSet& ds() { return w->ADODataSet1(); }
+    void fixClock() {
+        w->setClock([] { return QDateTime(kClockToday, QTime(10, 0)); });
+    }
     TEditace& open(bool newRecord) {
         if (newRecord)
             ds().append();
@@ -527,12 +537,15 @@ private slots:
         QTest::addColumn<QDate>("before");
         QTest::addColumn<QDate>("after");
         const QDate d(2024, 3, 5);
-        QTest::newRow("+ den on empty") << "Tl_Datum3PlusJedna" << QDate() << QDate(1899, 12, 31);
-        QTest::newRow("- týden on empty") << "Tl_Datum3MinusTyden" << QDate() << QDate(1899, 12, 23);
+        // An empty date starts from today by the main window's clock.
+        QTest::newRow("+ den on empty") << "Tl_Datum3PlusJedna" << QDate() << kClockToday.addDays(1);
+        QTest::newRow("- den on empty") << "Tl_Datum3MinusJedna" << QDate() << kClockToday.addDays(-1);
+        QTest::newRow("+ týden on empty") << "Tl_Datum3PlusTyden" << QDate() << kClockToday.addDays(7);
+        QTest::newRow("- týden on empty") << "Tl_Datum3MinusTyden" << QDate() << kClockToday.addDays(-7);
         QTest::newRow("- den") << "Tl_Datum3MinusJedna" << d << QDate(2024, 3, 4);
         QTest::newRow("+ týden over a month")
             << "Tl_Datum3PlusTyden" << QDate(2024, 2, 26) << QDate(2024, 3, 4);
-        QTest::newRow("Dnes") << "Tl_DatumDnes3" << d << QDate::currentDate();
+        QTest::newRow("Dnes") << "Tl_DatumDnes3" << d << kClockToday;
     }
     void dateButtons() {
         QFETCH(QString, button);
@@ -541,6 +554,7 @@ private slots:
         BookRecord r = record("F1");
         r.datum3 = before;
         Session s({r});
+        s.fixClock();
         TEditace& e = s.open(false);
         click(buttonOf(e, button));
         QCOMPARE(s.ds().state(), DataSetState::Edit);
@@ -550,12 +564,13 @@ private slots:
         click(buttonOf(e, "Tl_Datum1PlusTyden"));
         QCOMPARE(s.ds().value(Field::Datum1).toDate(), QDate(2024, 3, 12));
         click(buttonOf(e, "Tl_DatumDnes2"));
-        QCOMPARE(s.ds().value(Field::Datum2).toDate(), QDate::currentDate());
+        QCOMPARE(s.ds().value(Field::Datum2).toDate(), kClockToday);
         QCOMPARE(s.ds().value(Field::Datum3).toDate(), after);
     }
 
     void calendarOnDateBox() {
         Session s({record("F1")});
+        s.fixClock();
         TEditace& e = s.open(false);
         QDate shown;
         QVERIFY(modal::drive([&] { click(e.DB_Datum3); },
@@ -566,8 +581,17 @@ private slots:
                                  modal->findChild<QPushButton*>("Tl_Storno")->click();
                              }));
         QTRY_VERIFY(shown.isValid());
-        QCOMPARE(shown, QDate(1899, 12, 30));
+        QCOMPARE(shown, kClockToday);
         QCOMPARE(s.ds().state(), DataSetState::Browse);
+        // Today confirmed on an empty date is a date set.
+        QVERIFY(modal::drive([&] { click(e.DB_Datum3); },
+                             [&](QWidget* modal) {
+                                 auto* ok = modal->findChild<QPushButton*>("Tl_Ok");
+                                 ok->setEnabled(true); // as the first click in the calendar does
+                                 ok->click();
+                             }));
+        QTRY_COMPARE(s.ds().value(Field::Datum3).toDate(), kClockToday);
+        click(e.Tl_Reset);
         // A confirmed date lands in the column.
         QVERIFY(modal::drive([&] { click(e.DB_Datum1); },
                              [&](QWidget* modal) {
@@ -659,6 +683,132 @@ private slots:
         click(e.Tl_Ok);
         QVERIFY(!e.isVisible());
         QCOMPARE(s.storedText("Dodavatel_odberatel", "F1"), QString(50, QChar(u'ž')));
+    }
+
+    // The variable symbol takes by every way in only what typing lets
+    // through: an edit that brings in anything else is refused whole.
+    void variableSymbolEveryWayIn_data() {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("Shift+Insert") << "Shift+Insert";
+        QTest::newRow("menu paste") << "menu";
+        QTest::newRow("drop") << "drop";
+    }
+    void variableSymbolEveryWayIn() {
+        QFETCH(QString, way);
+        BookRecord stored = record("F1");
+        stored.vs = "VS-7"; // as another program may have stored it
+        Session s({stored});
+        TEditace& e = s.open(false);
+        DBEdit* vs = e.DB_VariabilniSymbol;
+        const auto bringIn = [&](const QString& text) {
+            vs->setFocus();
+            vs->end(false);
+            if (way == "drop") {
+                QMimeData mime;
+                mime.setText(text);
+                const QPoint end(vs->width() - 4, vs->height() / 2);
+                QDragEnterEvent enter(end, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+                QApplication::sendEvent(vs, &enter);
+                QDropEvent drop(end, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+                QApplication::sendEvent(vs, &drop);
+                return;
+            }
+            QGuiApplication::clipboard()->setText(text);
+            if (way == "menu")
+                vs->paste(); // what the box's menu item runs
+            else
+                QTest::keyClick(vs, Qt::Key_Insert, Qt::ShiftModifier);
+        };
+        bringIn("12ab");
+        QCOMPARE(vs->text(), QString("VS-7"));
+        bringIn("-");
+        QCOMPARE(vs->text(), QString("VS-7"));
+        QCOMPARE(s.ds().state(), DataSetState::Browse); // nothing was edited
+        bringIn("8.9");
+        QCOMPARE(vs->text(), QString("VS-78.9"));
+        // What was stored before can still be corrected by hand.
+        vs->home(false);
+        QTest::keyClick(vs, Qt::Key_Delete);
+        QCOMPARE(vs->text(), QString("S-78.9"));
+        click(e.Tl_Ok);
+        QCOMPARE(s.storedText("VariabilniSymbol", "F1"), QString("S-78.9"));
+    }
+
+    // After Nový, typing goes to the first box the user fills: the number,
+    // or the partner when the number was filled in automatically; the same
+    // when the window opens on a new record.
+    void newRecordFocus_data() {
+        QTest::addColumn<QByteArray>("ini");
+        QTest::addColumn<QString>("box");
+        QTest::newRow("number typed") << QByteArray() << "DB_Cislo";
+        QTest::newRow("number automatic")
+            << QByteArray("[Nastaveni]\r\nAutoCislo_FD=1\r\n") << "DB_Dodavatel_odberatel";
+    }
+    void newRecordFocus() {
+        QFETCH(QByteArray, ini);
+        QFETCH(QString, box);
+        Session s({record("F1")}, ini);
+        TEditace& e = s.open(false);
+        click(e.Tl_Novy);
+        QCOMPARE(s.ds().state(), DataSetState::Insert);
+        QVERIFY(QApplication::focusWidget());
+        QCOMPARE(QApplication::focusWidget()->objectName(), box);
+        typeText(QApplication::focusWidget(), "N2");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        Field field;
+        QVERIFY(fieldByName(box.mid(3), &field));
+        QCOMPARE(s.ds().value(field).toString(), QString("N2"));
+        click(e.Tl_Storno);
+
+        TEditace& opened = s.open(true);
+        QCOMPARE(QApplication::focusWidget(), opened.findChild<DBEdit*>(box));
+    }
+
+    // A book is kept in hellers: a typed amount is rounded when its box is
+    // left and shows so at once, so that the rows shown add up to the total shown.
+    void typedAmountInHellers() {
+        Session s;
+        TEditace& e = s.open(true);
+        typeText(e.DB_Cislo, "F1");
+        typeInto(e.DB_Celkem, "10,555");
+        QTest::keyClick(e.DB_Celkem, Qt::Key_Tab);
+        QCOMPARE(e.DB_Celkem->text(), QString("10,56"));
+        QCOMPARE(s.ds().value(Field::Celkem).toLongLong(), qlonglong(105600));
+        click(e.Tl_Novy);
+        typeText(e.DB_Cislo, "F2");
+        typeInto(e.DB_Celkem, "10,555");
+        click(e.Tl_Ok);
+        QVERIFY(s.rec.boxes.isEmpty());
+
+        QAbstractItemModel* rows = grid(*s.w)->model();
+        const int column = BookModel::columnOfField(Field::Celkem);
+        QStringList shown;
+        qint64 sum = 0;
+        for (int r = 0; r < rows->rowCount(); ++r) {
+            shown << rows->index(r, column).data().toString();
+            sum += formats::parseAmount(shown.last()).value_or(-1);
+        }
+        QCOMPARE(shown, QStringList({"10,56", "10,56"}));
+        QCOMPARE(statusText(*s.w, "La_Celkem"), formats::totalText(sum, "CZK"));
+        QCOMPARE(statusText(*s.w, "La_Celkem"), QString("21,12 CZK"));
+    }
+
+    // An amount with more decimals that another program stored stays as it
+    // is when the record is corrected elsewhere, and shows and sums as stored.
+    void storedAmountWithMoreDecimalsKept() {
+        BookRecord stored = record("F1");
+        stored.celkem = 105550;
+        Session s({stored, record("F2")});
+        QCOMPARE(statusText(*s.w, "La_Celkem"), QString("11,56 CZK")); // 10,555 + 1
+        s.ds().first();
+        TEditace& e = s.open(false);
+        click(e.DB_Celkem);
+        QTest::keyClick(e.DB_Celkem, Qt::Key_Tab);
+        typeInto(e.DB_Poznamka, "x");
+        click(e.Tl_Ok);
+        QCOMPARE(s.storedText("Celkem", "F1"), QString("105550"));
+        QCOMPARE(s.storedText("Poznamka", "F1"), QString("x"));
+        QCOMPARE(statusText(*s.w, "La_Celkem"), QString("11,56 CZK"));
     }
 
     void pickerFillsTheColumn() {

@@ -142,7 +142,11 @@ private slots:
         QTest::newRow("blank grouped") << "1 234,50" << qint64(12345000);
         QTest::newRow("negative") << "-3,25" << qint64(-32500);
         QTest::newRow("only decimals") << ",5" << qint64(5000);
-        QTest::newRow("five decimals round") << "0,00005" << qint64(1);
+        // A book is kept in hellers: the third decimal decides, half away from zero.
+        QTest::newRow("half a heller up") << "10,555" << qint64(105600);
+        QTest::newRow("half a heller away from zero") << "-10,555" << qint64(-105600);
+        QTest::newRow("under half a heller") << "10,55499" << qint64(105500);
+        QTest::newRow("rounded once, not twice") << "0,00495" << qint64(0);
         QTest::newRow("letters") << "12a" << qint64(-1);
         QTest::newRow("two separators") << "1,2,3" << qint64(-1);
         QTest::newRow("empty") << "" << qint64(-1);
@@ -151,7 +155,8 @@ private slots:
         // The largest amount, and what rounds beyond it.
         QTest::newRow("largest") << "99 999 999,99" << qint64(999999999900);
         QTest::newRow("largest negative") << "-99999999,99" << qint64(-999999999900);
-        QTest::newRow("rounds beyond the largest") << "99999999,99995" << qint64(-1);
+        QTest::newRow("rounds beyond the largest") << "99999999,995" << qint64(-1);
+        QTest::newRow("rounds to the largest") << "99999999,994" << qint64(999999999900);
         QTest::newRow("fifteen digits") << "123456789012345" << qint64(-1);
         QTest::newRow("leading zeros") << "000000000012,5" << qint64(125000);
     }
@@ -162,7 +167,7 @@ private slots:
         QCOMPARE(largest.value_or(0), kMaxAmount);
         QCOMPARE(parseAmount(amountDisplay(-kMaxAmount)).value_or(0), -kMaxAmount);
         QVERIFY(amountTooLarge("123456789012345"));
-        QVERIFY(amountTooLarge("99999999,99995"));
+        QVERIFY(amountTooLarge("99999999,995"));
         QVERIFY(!amountTooLarge("99999999,99"));
         QVERIFY(!amountTooLarge("12x"));
     }

@@ -55,7 +55,7 @@ QString rowText(const RowView& row) {
 // The verdict on one line: the row's text, or the reason and its column.
 QString verdict(const Reader& reader) {
     if (reader.accepted())
-        return rowText(reader.row());
+        return rowText(reader.row()) + (reader.amountRounded() ? u" rounded"_qs : QString());
     const RefusedLine& r = reader.refusal();
     static const char* const names[] = {"FieldCount",  "Missing", "TooLong", "BadAmount",
                                         "AmountRange", "BadDate", "BadText"};
@@ -130,9 +130,15 @@ private slots:
             << full;
         QTest::newRow("optional values empty")
             << u"\tX\t\t\t\t0\t01.01.2024\t02.01.2024\t\t"_qs << u"X/-/-/-/0/2024-01-01/2024-01-02/-/-"_qs;
+        // Amounts are kept in hellers, as typed ones: the third decimal
+        // decides, half away from zero, and the line is counted as rounded.
         QTest::newRow("negative, point, four decimals")
             << u"1\tX\t\t\t\t-1250.1234\t01.01.2024\t02.01.2024\t\t"_qs
-            << u"X/-/-/-/-12501234/2024-01-01/2024-01-02/-/-"_qs;
+            << u"X/-/-/-/-12501200/2024-01-01/2024-01-02/-/- rounded"_qs;
+        QTest::newRow("half a heller away from zero") << u"1\tX\t\t\t\t-0,005\t01.01.2024\t02.01.2024\t\t"_qs
+                                                      << u"X/-/-/-/-100/2024-01-01/2024-01-02/-/- rounded"_qs;
+        QTest::newRow("rounded once, not twice") << u"1\tX\t\t\t\t1,00495\t01.01.2024\t02.01.2024\t\t"_qs
+                                                 << u"X/-/-/-/10000/2024-01-01/2024-01-02/-/- rounded"_qs;
         QTest::newRow("largest amount") << u"1\tX\t\t\t\t-99999999,99\t01.01.2024\t02.01.2024\t\t"_qs
                                         << u"X/-/-/-/-999999999900/2024-01-01/2024-01-02/-/-"_qs;
         QTest::newRow("trailing zeros beyond four decimals")
@@ -160,12 +166,10 @@ private slots:
             << u"1\tX\t\t\t\t1 250\t01.01.2024\t02.01.2024\t\t"_qs << u"BadAmount Celkem"_qs;
         QTest::newRow("two separators")
             << u"1\tX\t\t\t\t1,2,3\t01.01.2024\t02.01.2024\t\t"_qs << u"BadAmount Celkem"_qs;
-        QTest::newRow("five decimals")
-            << u"1\tX\t\t\t\t1,23456\t01.01.2024\t02.01.2024\t\t"_qs << u"BadAmount Celkem"_qs;
         QTest::newRow("beyond largest")
             << u"1\tX\t\t\t\t100000000\t01.01.2024\t02.01.2024\t\t"_qs << u"AmountRange Celkem"_qs;
         QTest::newRow("just beyond largest")
-            << u"1\tX\t\t\t\t99999999,9901\t01.01.2024\t02.01.2024\t\t"_qs << u"AmountRange Celkem"_qs;
+            << u"1\tX\t\t\t\t99999999,995\t01.01.2024\t02.01.2024\t\t"_qs << u"AmountRange Celkem"_qs;
         QTest::newRow("no such day") << u"1\tX\t\t\t\t1\t31.02.2024\t02.01.2024\t\t"_qs
                                      << u"BadDate Datum1"_qs;
         QTest::newRow("two-digit year")
@@ -318,7 +322,7 @@ private slots:
         BookRecord r2 = recordNumbered(u"fd_2"_qs);
         r2.celkem = -formats::kMaxAmount;
         BookRecord r3 = recordNumbered(u" mezery "_qs);
-        r3.celkem = -1;
+        r3.celkem = -100;
         r3.datum1 = QDate(1999, 12, 31);
         r3.datum2 = QDate(2100, 1, 1);
         BookRecord r4 = recordNumbered(u"4"_qs);
@@ -424,7 +428,7 @@ private slots:
         TestFolder folder;
         prepareProgramFolder(folder, numberedRecords(3));
         folder.write(u"dovoz.txt"_qs,
-                     withHeader({goodLine("F1"), goodLine("N2", "-0,5"), goodLine("N3", "1,2,3")}));
+                     withHeader({goodLine("F1"), goodLine("N2", "-0,505"), goodLine("N3", "1,2,3")}));
         THlavni w(folder.path());
         QVERIFY(w.started());
         w.setOpenDialog([&](QWidget*) { return folder.file(u"dovoz.txt"_qs); });
@@ -437,6 +441,7 @@ private slots:
                                  QCOMPARE(named<QLabel>(*window, "La_Prijate")->text(), u"2"_qs);
                                  QCOMPARE(named<QLabel>(*window, "La_Odmitnute")->text(), u"1"_qs);
                                  QCOMPARE(named<QLabel>(*window, "La_Duplicitni")->text(), u"1"_qs);
+                                 QCOMPARE(named<QLabel>(*window, "La_Zaokrouhlene")->text(), u"1"_qs);
                                  auto* refused = named<QTableView>(*window, "Tab_Odmitnute");
                                  QCOMPARE(refused->model()->rowCount(), 1);
                                  QCOMPARE(refused->model()->index(0, 0).data().toString(), u"4"_qs);
@@ -462,8 +467,8 @@ private slots:
         QCOMPARE(w.ADODataSet1().recordCount(), 5);
         QCOMPARE(statusText(w, "La_Pocitadlo"), u"4 z 5"_qs);
         QCOMPARE(w.ADODataSet1().value(Field::Cislo).toString(), u"F1"_qs);
-        // 1 + 2 + 3 of the book, 100 and -0,5 imported.
-        QVERIFY2(statusText(w, "La_Celkem").startsWith(formats::amountHashFormat(1055000)),
+        // 1 + 2 + 3 of the book, 100 and -0,505 imported as -0,51.
+        QVERIFY2(statusText(w, "La_Celkem").startsWith(formats::amountHashFormat(1054900)),
                  qPrintable(statusText(w, "La_Celkem")));
     }
 

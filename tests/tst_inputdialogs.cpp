@@ -194,6 +194,41 @@ private slots:
         QCOMPARE(d, before);
     }
 
+    // In the calendar, Enter (the keypad's too) confirms as Ok does, once Ok
+    // is enabled; before that it does nothing.
+    void dateDialogEnter_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("Enter") << int(Qt::Key_Return) << int(Qt::NoModifier);
+        QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+    }
+    void dateDialogEnter() {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        const auto press = [&] {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        };
+        QDate d(2024, 3, 1);
+        bool openAfterEnter = false;
+        QDate picked;
+        QVERIFY(modal::drive([&] { QVERIFY(PickDateDialog(d, "Datum")); },
+                             [&](QDialog* dlg) {
+                                 auto* cal = dlg->findChild<QCalendarWidget*>("MonthCalendar1");
+                                 QVERIFY(cal->isAncestorOf(QApplication::focusWidget()));
+                                 press();
+                                 openAfterEnter = dlg->isVisible();
+                                 auto* view = cal->findChild<QTableView*>();
+                                 QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                                                   view->viewport()->rect().center());
+                                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+                                 picked = cal->selectedDate();
+                                 press();
+                             }));
+        QVERIFY(openAfterEnter);
+        QCOMPARE(d, picked);
+        QCOMPARE(d.month(), 3);
+    }
+
     // The period dialog: the book's captions, a quick choice filling both
     // days, a period that ends before it starts refused with the dialog left
     // open, and the choice handed back only on Ok.
