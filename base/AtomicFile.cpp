@@ -97,10 +97,34 @@ bool AtomicFile::fail(int error) {
     return false;
 }
 
+int AtomicFile::targetRefusal() const {
+    // The rename below needs only the folder's permission: a file the user may
+    // not write would get new content and a new owner. It is left as it is,
+    // refused as a file in a folder that may not be written is.
+#ifdef Q_OS_WIN
+    const QFileInfo info(target_);
+    return info.isFile() && !info.isWritable() ? EACCES : 0;
+#else
+    const QByteArray path = QFile::encodeName(target_);
+    struct stat st;
+    if (::stat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return 0;
+    // Asked as the user the program runs as, without opening the file.
+    if (::faccessat(AT_FDCWD, path.constData(), W_OK, AT_EACCESS) == 0)
+        return 0;
+    return errno == EACCES || errno == EPERM || errno == EROFS ? errno : 0;
+#endif
+}
+
 bool AtomicFile::open() {
     error_ = 0;
     committed_ = false;
     temp_.clear();
+    if (const int refused = targetRefusal()) {
+        error_ = refused;
+        deviceError_ = qt_error_string(error_);
+        return false;
+    }
 #ifdef O_TMPFILE
     // A file without a name in the target's folder: whatever happens before
     // commit() (a kill included) leaves nothing behind. File systems without

@@ -22,7 +22,8 @@ public:
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
 
-    // Creates the temporary file. False when the folder refuses it (error() says why).
+    // Creates the temporary file. False when the folder refuses it, or the
+    // target is a file the user may not write (error() says why).
     bool open();
     // The temporary file, open for writing; check every write's result.
     QIODevice& device() { return file_; }
@@ -48,6 +49,8 @@ public:
 
 private:
     bool fail(int error);
+    // The error number when the target exists and may not be written; 0 otherwise.
+    int targetRefusal() const;
     // Links the nameless temporary file as "<target>.XXXXXX"; errno on failure.
     int giveName(int fd);
 

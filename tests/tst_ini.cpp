@@ -2,6 +2,7 @@
 #include "base/Win1250.h"
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
+#include "support/OtherUser.h"
 #include "support/SettingsSample.h"
 #include "support/TestFolder.h"
 
@@ -258,6 +259,53 @@ private slots:
         g.writeString("A", "k", "v");
         QVERIFY_THROWS_EXCEPTION(EIniFileException, g.save());
         QVERIFY(QFileInfo(dir.file("Ordovan.ini")).isDir());
+    }
+
+    // A settings file the user may not write, in a folder the user may write,
+    // is left as it is (its content and its owner), refused with the words a
+    // folder that may not be written gets.
+    void fileThatMayNotBeWrittenIsLeftAlone() {
+        using P = QFileDevice;
+        const QByteArray before = "[Nastaveni]\r\nTypProstredi=0\r\n";
+        TestFolder open;
+        const QString path = open.file("Ordovan.ini");
+        open.write("Ordovan.ini", before);
+        const uint owner = QFileInfo(path).ownerId();
+        QVERIFY(QFile::setPermissions(open.path(), P::ReadOwner | P::WriteOwner | P::ExeOwner | P::ReadGroup |
+                                                       P::WriteGroup | P::ExeGroup | P::ReadOther |
+                                                       P::WriteOther | P::ExeOther));
+        QVERIFY(QFile::setPermissions(path, P::ReadOwner | P::ReadGroup | P::ReadOther));
+        TestFolder locked;
+        const QString lockedPath = locked.file("Ordovan.ini");
+        locked.write("Ordovan.ini", before);
+        QVERIFY(QFile::setPermissions(lockedPath, P::ReadOwner | P::WriteOwner | P::ReadGroup |
+                                                      P::WriteGroup | P::ReadOther | P::WriteOther));
+        QVERIFY(QFile::setPermissions(locked.path(), P::ReadOwner | P::ExeOwner | P::ReadGroup | P::ExeGroup |
+                                                         P::ReadOther | P::ExeOther));
+        QString fileRefused;
+        QString folderRefused;
+        {
+            OtherUser user;
+            if (::geteuid() == 0 && !user.changed())
+                QSKIP("the file-system identity cannot be changed here");
+            try {
+                settings::writeTypProstredi(path, 1);
+            } catch (const EIniFileException& e) {
+                fileRefused = e.message();
+            }
+            try {
+                settings::writeTypProstredi(lockedPath, 1);
+            } catch (const EIniFileException& e) {
+                folderRefused = e.message();
+            }
+        }
+        QFile::setPermissions(locked.path(), P::ReadOwner | P::WriteOwner | P::ExeOwner);
+        const QString words = QStringLiteral("“: k zápisu nemáte oprávnění. Soubor zůstal beze změny.");
+        QCOMPARE(folderRefused, "Nastavení nelze uložit do souboru „" + lockedPath + words);
+        QCOMPARE(fileRefused, "Nastavení nelze uložit do souboru „" + path + words);
+        QCOMPARE(open.read("Ordovan.ini"), before);
+        QCOMPARE(QFileInfo(path).ownerId(), owner);
+        QCOMPARE(QDir(open.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Ordovan.ini"});
     }
 
     void tiniDefaultsAndValues() {
