@@ -485,6 +485,7 @@ QString THlavni::NextInvoiceNumber() {
 
 void THlavni::connectRecordSet() {
     RecordSet& rs = *records_;
+    rs.beforeInsert = [this](RecordSet&) { return ADODataSet1BeforeInsert(); };
     rs.afterInsert = [this](RecordSet&) { ADODataSet1AfterInsert(); };
     rs.beforePost = [this](RecordSet&) { return ADODataSet1BeforePost(); };
     rs.afterPost = [this](RecordSet&) { ADODataSet1AfterPost(); };
@@ -493,18 +494,30 @@ void THlavni::connectRecordSet() {
     connect(&rs, &RecordSet::dataChanged, this, &THlavni::DataSource1DataChange);
 }
 
+bool THlavni::ADODataSet1BeforeInsert() {
+    // The automatic number is known before the record is: one that no longer
+    // fits refuses the new record before anything is typed into it.
+    autoNumber_.clear();
+    const settings::BookSettings book = currentBookSettings();
+    if (!book.autoNumber)
+        return true;
+    const QString number = book.prefix + NextInvoiceNumber();
+    if (!automaticNumberFits(number)) {
+        InfoBox(numberingEndedText(number));
+        return false;
+    }
+    autoNumber_ = number;
+    return true;
+}
+
 void THlavni::ADODataSet1AfterInsert() {
     RecordSet& rs = *records_;
     const QDate today = QDate::currentDate();
     rs.setValue(Field::Celkem, qlonglong(0));
     rs.setValue(Field::Datum1, today);
     rs.setValue(Field::Datum2, today);
-    const settings::BookSettings book = currentBookSettings();
-    autoNumber_.clear();
-    if (book.autoNumber) {
-        autoNumber_ = book.prefix + NextInvoiceNumber();
+    if (!autoNumber_.isEmpty())
         rs.setValue(Field::Cislo, autoNumber_);
-    }
 }
 
 bool THlavni::ADODataSet1BeforePost() {
@@ -536,7 +549,10 @@ bool THlavni::ADODataSet1BeforePost() {
         set.value(Field::Cislo).toString() == autoNumber_) {
         const QString prefix = currentBookSettings().prefix;
         set.numberAtStore = [prefix](const QString& highest) {
-            return prefix + nextNumberAfter(highest, QDate::currentDate());
+            const QString number = prefix + nextNumberAfter(highest, QDate::currentDate());
+            if (!automaticNumberFits(number))
+                throw AppError(numberingEndedText(number));
+            return number;
         };
         return true;
     }

@@ -173,6 +173,7 @@ private:
     QString recordClipboardText() const;
 
     // The handlers of the record set and of its data source.
+    bool ADODataSet1BeforeInsert();
     void ADODataSet1AfterInsert();
     bool ADODataSet1BeforePost();
     // Whether a record may be stored with its number when another record of

@@ -1,5 +1,7 @@
 #include "base/TextRoutines.h"
 
+#include "base/Fields.h"
+
 #include <QDir>
 
 #include <algorithm>
@@ -69,6 +71,20 @@ QString nextNumberAfter(const QString& highest, const QDate& today) {
     // The digits are read as a decimal of any length: a hand-typed number
     // beyond the 32-bit range gets its successor, not a wrapped value.
     return incrementDecimal(digits);
+}
+
+bool automaticNumberFits(const QString& number) {
+    return number.size() <= fieldMaxLength(Field::Cislo);
+}
+
+QString numberingEndedText(const QString& number) {
+    return QStringLiteral(
+               "Automatické číslování faktur nemůže pokračovat: další číslo „%1“ by mělo %2 znaků, "
+               "číslo faktury smí mít nejvýše %3 znaků.\n\nVypněte automatické číslování "
+               "v nastavení prostředí a zadejte číslo faktury sami.")
+        .arg(number)
+        .arg(number.size())
+        .arg(fieldMaxLength(Field::Cislo));
 }
 
 bool isNumberBlank(QChar c) {

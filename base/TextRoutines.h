@@ -34,6 +34,12 @@ QString incrementDecimal(const QString& digits);
 // book (empty when the book has none): its digits plus one; the year followed
 // by "000" stands in when there is no number or it has no digit.
 QString nextNumberAfter(const QString& highest, const QDate& today);
+// Whether an automatic number (prefix included) fits the number column. One
+// that does not would be cut there, and a cut number sorts below the highest
+// one, so every new invoice would get it again: the numbering has ended.
+bool automaticNumberFits(const QString& number);
+// What the user is told when the next automatic number does not fit.
+QString numberingEndedText(const QString& number);
 
 // The blanks that may surround an invoice number without making it another
 // one: space, tab, line breaks and the no-break space. The database's key of

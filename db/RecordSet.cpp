@@ -485,6 +485,8 @@ bool RecordSet::append() {
         return false;
     if (!settle())
         return false;
+    if (beforeInsert && !beforeInsert(*this))
+        return false;
     d_->posBeforeInsert = d_->pos;
     d_->buffer = Row();
     d_->original = Row();

@@ -70,7 +70,7 @@ public:
 
     // Editing the current record.
     // New record at the end, state Insert; afterInsert fills defaults. False
-    // when settling the pending record was vetoed.
+    // when settling the pending record or beforeInsert vetoed.
     bool append();
     // Browse -> Edit (nothing when already editing; an empty book appends).
     bool edit();
@@ -114,7 +114,9 @@ public:
     // a long read holds the connection: the caller tries again later.
     bool refresh();
 
-    // Handlers the main window installs. beforePost returns false to veto.
+    // Handlers the main window installs. beforeInsert and beforePost return
+    // false to veto; beforeInsert runs once the pending record is settled.
+    std::function<bool(RecordSet&)> beforeInsert;
     std::function<void(RecordSet&)> afterInsert;
     std::function<bool(RecordSet&)> beforePost;
     std::function<void(RecordSet&)> afterPost;

@@ -623,9 +623,14 @@ void TEditace::Tl_AutoCisloClick() {
     if (!commitEditors())
         return;
     try {
-        const QString number = host_.NextInvoiceNumber();
+        const QString number = host_.prefix + host_.NextInvoiceNumber();
+        // The box would cut a number that does not fit, to one already taken.
+        if (!automaticNumberFits(number)) {
+            InfoBox(numberingEndedText(number));
+            return;
+        }
         makeEditable();
-        host_.ADODataSet1->setValue(Field::Cislo, host_.prefix + number);
+        host_.ADODataSet1->setValue(Field::Cislo, number);
     } catch (const DbError& e) {
         dialogy::ErrorBox(e.message());
     }

@@ -2,6 +2,7 @@
 #include "base/TextRoutines.h"
 #include "db/RecordSet.h"
 #include "support/BookFile.h"
+#include "support/MainWindowParts.h"
 #include "support/MessageRecorder.h"
 #include "support/TestFolder.h"
 
@@ -76,6 +77,55 @@ private slots:
         e.Tl_AutoCislo->click();
         QCOMPARE(w.ADODataSet1().state(), DataSetState::Edit);
         QCOMPARE(w.ADODataSet1().value(Field::Cislo).toString(), QString("FO_42"));
+    }
+
+    // A next number longer than the number column takes would be cut, to a
+    // number that sorts below the highest and so comes again for every new
+    // invoice: the new record and the number button are refused in Czech
+    // before anything is typed. One digit shorter still fits.
+    void numberingEndsAtTheColumnsLength() {
+        TestFolder dir;
+        prepareProgramFolder(dir, {recordNumbered("FD_99999999999999999"), recordNumbered("FD_2")},
+                             "[Nastaveni]\r\nAutoCislo_FD=1\r\n");
+        MessageRecorder rec;
+        THlavni w(dir.path());
+        RecordSet& rs = w.ADODataSet1();
+        // An editing window that opens all the same is noted and closed.
+        bool windowOpened = false;
+        QTimer::singleShot(0, &w, [&windowOpened] {
+            if (auto* window = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                windowOpened = true;
+                window->reject();
+            }
+        });
+        command(w, "Akce_Novy")->trigger();
+        QCoreApplication::processEvents();
+        QVERIFY(!windowOpened);
+        QCOMPARE(rec.boxes.size(), 1);
+        QCOMPARE(rec.boxes[0].icon, dialogy::Icon::Information);
+        QVERIFY2(rec.lastText().startsWith("Automatické číslování faktur nemůže pokračovat: další číslo "
+                                           "„FD_100000000000000000“ by mělo 21 znaků"),
+                 qPrintable(rec.lastText()));
+        QCOMPARE(rs.state(), DataSetState::Browse);
+        QCOMPARE(rs.recordCount(), 2);
+
+        // The number button on a browsed record: the same words, nothing changes.
+        TEditace e(w.editaceHost(), &w);
+        const QVariant before = rs.value(Field::Cislo);
+        e.Tl_AutoCislo->click();
+        QCOMPARE(rec.boxes.size(), 2);
+        QCOMPARE(rec.boxes[1].text, rec.boxes[0].text);
+        QCOMPARE(rs.state(), DataSetState::Browse);
+        QCOMPARE(rs.value(Field::Cislo), before);
+
+        // Twenty characters are still a number.
+        TestFolder fits;
+        prepareProgramFolder(fits, {recordNumbered("FD_9999999999999999")},
+                             "[Nastaveni]\r\nAutoCislo_FD=1\r\n");
+        THlavni w2(fits.path());
+        QVERIFY(w2.ADODataSet1().append());
+        QCOMPARE(w2.ADODataSet1().value(Field::Cislo).toString(), QString("FD_10000000000000000"));
+        QCOMPARE(rec.boxes.size(), 2);
     }
 
     void todayStamp() {
