@@ -13,6 +13,7 @@
 #include "db/RecordSet.h"
 #include "dialogs/HelpWindow.h"
 #include "dialogs/InputDialogs.h"
+#include "rules/InvoiceRules.h"
 #include "settings/Settings.h"
 
 #include <QApplication>
@@ -222,6 +223,19 @@ bool THlavni::startUp() {
                   e.kind() == DbError::Kind::Busy
                       ? DbError::userText(DbError::Kind::Busy) + QStringLiteral(" Aplikace bude ukončena.")
                       : QStringLiteral("Selhalo připojení k databázi. Aplikace bude ukončena."));
+            return false;
+        }
+    }
+    // A table another program made without a column this one needs, or with
+    // one of a type that does not hold its values, is refused before anything
+    // in the book changes.
+    for (const BookProfile& book : bookProfiles()) {
+        if (!connection_.bookTableExists(book.table))
+            continue;
+        const QList<ColumnFault> faults = connection_.bookColumnFaults(book.table);
+        if (!faults.isEmpty()) {
+            fatal(QStringLiteral("Upozornění"), Database::columnFaultsText(book.table, faults) +
+                                                    QStringLiteral(" Aplikace bude ukončena."));
             return false;
         }
     }
@@ -554,9 +568,13 @@ bool THlavni::ADODataSet1BeforePost() {
                 throw AppError(numberingEndedText(number));
             return number;
         };
-        return true;
+    } else if (!duplicateNumberAccepted()) {
+        return false;
     }
-    return duplicateNumberAccepted();
+    // The same invoice typed twice is asked about as a number in use is.
+    if (const auto question = invoice_rules::samePaymentQuestion(connection_, set, INI.Mena))
+        return AskBox(question->caption, question->text, 2) == dialogy::Yes;
+    return true;
 }
 
 void THlavni::otherStationChanged(const QString& table) {

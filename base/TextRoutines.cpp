@@ -106,6 +106,10 @@ bool sameInvoiceNumber(const QString& a, const QString& b) {
     return trimNumberBlanks(a).toCaseFolded() == trimNumberBlanks(b).toCaseFolded();
 }
 
+bool samePartner(const QString& a, const QString& b) {
+    return sameInvoiceNumber(a, b);
+}
+
 QString pathFromHome(const QString& path) {
     const QString clean = QDir::cleanPath(path);
 #ifndef Q_OS_WIN

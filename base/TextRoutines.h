@@ -49,6 +49,9 @@ QString trimNumberBlanks(const QString& number);
 // Whether two invoice numbers are the same one: compared without the blanks
 // around them and without regard to letter case, Czech letters included.
 bool sameInvoiceNumber(const QString& a, const QString& b);
+// Whether two partners (suppliers or customers) are the same one, by the same
+// rule: blanks around them and letter case do not count.
+bool samePartner(const QString& a, const QString& b);
 
 // A path as the user reads it: native separators and, outside Windows, a path
 // inside the home folder written from ~ ("~/.local/share/Ordovan/Ordovan.mdb"),

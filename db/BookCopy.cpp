@@ -31,6 +31,7 @@ public:
             db_ = nullptr;
             throw sqlite_errors::fromCode(rc, msg);
         }
+        sqlite_connection::configure(db_);
         sqlite3_busy_timeout(db_, kBusyTimeoutMs);
     }
     ~Connection() { close(); }

@@ -82,12 +82,49 @@ bool Database::completeBookTable(const QString& name) {
     return engine().completeBookTable(name);
 }
 
+QList<ColumnFault> Database::bookColumnFaults(const QString& name) {
+    return engine().bookColumnFaults(name);
+}
+
+QString Database::columnFaultsText(const QString& name, const QList<ColumnFault>& faults) {
+    QStringList missing;
+    QStringList parts;
+    for (const ColumnFault& f : faults) {
+        if (f.missing) {
+            missing.append(fieldName(f.field));
+            continue;
+        }
+        const bool number = f.field == Field::Id || f.field == Field::Celkem;
+        const QString wanted = number ? QStringLiteral("celého čísla") : QStringLiteral("textu");
+        parts.append(
+            f.foundType.isEmpty()
+                ? QStringLiteral("sloupec %1 nemá určený typ, má být typu %2")
+                      .arg(fieldName(f.field), number ? QStringLiteral("celé číslo") : QStringLiteral("text"))
+                : QStringLiteral("sloupec %1 má typ „%2“ místo %3")
+                      .arg(fieldName(f.field), f.foundType, wanted));
+    }
+    if (!missing.isEmpty()) {
+        const QString last = missing.takeLast();
+        parts.prepend(missing.isEmpty()
+                          ? QStringLiteral("chybí sloupec ") + last
+                          : QStringLiteral("chybí sloupce ") + missing.join(QStringLiteral(", ")) +
+                                QStringLiteral(" a ") + last);
+    }
+    return QStringLiteral("Tabulku \"%1\" nelze otevřít: %2. Kniha zůstala beze změny.")
+        .arg(name, parts.join(QStringLiteral("; ")));
+}
+
 UnpaidFigures Database::unpaidFigures(const QString& table, const QDate& today) {
     return engine().unpaidFigures(table, today);
 }
 
 qint64 Database::findNumber(const QString& table, const QString& number, qint64 except) {
     return engine().findNumber(table, number, except);
+}
+
+qint64 Database::findPayment(const QString& table, const QString& partner, const QString& variableSymbol,
+                             qint64 amount, qint64 except) {
+    return engine().findPayment(table, partner, variableSymbol, amount, except);
 }
 
 std::optional<qint64> Database::bookTotal(const QString& table) {

@@ -89,6 +89,10 @@ public:
     // Adds what a book table of an earlier version lacks (see Engine); false
     // when the file cannot take it, and the book works on without it.
     bool completeBookTable(const QString& name);
+    // The columns of a book table the program cannot use (see Engine); empty when all are sound.
+    QList<ColumnFault> bookColumnFaults(const QString& name);
+    // What the user is told of such a table: its name and the columns, in Czech.
+    static QString columnFaultsText(const QString& name, const QList<ColumnFault>& faults);
 
     // ---- Totals ----
     // The sum of Celkem in ten-thousandths: from the running total when the
@@ -103,6 +107,10 @@ public:
     QString highestNumber(const QString& table);
     // Another record with the same invoice number (see Engine::findNumber); 0 when none.
     qint64 findNumber(const QString& table, const QString& number, qint64 except);
+    // Another record with the same partner, variable symbol and amount (see Engine::findPayment); 0 when
+    // none.
+    qint64 findPayment(const QString& table, const QString& partner, const QString& variableSymbol,
+                       qint64 amount, qint64 except);
 
     // ---- Keys and rows, for the record set (see Engine) ----
     IdRange idRange(const QString& table);

@@ -148,6 +148,14 @@ public:
     virtual void commit() = 0;
 };
 
+// A column of a book table that the program cannot use: missing, or of a
+// type that does not hold what the program stores there.
+struct ColumnFault {
+    Field field = Field::Id;
+    bool missing = true;
+    QString foundType; // the type the engine declares for it; empty when it has none
+};
+
 class Engine {
 public:
     virtual ~Engine() = default;
@@ -162,6 +170,10 @@ public:
     // the running sum of unpaid invoices of this version). False when the file cannot take them (read only,
     // locked): the book still works, its look-ups then read the whole table.
     virtual bool completeBookTable(const QString& table) = 0;
+    // The book table's columns, in field order, that are missing or of a type
+    // that does not hold the program's values; empty when every one is sound.
+    // Reads the schema only.
+    virtual QList<ColumnFault> bookColumnFaults(const QString& table) = 0;
 
     // ---- Totals ----
     // The sum of Celkem in ten-thousandths; no value when it lies outside the
@@ -179,6 +191,12 @@ public:
     // number (sameInvoiceNumber: blanks around it and letter case do not
     // count); 0 when there is none. Answered from an index, not by a scan.
     virtual qint64 findNumber(const QString& table, const QString& number, qint64 except) = 0;
+    // The lowest Id other than except whose variable symbol is variableSymbol,
+    // whose amount is amount and whose partner is partner (samePartner); 0
+    // when there is none, and always 0 for an empty variable symbol. Answered
+    // from an index on the variable symbol and the amount, not by a scan.
+    virtual qint64 findPayment(const QString& table, const QString& partner, const QString& variableSymbol,
+                               qint64 amount, qint64 except) = 0;
 
     // ---- Keys and rows, for the record set ----
     virtual IdRange idRange(const QString& table) = 0;

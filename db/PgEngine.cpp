@@ -374,6 +374,13 @@ QString triggerFunction() {
                .arg(totals, open);
 }
 
+// The variable symbol and the amount, for the same invoice typed twice.
+QString paymentIndex(const QString& t) {
+    return QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (\"VariabilniSymbol\", \"Celkem\") WHERE "
+                          "\"VariabilniSymbol\" <> '';\n")
+        .arg(sql::identifier(t + QStringLiteral("_Platba")), sql::identifier(t));
+}
+
 QString bookTableDefinition(const QString& t) {
     const QString table = sql::identifier(t);
     const auto named = [&t](const char* suffix) { return sql::identifier(t + QLatin1String(suffix)); };
@@ -405,6 +412,7 @@ QString bookTableDefinition(const QString& t) {
         QStringLiteral("CREATE TABLE %1 (%2);\n").arg(table, columns.join(QStringLiteral(", "))) +
         QStringLiteral("CREATE INDEX %1 ON %2 (\"Cislo\");\n").arg(named("_Cislo"), table) +
         QStringLiteral("CREATE INDEX %1 ON %2 ((%3));\n").arg(named("_CisloKlic"), table, numberKey()) +
+        paymentIndex(t) +
         QStringLiteral("CREATE INDEX %1 ON %2 (\"Datum2\", \"Celkem\") WHERE %3;\n")
             .arg(named("_Neuhrazene"), table, unpaid());
     // The value picker's pages, in the order of these indexes.
@@ -1032,10 +1040,51 @@ bool PgEngine::createBookTable(const QString& table) {
 }
 
 bool PgEngine::completeBookTable(const QString& table) {
-    // A table this program made has everything; one made by another tool is
-    // left as it is, and its figures are summed.
+    // A table this program made has everything but the indexes of later
+    // versions, which it gets once; one made by another tool keeps its
+    // triggers as they are, and its figures are summed.
     hasSummary_.remove(table);
+    try {
+        main_->exec(paymentIndex(table));
+    } catch (const DbError&) {
+        // A user who may not add an index (not the table's owner), or
+        // another workstation adding it at the same moment: the look-up
+        // works without it.
+        return false;
+    }
     return true;
+}
+
+QList<ColumnFault> PgEngine::bookColumnFaults(const QString& table) {
+    // Names as the statements quote them; a number column must be a whole
+    // number, every other one a text (the dates are ISO text here too).
+    const Result r = main_->run(QStringLiteral("SELECT attname, atttypid::regtype::text, "
+                                               "format_type(atttypid, atttypmod) FROM pg_attribute WHERE "
+                                               "attrelid = to_regclass($1::text) AND attnum > 0 AND NOT "
+                                               "attisdropped"),
+                                Params().add(sql::identifier(table)));
+    QList<ColumnFault> faults;
+    for (int i = 0; i < kFieldCount; ++i) {
+        const Field f = static_cast<Field>(i);
+        ColumnFault fault;
+        fault.field = f;
+        for (int row = 0; row < r.rows(); ++row) {
+            if (r.text(row, 0) != fieldName(f))
+                continue;
+            const QString type = r.text(row, 1);
+            const bool number = f == Field::Id || f == Field::Celkem;
+            const bool sound =
+                number ? type == QLatin1String("bigint") || type == QLatin1String("integer") ||
+                             type == QLatin1String("smallint")
+                       : type == QLatin1String("text") || type == QLatin1String("character varying");
+            fault.missing = false;
+            fault.foundType = sound ? QString() : r.text(row, 2);
+            break;
+        }
+        if (fault.missing || !fault.foundType.isEmpty())
+            faults.append(fault);
+    }
+    return faults;
 }
 
 bool PgEngine::hasSummary(const QString& table) {
@@ -1130,6 +1179,22 @@ qint64 PgEngine::findNumber(const QString& table, const QString& number, qint64 
     // The index folds by the server's rules; the program's own rule decides.
     for (int i = 0; i < r.rows(); ++i)
         if (sameInvoiceNumber(r.text(i, 1), key))
+            return r.int64(i, 0);
+    return 0;
+}
+
+qint64 PgEngine::findPayment(const QString& table, const QString& partner, const QString& variableSymbol,
+                             qint64 amount, qint64 except) {
+    if (variableSymbol.isEmpty())
+        return 0;
+    const Result r =
+        main_->run(QStringLiteral("SELECT \"Id\", \"Dodavatel_odberatel\" FROM %1 WHERE "
+                                  "\"VariabilniSymbol\" = $1::text AND \"VariabilniSymbol\" <> '' "
+                                  "AND \"Celkem\" = $2::bigint AND \"Id\" <> $3 ORDER BY \"Id\"")
+                       .arg(sql::identifier(table)),
+                   Params().add(variableSymbol).add(amount).add(except));
+    for (int i = 0; i < r.rows(); ++i)
+        if (samePartner(r.text(i, 1), partner))
             return r.int64(i, 0);
     return 0;
 }

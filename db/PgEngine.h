@@ -125,11 +125,14 @@ public:
     QStringList userTables() override;
     bool createBookTable(const QString& table) override;
     bool completeBookTable(const QString& table) override;
+    QList<ColumnFault> bookColumnFaults(const QString& table) override;
     std::optional<qint64> bookTotal(const QString& table) override;
     qint64 bookCount(const QString& table) override;
     UnpaidFigures unpaidFigures(const QString& table, const QDate& today) override;
     QString highestNumber(const QString& table) override;
     qint64 findNumber(const QString& table, const QString& number, qint64 except) override;
+    qint64 findPayment(const QString& table, const QString& partner, const QString& variableSymbol,
+                       qint64 amount, qint64 except) override;
     IdRange idRange(const QString& table) override;
     int readKeys(const QString& table, qint64 after, int limit, std::vector<qint64>& keys) override;
     int readLastKeys(const QString& table, int limit, std::vector<qint64>& keys) override;

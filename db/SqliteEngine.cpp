@@ -9,6 +9,7 @@
 #include <QDate>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <QUuid>
 #include <algorithm>
@@ -83,6 +84,15 @@ void throwError(sqlite3* db, int rc) {
 }
 
 } // namespace sqlite_errors
+
+namespace sqlite_connection {
+
+void configure(sqlite3* db) {
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+}
+
+} // namespace sqlite_connection
 
 namespace {
 
@@ -187,6 +197,10 @@ QString laterObjects(const QString& t) {
     // The number as the duplicate check compares it.
     return QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3);\n")
                .arg(named("_CisloKlic"), table, sql::numberKey()) +
+           // The variable symbol and the amount, for the same invoice typed twice.
+           QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (VariabilniSymbol, Celkem) WHERE "
+                          "VariabilniSymbol <> '';\n")
+               .arg(named("_Platba"), table) +
            // The due dates of the unpaid invoices, with their amounts: the ones
            // not yet due are read from it without touching the table.
            QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (Datum2, Celkem) WHERE %3;\n")
@@ -657,6 +671,7 @@ SqliteEngine::SqliteEngine(const QString& path, Access access) {
         throw error;
     }
     try {
+        sqlite_connection::configure(db_);
         // Before the first statement: another program holding the book for a
         // moment is waited for, from the very first read.
         sqlite3_busy_timeout(db_, kBusyTimeoutMs);
@@ -700,6 +715,8 @@ bool SqliteEngine::writeEmptyDatabase(const QString& path) {
     sqlite3* db = nullptr;
     const QByteArray tempUtf8 = temp.path().toUtf8();
     int rc = sqlite3_open_v2(tempUtf8.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc == SQLITE_OK)
+        sqlite_connection::configure(db);
     // Writing the header makes it a real database file, not an empty one.
     if (rc == SQLITE_OK)
         rc = sqlite3_exec(db, "PRAGMA user_version = 1", nullptr, nullptr, nullptr);
@@ -798,15 +815,15 @@ bool SqliteEngine::completeBookTable(const QString& table) {
         // Nothing to do, the usual case, costs two looks at the schema.
         // The unpaid triggers count only in their guarded form (CAST), which
         // never lets the running sum become a real.
-        Statement st(db_,
-                     QStringLiteral("SELECT count(*) FROM sqlite_master WHERE tbl_name = ?1 COLLATE NOCASE "
-                                    "AND ((type = 'index' AND name IN (?1 || '_CisloKlic', ?1 || "
-                                    "'_Neuhrazene')) OR (type = 'trigger' AND name IN (?1 || "
-                                    "'_neuhrazeno_ins', ?1 || '_neuhrazeno_upd', ?1 || '_neuhrazeno_del') "
-                                    "AND instr(sql, 'CAST(') > 0))"));
+        Statement st(
+            db_, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE tbl_name = ?1 COLLATE NOCASE "
+                                "AND ((type = 'index' AND name IN (?1 || '_CisloKlic', ?1 || "
+                                "'_Neuhrazene', ?1 || '_Platba')) OR (type = 'trigger' AND name IN (?1 || "
+                                "'_neuhrazeno_ins', ?1 || '_neuhrazeno_upd', ?1 || '_neuhrazeno_del') "
+                                "AND instr(sql, 'CAST(') > 0))"));
         st.bind(0, table);
         st.step();
-        if (st.int64(0) == 5 && hasRunningUnpaid(table))
+        if (st.int64(0) == 6 && hasRunningUnpaid(table))
             return true;
         execInTransaction(laterObjects(table));
         hasRunningUnpaid_.remove(table);
@@ -814,6 +831,54 @@ bool SqliteEngine::completeBookTable(const QString& table) {
     } catch (const DbError&) {
         return false;
     }
+}
+
+QList<ColumnFault> SqliteEngine::bookColumnFaults(const QString& table) {
+    // The kind a column's values take from its declared type (the engine's
+    // affinity rules): texts must stay texts ("0012" is no 12), numbers numbers.
+    enum class Affinity { Integer, Text, Blob, Real, Numeric };
+    const auto affinity = [](const QString& declared) {
+        const QString t = declared.toUpper();
+        if (t.contains(QLatin1String("INT")))
+            return Affinity::Integer;
+        if (t.contains(QLatin1String("CHAR")) || t.contains(QLatin1String("CLOB")) ||
+            t.contains(QLatin1String("TEXT")))
+            return Affinity::Text;
+        if (t.isEmpty() || t.contains(QLatin1String("BLOB")))
+            return Affinity::Blob;
+        if (t.contains(QLatin1String("REAL")) || t.contains(QLatin1String("FLOA")) ||
+            t.contains(QLatin1String("DOUB")))
+            return Affinity::Real;
+        return Affinity::Numeric;
+    };
+    QHash<QString, QString> declared;
+    Statement st(db_, QStringLiteral("SELECT name, type FROM pragma_table_info(?1)"));
+    st.bind(0, table);
+    while (st.step())
+        declared.insert(st.text(0).toLower(), st.text(1));
+    QList<ColumnFault> faults;
+    for (int i = 0; i < kFieldCount; ++i) {
+        const Field f = static_cast<Field>(i);
+        const auto it = declared.constFind(fieldName(f).toLower());
+        ColumnFault fault;
+        fault.field = f;
+        if (it != declared.cend()) {
+            // A column without a type keeps each value as it was stored; one
+            // that turns number-like texts into numbers is fit for dates only.
+            const Affinity a = affinity(*it);
+            const bool sound = f == Field::Id       ? a == Affinity::Integer
+                               : f == Field::Celkem ? a == Affinity::Integer || a == Affinity::Numeric
+                               : isDateField(f)
+                                   ? a == Affinity::Text || a == Affinity::Blob || a == Affinity::Numeric
+                                   : a == Affinity::Text || a == Affinity::Blob;
+            if (sound)
+                continue;
+            fault.missing = false;
+            fault.foundType = *it;
+        }
+        faults.append(fault);
+    }
+    return faults;
 }
 
 // ---- Totals ----
@@ -1084,6 +1149,30 @@ qint64 SqliteEngine::findNumber(const QString& table, const QString& number, qin
         }
         st->reset();
     }
+    return found;
+}
+
+qint64 SqliteEngine::findPayment(const QString& table, const QString& partner, const QString& variableSymbol,
+                                 qint64 amount, qint64 except) {
+    if (variableSymbol.isEmpty())
+        return 0;
+    // The condition on the empty symbol is the index's own, so the index answers.
+    CachedStatement st =
+        cached(QStringLiteral("SELECT Id, Dodavatel_odberatel FROM %1 WHERE VariabilniSymbol = "
+                              "?1 AND VariabilniSymbol <> '' AND Celkem = ?2 AND Id <> ?3 "
+                              "ORDER BY Id")
+                   .arg(sql::identifier(table)));
+    st->bind(0, variableSymbol);
+    st->bind(1, amount);
+    st->bind(2, except);
+    qint64 found = 0;
+    while (st->step()) {
+        if (samePartner(st->text(1), partner)) {
+            found = st->int64(0);
+            break;
+        }
+    }
+    st->reset();
     return found;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The file engine's errors: SQLite's result codes and messages sorted into
-// DbError's kinds. Only the file engine's own sources include this.
+// DbError's kinds, and what every one of its connections is set to. Only the
+// file engine's own sources include this.
 
 #include "db/DbError.h"
 
@@ -14,3 +15,12 @@ DbError fromCode(int rc, const QString& message);
 [[noreturn]] void throwError(sqlite3* db, int rc);
 
 } // namespace sqlite_errors
+
+namespace sqlite_connection {
+
+// Set on every connection before its first statement: a double-quoted name
+// that names no column is an error, never taken for a text (which would put
+// column names where a book's values belong).
+void configure(sqlite3* db);
+
+} // namespace sqlite_connection

@@ -1,5 +1,6 @@
 // The book's look-ups that must stay indexed at a million invoices: the
-// duplicate invoice number and the unpaid and overdue figures. Each is checked for its answers and for
+// duplicate invoice number, the same invoice typed twice and the unpaid and
+// overdue figures. Each is checked for its answers and for
 // reading the book through its index, never by a scan.
 
 #include "base/Payment.h"
@@ -125,6 +126,28 @@ private slots:
         QCOMPARE(lookups.size(), 1);
         QCOMPARE(fullScanSteps(lookups[0]), 0);
         QVERIFY(QByteArray(sqlite3_sql(lookups[0])).contains("COLLATE NOCASE"));
+    }
+
+    // The same invoice typed twice is looked up through the index on the
+    // variable symbol and the amount, never by a scan.
+    void findPaymentUsesTheIndex() {
+        TestFolder dir;
+        Database db;
+        makeBookFile(db, dir.file("Ordovan.mdb"));
+        QList<BookRecord> records;
+        for (int i = 1; i <= 500; ++i) {
+            BookRecord r = recordNumbered(QString::number(i));
+            r.dodavatel = "Firma";
+            r.vs = QString::number(i % 100);
+            r.celkem = i;
+            records.append(r);
+        }
+        insertRecords(db, kBook, records);
+        QCOMPARE(db.findPayment(kBook, "FIRMA ", "50", 250, 0), qint64(250));
+        QCOMPARE(db.findPayment(kBook, "Firma", "50", 251, 0), qint64(0));
+        const QList<sqlite3_stmt*> lookups = statementsWith(db, "VariabilniSymbol = ?1");
+        QCOMPARE(lookups.size(), 1);
+        QCOMPARE(fullScanSteps(lookups[0]), 0);
     }
 
     // A small book on the days around its due dates: an invoice is overdue

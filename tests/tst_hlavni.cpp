@@ -274,6 +274,111 @@ private slots:
         QCOMPARE(rec.boxes.size(), 3);
     }
 
+    // The same invoice typed twice: another record of the book with the same
+    // partner (blanks and letter case aside), variable symbol and amount is
+    // asked about as a number in use is. Any of the three different, or no
+    // variable symbol at all, is another invoice.
+    void samePaymentQuestion_data() {
+        QTest::addColumn<int>("book");
+        QTest::addColumn<QString>("partner");
+        QTest::addColumn<QString>("vs");
+        QTest::addColumn<qint64>("celkem");
+        QTest::addColumn<QString>("asked");
+        const QString amount = formats::amountDisplay(12345000);
+        QTest::newRow("typed again") << 0 << " ďáblice S.R.O. "
+                                     << "2024017" << qint64(12345000)
+                                     << "Faktura od „ďáblice S.R.O.“ s variabilním symbolem 2024017 na " +
+                                            amount + " CZK už v knize je (záznam č. 2). Uložit přesto?";
+        QTest::newRow("issued book, no partner")
+            << 1 << ""
+            << "77" << qint64(500000)
+            << "Faktura s variabilním symbolem 77 na " + formats::amountDisplay(500000) +
+                   " CZK už v knize je (záznam č. 1). Uložit přesto?";
+        QTest::newRow("another amount") << 0 << "Ďáblice s.r.o."
+                                        << "2024017" << qint64(12345100) << QString();
+        QTest::newRow("another partner") << 0 << "Ďáblice a.s."
+                                         << "2024017" << qint64(12345000) << QString();
+        QTest::newRow("another symbol") << 0 << "Ďáblice s.r.o."
+                                        << "2024018" << qint64(12345000) << QString();
+        QTest::newRow("no symbol") << 0 << "Kancl"
+                                   << "" << qint64(990000) << QString();
+    }
+    void samePaymentQuestion() {
+        QFETCH(int, book);
+        QFETCH(QString, partner);
+        QFETCH(QString, vs);
+        QFETCH(qint64, celkem);
+        QFETCH(QString, asked);
+        const auto invoice = [](const char* cislo, const QString& who, const QString& symbol, qint64 amount) {
+            BookRecord r = recordNumbered(cislo);
+            r.dodavatel = who;
+            r.vs = symbol;
+            r.celkem = amount;
+            return r;
+        };
+        TestFolder dir;
+        prepareProgramFolder(
+            dir, {invoice("D-1", "Kancl", "", 990000), invoice("D-2", "Ďáblice s.r.o.", "2024017", 12345000)},
+            "[Nastaveni]\r\nTypProstredi=" + QByteArray::number(book) + "\r\n",
+            {invoice("O-1", "", "77", 500000)});
+        MessageRecorder rec;
+        THlavni w(dir.path());
+        RecordSet& rs = w.ADODataSet1();
+        QVERIFY(rs.append());
+        rs.setValue(Field::Cislo, "NOVA-1");
+        rs.setValue(Field::Dodavatel_odberatel, partner);
+        rs.setValue(Field::VariabilniSymbol, vs);
+        rs.setValue(Field::Celkem, qlonglong(celkem));
+        const QString table = rs.table();
+        const qint64 before = w.ADOConnection1().bookCount(table);
+        if (asked.isEmpty()) {
+            QVERIFY(rs.post());
+            QVERIFY(rec.boxes.isEmpty());
+            QCOMPARE(w.ADOConnection1().bookCount(table), before + 1);
+            return;
+        }
+        // No, the default, keeps the record pending with what was typed.
+        QVERIFY(!rs.post());
+        QCOMPARE(rec.boxes.size(), 1);
+        QCOMPARE(rec.boxes[0].caption, QString("Upozornění"));
+        QCOMPARE(rec.boxes[0].text, asked);
+        QCOMPARE(rec.boxes[0].buttons, (QList<dialogy::Button>{dialogy::Yes, dialogy::No}));
+        QCOMPARE(rec.boxes[0].defaultButton, dialogy::No);
+        QCOMPARE(rs.state(), DataSetState::Insert);
+        QCOMPARE(rs.value(Field::Dodavatel_odberatel).toString(), partner);
+        QCOMPARE(w.ADOConnection1().bookCount(table), before);
+        // Yes stores it; a later change that keeps the three asks nothing.
+        rec.answers = {dialogy::Yes};
+        QVERIFY(rs.post());
+        QCOMPARE(w.ADOConnection1().bookCount(table), before + 1);
+        rs.setValue(Field::Poznamka, "opraveno");
+        QVERIFY(rs.post());
+        QCOMPARE(rec.boxes.size(), 2);
+    }
+
+    // An edited record that comes to equal another is asked about too.
+    void samePaymentQuestionOnEdit() {
+        TestFolder dir;
+        BookRecord first = recordNumbered("D-1");
+        first.dodavatel = "Kancl";
+        first.vs = "5";
+        first.celkem = 10000;
+        BookRecord second = first;
+        second.cislo = "D-2";
+        second.celkem = 20000;
+        prepareProgramFolder(dir, {first, second});
+        MessageRecorder rec;
+        THlavni w(dir.path());
+        RecordSet& rs = w.ADODataSet1();
+        QVERIFY(rs.last());
+        rs.setValue(Field::Celkem, qlonglong(10000));
+        QVERIFY(!rs.post());
+        QCOMPARE(rec.boxes.size(), 1);
+        QVERIFY2(rec.lastText().endsWith("už v knize je (záznam č. 1). Uložit přesto?"),
+                 qPrintable(rec.lastText()));
+        QCOMPARE(rs.state(), DataSetState::Edit);
+    }
+
     // The status line's unpaid and overdue figures on today's date, after
     // start, a store, a delete and a book switch.
     void unpaidFiguresInTheStatusLine() {

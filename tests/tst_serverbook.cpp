@@ -201,6 +201,77 @@ private slots:
         QCOMPARE(db.findNumber(kBook, number, except), expected);
     }
 
+    // The same invoice typed twice: the variable symbol and the amount as
+    // stored, the partner without blanks around it and letter case. A book
+    // whose table lacks the index (an earlier version's) gets it when it is
+    // completed.
+    void samePayment() {
+        Database db;
+        freshBook(db);
+        const auto invoice = [](const char* cislo, const char* who, const char* vs, qint64 amount) {
+            BookRecord r = recordNumbered(QString::fromLatin1(cislo));
+            r.dodavatel = QString::fromUtf8(who);
+            r.vs = QString::fromLatin1(vs);
+            r.celkem = amount;
+            return r;
+        };
+        insertRecords(db, kBook,
+                      {invoice("A", "Ďáblice s.r.o.", "17", 10000), invoice("B", "Jiná", "17", 10000),
+                       invoice("C", "  ĎÁBLICE S.R.O.", "17", 10000), invoice("D", "", "", 10000),
+                       invoice("E", "", "", 10000)});
+        struct Case {
+            const char* partner;
+            const char* vs;
+            qint64 amount;
+            qint64 except;
+            qint64 found;
+        };
+        const QList<Case> cases = {
+            {"ďáblice s.r.o. ", "17", 10000, 0, 1},
+            {"Ďáblice s.r.o.", "17", 10000, 1, 3},
+            {"Jiná", "17", 10000, 2, 0},
+            {"Ďáblice s.r.o.", "17", 10001, 0, 0},
+            {"Ďáblice s.r.o.", "018", 10000, 0, 0},
+            {"", "", 10000, 4, 0},
+        };
+        for (int round = 0; round < 2; ++round) {
+            for (const Case& c : cases)
+                QCOMPARE(db.findPayment(kBook, QString::fromUtf8(c.partner), QString::fromLatin1(c.vs),
+                                        c.amount, c.except),
+                         c.found);
+            db.exec("DROP INDEX \"FDosle_Platba\"");
+            QVERIFY(db.completeBookTable(kBook));
+        }
+        // Completed again: the index is there to drop.
+        db.exec("DROP INDEX \"FDosle_Platba\"");
+    }
+
+    // A book table that lacks a column, or has one of a type that does not
+    // hold the program's values, is told apart by its fields.
+    void bookColumnFaults() {
+        Database db;
+        freshBook(db);
+        QVERIFY(db.bookColumnFaults(kBook).isEmpty());
+        db.exec("DROP INDEX \"FDosle_Poznamka\"; ALTER TABLE \"FDosle\" DROP COLUMN \"Poznamka\"");
+        QList<ColumnFault> faults = db.bookColumnFaults(kBook);
+        QCOMPARE(faults.size(), 1);
+        QCOMPARE(faults[0].field, Field::Poznamka);
+        QVERIFY(faults[0].missing);
+        QVERIFY(db.bookColumnFaults("FOdeslane").isEmpty());
+        if (!server_)
+            return;
+        // Amounts in another type would be read wrong.
+        db.exec("ALTER TABLE \"FOdeslane\" ALTER COLUMN \"Celkem\" TYPE numeric(14,4)");
+        faults = db.bookColumnFaults("FOdeslane");
+        QCOMPARE(faults.size(), 1);
+        QCOMPARE(faults[0].field, Field::Celkem);
+        QVERIFY(!faults[0].missing);
+        QCOMPARE(faults[0].foundType, QString("numeric(14,4)"));
+        QCOMPARE(Database::columnFaultsText("FOdeslane", faults),
+                 QString("Tabulku \"FOdeslane\" nelze otevřít: sloupec Celkem má typ „numeric(14,4)“ místo "
+                         "celého čísla. Kniha zůstala beze změny."));
+    }
+
     // A store the book's rules refuse: the same kind and Czech sentence on
     // both engines, and nothing stored.
     void refusedStores_data() {

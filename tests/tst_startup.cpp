@@ -345,6 +345,74 @@ private slots:
         QVERIFY(st.text(0).startsWith("CREATE TABLE fdosle (Id INTEGER PRIMARY KEY, Cislo TEXT NOT NULL"));
     }
 
+    // A book table another program made without columns, or with columns of
+    // a type that does not hold the program's values: refused at opening in
+    // Czech, naming the table and the columns; the book stays as it was.
+    void unusableColumnsAreRefused_data() {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("words");
+        const QString sound = "Id INTEGER PRIMARY KEY, Cislo TEXT NOT NULL, Dodavatel_odberatel TEXT, "
+                              "Specifikace TEXT, VariabilniSymbol TEXT, Celkem INTEGER, Datum1 TEXT, "
+                              "Datum2 TEXT, Datum3 TEXT";
+        QTest::newRow("only a number")
+            << "CREATE TABLE FDosle (Id INTEGER PRIMARY KEY, Cislo TEXT NOT NULL); "
+               "INSERT INTO FDosle VALUES (1, 'F1');"
+            << "Tabulku \"FDosle\" nelze otevřít: chybí sloupce Dodavatel_odberatel, Specifikace, "
+               "VariabilniSymbol, Celkem, Datum1, Datum2, Datum3 a Poznamka.";
+        QTest::newRow("one missing in the other book")
+            << "CREATE TABLE fodeslane (" + sound + ");"
+            << "Tabulku \"FOdeslane\" nelze otevřít: chybí sloupec Poznamka.";
+        QTest::newRow("types that change the values")
+            << "CREATE TABLE FDosle (Id TEXT, Cislo INTEGER, Dodavatel_odberatel TEXT, Specifikace TEXT, "
+               "VariabilniSymbol NUMERIC, Celkem REAL, Datum1 DATE, Datum2 TEXT, Poznamka TEXT);"
+            << "Tabulku \"FDosle\" nelze otevřít: chybí sloupec Datum3; sloupec Id má typ „TEXT“ místo "
+               "celého čísla; sloupec Cislo má typ „INTEGER“ místo textu; sloupec VariabilniSymbol má typ "
+               "„NUMERIC“ místo textu; sloupec Celkem má typ „REAL“ místo celého čísla.";
+        QTest::newRow("a number without a type")
+            << "CREATE TABLE FDosle (" + sound +
+                   ", Poznamka TEXT); CREATE TABLE FOdeslane (Id INTEGER "
+                   "PRIMARY KEY, Cislo, Dodavatel_odberatel, Specifikace, VariabilniSymbol, Celkem, Datum1, "
+                   "Datum2, Datum3, Poznamka);"
+            << "Tabulku \"FOdeslane\" nelze otevřít: sloupec Celkem nemá určený typ, má být typu celé číslo.";
+        // Another program's types that hold the values as they are: opened.
+        QTest::newRow("other names of sound types")
+            << "CREATE TABLE FDosle (Id INTEGER PRIMARY KEY, Cislo VARCHAR(20), Dodavatel_odberatel "
+               "NVARCHAR(50), Specifikace CLOB, VariabilniSymbol CHARACTER(10), Celkem CURRENCY, Datum1 "
+               "DATETIME, Datum2 DATE, Datum3, Poznamka LONGTEXT);"
+            << QString();
+    }
+    void unusableColumnsAreRefused() {
+        QFETCH(QString, sql);
+        QFETCH(QString, words);
+        TestFolder dir;
+        const QByteArray before = makeDatabase(dir, sql);
+        MessageRecorder rec;
+        THlavni w(dir.path());
+        if (words.isEmpty()) {
+            QVERIFY(w.started());
+            QVERIFY(rec.boxes.isEmpty());
+            return;
+        }
+        QVERIFY(!w.started());
+        QCOMPARE(rec.boxes.size(), 1);
+        QCOMPARE(rec.boxes[0].caption, QString("Upozornění"));
+        QCOMPARE(rec.boxes[0].text, words + " Kniha zůstala beze změny. Aplikace bude ukončena.");
+        QCOMPARE(dir.read("Ordovan.mdb"), before);
+    }
+
+    // A double-quoted name that names no column is an error on the book's
+    // connection, never a text that stands in for the column's values.
+    void quotedNameIsNeverAText() {
+        TestFolder dir;
+        prepareProgramFolder(dir, numberedRecords(1));
+        Database db;
+        db.open(dir.file("Ordovan.mdb"));
+        QVERIFY_THROWS_EXCEPTION(DbError, Statement(db.handle(), "SELECT \"Neni\" FROM FDosle"));
+        QVERIFY_THROWS_EXCEPTION(DbError, db.exec("CREATE INDEX x ON FDosle (\"Neni\")"));
+        Statement known(db.handle(), "SELECT \"Cislo\" FROM \"FDosle\"");
+        QVERIFY(known.step());
+    }
+
     void damagedDatabaseIsRefusedAndUntouched_data() {
         QTest::addColumn<QByteArray>("content");
         QTest::newRow("text") << QByteArray("this is not a database\r\n");
