@@ -98,7 +98,15 @@ void THlavni::setCopyDialogs(std::function<QString(QWidget* parent, const QStrin
 }
 
 QString THlavni::databasePath() const {
+    if (!bookPath_.isEmpty())
+        return bookPath_;
     return dataDir_ + QStringLiteral("Ordovan") + QStringLiteral(".mdb");
+}
+
+QString THlavni::caption() const {
+    const QString title = INI.NazevSubjektu.isEmpty() ? QStringLiteral("Ordovan")
+                                                      : QStringLiteral("Ordovan - ") + INI.NazevSubjektu;
+    return bookReadOnly_ ? title + QStringLiteral(" (kniha jen pro čtení)") : title;
 }
 
 const BookProfile& THlavni::currentBook() const {
@@ -160,6 +168,17 @@ THlavni::ServerOpening THlavni::openServerBooks() {
 bool THlavni::startUp() {
     QCoreApplication::setApplicationName(QStringLiteral("Ordovan"));
     removeStaleTempFiles(dataDir_);
+    // A book beside a program whose folder cannot be written is the user's
+    // book: never passed over for another one without a word.
+    const BookChoice book = chooseBook(ProgramDir, dataDir_);
+    if (book.kind == BookChoice::Kind::Stop) {
+        QCoreApplication::exit(1);
+        return false;
+    }
+    if (book.kind == BookChoice::Kind::ReadOnly) {
+        bookPath_ = book.bookPath;
+        bookReadOnly_ = true;
+    }
 
     INI = settings::readTINI(iniPath());
     const QString tooLarge = settings::tooLargeWarning(iniPath());
@@ -179,8 +198,7 @@ bool THlavni::startUp() {
     editacePlace_ = QPoint((screen.width() - TEditace::kOuterSize.width()) / 2,
                            (screen.height() - TEditace::kOuterSize.height()) / 2);
 
-    setWindowTitle(INI.NazevSubjektu.isEmpty() ? QStringLiteral("Ordovan")
-                                               : QStringLiteral("Ordovan - ") + INI.NazevSubjektu);
+    setWindowTitle(caption());
     // A TypProstredi that names no book (only a hand-edited file has one)
     // falls back to the received book; the file is not rewritten.
     if (!bookProfile(INI.TypProstredi))
@@ -215,7 +233,7 @@ bool THlavni::startUp() {
             }
         }
         try {
-            connection_.open(dbPath);
+            connection_.open(dbPath, bookReadOnly_);
         } catch (const DbError& e) {
             // A book that another program holds for longer than the connection
             // waits is no failure of the file: the user may try again later.
@@ -697,8 +715,9 @@ void THlavni::gridRowChosen(int row) {
 // ---- The book's copies ----
 
 void THlavni::startDailyBackup() {
-    // A server's books are backed up on the server (pg_dump), not beside the program.
-    if (connection_.isServer())
+    // A server's books are backed up on the server (pg_dump), not beside the
+    // program; a book opened for reading only does not change.
+    if (connection_.isServer() || bookReadOnly_)
         return;
     const QString book = databasePath();
     const QDateTime now = QDateTime::currentDateTime();
@@ -730,7 +749,7 @@ void THlavni::dailyBackupFinished(const QString& error) {
 
 void THlavni::reopenDatabase() {
     try {
-        connection_.open(databasePath());
+        connection_.open(databasePath(), bookReadOnly_);
         // The copy may be of an earlier version: the same steps as at start.
         for (const BookProfile& book : bookProfiles()) {
             if (!connection_.bookTableExists(book.table))

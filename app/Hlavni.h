@@ -125,6 +125,8 @@ protected:
 
 private:
     bool startUp();
+    // "Ordovan - " and the company name, and what tells of a book opened for reading only.
+    QString caption() const;
     void fatal(const QString& caption, const QString& message);
     // The server of the settings, with the password given in this run.
     ServerAddress serverAddress() const;
@@ -189,6 +191,10 @@ private:
     QString ProgramDir;
     // Where the book and the settings file live.
     QString dataDir_;
+    // The book beside the program when the user chose to read it there; the
+    // data folder's book when empty.
+    QString bookPath_;
+    bool bookReadOnly_ = false;
     TINI INI;
     QString BookTable;
     // Where the editing window opens next in this run (EditaceLeft, EditaceTop).

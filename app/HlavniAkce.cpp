@@ -472,8 +472,7 @@ void THlavni::Akce_NastaveniExecute() {
     host.passwordServer = serverAddress();
     host.saveDialog = bookSaveDialog_;
     if (TNastaveni::execute(INI, iniPath(), this, std::move(host)))
-        setWindowTitle(INI.NazevSubjektu.isEmpty() ? QStringLiteral("Ordovan")
-                                                   : QStringLiteral("Ordovan - ") + INI.NazevSubjektu);
+        setWindowTitle(caption());
 }
 
 // The guide from the program folder, in the program's own help window.

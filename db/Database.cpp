@@ -27,9 +27,10 @@ bool Database::isEmptyDatabaseTempName(const QString& fileName, const QString& d
     return SqliteEngine::isEmptyDatabaseTempName(fileName, databaseName);
 }
 
-void Database::open(const QString& path) {
+void Database::open(const QString& path, bool readOnly) {
     close();
-    auto engine = std::make_unique<SqliteEngine>(path);
+    auto engine = std::make_unique<SqliteEngine>(path, readOnly ? SqliteEngine::Access::ReadOnly
+                                                                : SqliteEngine::Access::ReadWrite);
     file_ = engine.get();
     engine_ = std::move(engine);
 }

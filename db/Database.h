@@ -66,7 +66,9 @@ public:
     // Opens an existing database file. A file that is not a usable database
     // (empty, not SQLite, truncated, damaged) is refused with DbError and left
     // exactly as it was.
-    void open(const QString& path);
+    // With readOnly the file is never written through the connection: a
+    // store is refused with DbError::Kind::ReadOnly.
+    void open(const QString& path, bool readOnly = false);
     // Opens the books in a PostgreSQL database (the tables are made by
     // createBookTable on first use). A server that cannot be reached, or that
     // asks for a password nothing supplied, is refused with DbError naming it.

@@ -14,7 +14,9 @@
 #include <QtTest>
 
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -33,6 +35,31 @@ public:
 
 private:
     QString path_;
+    bool set_ = false;
+};
+
+// A folder in which no file may be made, for root too: immutable as root,
+// without write permission for a user. Writable again when it goes.
+class ReadOnlyFolder {
+public:
+    explicit ReadOnlyFolder(const QString& path) : path_(path) {
+        if (::geteuid() == 0) {
+            immutable_ = std::make_unique<ImmutableFile>(path);
+            set_ = immutable_->isSet();
+        } else {
+            set_ = QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        }
+    }
+    ~ReadOnlyFolder() {
+        immutable_.reset();
+        QFile::setPermissions(path_,
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    bool isSet() const { return set_; }
+
+private:
+    QString path_;
+    std::unique_ptr<ImmutableFile> immutable_;
     bool set_ = false;
 };
 
@@ -204,6 +231,92 @@ private slots:
         QCOMPARE(rs.value(Field::Cislo), QVariant(QString("JEN-CIST")));
         QCOMPARE(rs.value(Field::Celkem), QVariant(qlonglong(10000)));
         QCOMPARE(dir.read("Ordovan.mdb"), before);
+    }
+
+    // A book beside a program whose folder cannot be written is the user's
+    // book: the program says so and offers a copy in the data folder (the
+    // original untouched, the settings brought along), the book itself for
+    // reading only, or the end; it never opens another, empty book.
+    void bookBesideReadOnlyProgram() {
+        TestFolder program;
+        TestFolder data;
+        prepareProgramFolder(program, numberedRecords(9), "[Nastaveni]\r\nNazevSubjektu=Dilna\r\n");
+        const QByteArray book = program.read("Ordovan.mdb");
+        const QString original = program.file("Ordovan.mdb");
+        ReadOnlyFolder locked(program.path());
+        if (!locked.isSet())
+            QSKIP("the folder cannot be made read-only here");
+        const auto dataFiles = [&data] { return QDir(data.path()).entryList(QDir::Files | QDir::Hidden); };
+        const auto question = [](const MessageRecorder& rec) {
+            QCOMPARE(rec.boxes.size(), 1);
+            QCOMPARE(rec.boxes[0].caption, QString("Kniha faktur vedle programu"));
+            QCOMPARE(rec.boxes[0].icon, dialogy::Icon::Warning);
+            QCOMPARE(rec.boxes[0].buttons,
+                     (QList<dialogy::Button>{dialogy::Yes, dialogy::No, dialogy::Cancel}));
+            QCOMPARE(rec.boxes[0].defaultButton, dialogy::No);
+        };
+
+        // Storno ends the program; nothing is made anywhere.
+        {
+            MessageRecorder rec;
+            rec.answers = {dialogy::Cancel};
+            THlavni w(program.path(), data.path());
+            QVERIFY(!w.started());
+            question(rec);
+            QVERIFY2(rec.boxes[0].text.startsWith("Kniha faktur „" + original + "“ (9 záznamů, změněna "),
+                     qPrintable(rec.boxes[0].text));
+            QVERIFY(rec.boxes[0].text.contains("Ano – zkopírovat knihu do datové složky „" +
+                                               QDir::cleanPath(data.path()) + "“ a pracovat s kopií"));
+            QVERIFY(dataFiles().isEmpty());
+        }
+        // No, the default: the book itself, for reading only, with the
+        // settings brought to the data folder; a store is refused.
+        {
+            MessageRecorder rec;
+            THlavni w(program.path(), data.path());
+            QVERIFY(w.started());
+            question(rec);
+            QCOMPARE(w.windowTitle(), QString("Ordovan - Dilna (kniha jen pro čtení)"));
+            QCOMPARE(statusText(w, "La_Pocitadlo"), QString("1 z 9"));
+            RecordSet& rs = w.ADODataSet1();
+            QVERIFY(rs.append());
+            rs.setValue(Field::Cislo, QString("F10"));
+            QVERIFY_THROWS_EXCEPTION(DbError, rs.post());
+            QVERIFY(!QFile::exists(data.file("Ordovan.mdb")));
+        }
+        // Yes: a copy of the book and its settings in the data folder, where
+        // the new invoice goes.
+        {
+            MessageRecorder rec;
+            rec.answers = {dialogy::Yes};
+            THlavni w(program.path(), data.path());
+            QVERIFY(w.started());
+            question(rec);
+            QCOMPARE(w.windowTitle(), QString("Ordovan - Dilna"));
+            QCOMPARE(statusText(w, "La_Pocitadlo"), QString("1 z 9"));
+            RecordSet& rs = w.ADODataSet1();
+            QVERIFY(rs.append());
+            rs.setValue(Field::Cislo, QString("F10"));
+            QVERIFY(rs.post());
+            QCOMPARE(w.ADOConnection1().bookCount("FDosle"), 10);
+        }
+        QVERIFY(dataFiles().contains("Ordovan.mdb"));
+        QVERIFY(dataFiles().contains("Ordovan.ini"));
+        // The next start offers the copy made, and keeps it as it is.
+        {
+            MessageRecorder rec;
+            rec.answers = {dialogy::Yes};
+            THlavni w(program.path(), data.path());
+            QVERIFY(w.started());
+            question(rec);
+            QVERIFY2(rec.boxes[0].text.contains("V datové složce je už její kopie „" +
+                                                data.file("Ordovan.mdb") + "“ (10 záznamů, změněna "),
+                     qPrintable(rec.boxes[0].text));
+            QCOMPARE(statusText(w, "La_Pocitadlo"), QString("1 z 10"));
+        }
+        QCOMPARE(program.read("Ordovan.mdb"), book);
+        QCOMPARE(QDir(program.path()).entryList(QDir::Files | QDir::Hidden),
+                 (QStringList{"Ordovan.ini", "Ordovan.mdb"}));
     }
 
     // What an interrupted settings save or a new book left behind goes at the
