@@ -62,8 +62,8 @@ SearchHost THlavni::searchHost() {
     }
     h.param = &HledParam;
     RecordSet* records = records_.get();
-    h.findInColumn = [records](const QString& field, const QString& text, bool whole) {
-        return FindInColumn(*records, field, text, whole);
+    h.findInColumn = [records](const QString& field, const QString& text, bool whole, bool fromCurrent) {
+        return FindInColumn(*records, field, text, whole, fromCurrent);
     };
     // The command's handler itself: the action is disabled while the first record is current.
     h.firstRecord = [this] { Akce_NaZacatekExecute(); };

@@ -250,7 +250,8 @@ private:
 
 } // namespace
 
-bool FindInColumn(RecordSet& records, const QString& fieldName, const QString& text, bool wholeValue) {
+bool FindInColumn(RecordSet& records, const QString& fieldName, const QString& text, bool wholeValue,
+                  bool fromCurrent) {
     Field field;
     if (!records.isOpen() || !fieldByName(fieldName, &field))
         return false;
@@ -266,8 +267,11 @@ bool FindInColumn(RecordSet& records, const QString& fieldName, const QString& t
     }
     if (records.isEmpty())
         return false;
+    // Keys are whole numbers in the set's order: the current one's predecessor
+    // lets the scan begin with the current record.
+    const qint64 current = records.bookmark();
     const qint64 found = search::scanColumn(
-        records.database(), records.table(), field, text, wholeValue, records.bookmark(),
+        records.database(), records.table(), field, text, wholeValue, fromCurrent ? current - 1 : current,
         // A row another program added after the book was opened is not in the set.
         [&records](qint64 id) { return records.recNoOf(id) != 0; },
         [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });

@@ -71,7 +71,10 @@ qint64 scanColumn(Database& db, const QString& table, Field field, const QString
 
 } // namespace search
 
-// Searches the record set's current book from the record after the current one.
-// True when it stopped on a match, which is then current; false leaves the
-// last record current. The grid and the status line follow once, at the end.
-bool FindInColumn(RecordSet& records, const QString& fieldName, const QString& text, bool wholeValue);
+// Searches the record set's current book from the record after the current
+// one, or from the current one itself with fromCurrent (a search that starts
+// at the first record). True when it stopped on a match, which is then
+// current; false leaves the last record current. The grid and the status line
+// follow once, at the end.
+bool FindInColumn(RecordSet& records, const QString& fieldName, const QString& text, bool wholeValue,
+                  bool fromCurrent = false);

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QScreen>
 #include <QTableView>
+#include <utility>
 
 THledat::THledat(SearchHost host, QWidget* owner)
     : QDialog(owner), ui(std::make_unique<Ui::THledat>()), host_(std::move(host)) {
@@ -102,16 +103,19 @@ void THledat::Tl_HledatVyrazClick() {
         host_.param->SearchText = text;
         host_.param->WholeValue = whole;
     }
-    if (!host_.findInColumn || !host_.findInColumn(field, text, whole))
+    const bool fromCurrent = std::exchange(atStart_, false);
+    if (!host_.findInColumn || !host_.findInColumn(field, text, whole, fromCurrent))
         InfoBox(QStringLiteral("Hledaný výraz: ") + text + QStringLiteral(" nebyl nalezen."));
 }
 
 void THledat::Tl_HledatOdZacatkuClick() {
     if (host_.firstRecord)
         host_.firstRecord();
+    atStart_ = true;
 }
 
 void THledat::Tl_ZpetClick() {
+    atStart_ = false;
     if (host_.gotoBookmark)
         host_.gotoBookmark(StartBookmark);
 }
@@ -125,7 +129,7 @@ void THledat::done(int result) {
         settings::writeHistory(host_.iniPath, history_);
     } catch (const EIniFileException& e) {
         // The window closes all the same: a folder without write access must not keep it open.
-        dialogy::ErrorBox(e.message());
+        dialogy::ErrorBox(e.message(), e.details());
     }
     QDialog::done(result);
 }

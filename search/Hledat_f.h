@@ -20,7 +20,9 @@ struct SearchHost {
     // Titles and field names of the grid's columns, in the grid's present order.
     QList<QPair<QString, QString>> columns;
     THledParam* param = nullptr;
-    std::function<bool(const QString& field, const QString& text, bool wholeValue)> findInColumn;
+    // fromCurrent: the current record is examined too (after "Na začátek").
+    std::function<bool(const QString& field, const QString& text, bool wholeValue, bool fromCurrent)>
+        findInColumn;
     std::function<void()> firstRecord; // the first-record command
     std::function<qint64()> bookmark;
     std::function<void(qint64)> gotoBookmark;
@@ -55,4 +57,7 @@ private:
     std::unique_ptr<Ui::THledat> ui;
     SearchHost host_;
     QStringList history_;
+    // "Na začátek" made the first record current and nothing has searched
+    // since: the next search examines that record too.
+    bool atStart_ = false;
 };

@@ -148,6 +148,31 @@ private slots:
         QVERIFY(!QApplication::overrideCursor());
     }
 
+    // A search from the current record (after "Na začátek") examines that record first.
+    void fromCurrentExaminesCurrent() {
+        struct Case {
+            int start;
+            const char* field;
+            const char* text;
+            bool whole;
+            int found;
+        };
+        const Case cases[] = {
+            {1, "Dodavatel_odberatel", "ďábl", false, 1}, // the first record of the book
+            {3, "Dodavatel_odberatel", "ďáblice", true, 3},
+            {2, "Dodavatel_odberatel", "ďáblice", true, 3}, // an empty value is still skipped
+            {7, "Cislo", "f007", true, 7},
+            {7, "Cislo", "f001", true, 0},
+        };
+        for (const Case& c : cases) {
+            RecordSet rs(db_);
+            rs.open("FDosle");
+            QVERIFY(rs.moveTo(c.start));
+            QCOMPARE(FindInColumn(rs, c.field, QString::fromUtf8(c.text), c.whole, true), c.found != 0);
+            QCOMPARE(rs.recNo(), c.found ? c.found : 7);
+        }
+    }
+
     void emptyBook() {
         RecordSet rs(db_);
         rs.open("FOdeslane");

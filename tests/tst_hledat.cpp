@@ -20,6 +20,7 @@ struct FakeBook {
     int pos = 1; // current record, from 0
     int firstCalls = 0;
     QList<QPair<QString, QString>> calls; // field, text
+    QList<bool> fromCurrentCalls;         // whether each search began with the current record
     THledParam param;
 
     SearchHost host(const QString& iniPath) {
@@ -27,9 +28,10 @@ struct FakeBook {
         h.iniPath = iniPath;
         h.columns = {{"Číslo faktury", "Cislo"}, {"Dodavatel", "Dodavatel_odberatel"}, {"Celkem", "Celkem"}};
         h.param = &param;
-        h.findInColumn = [this](const QString& field, const QString& text, bool whole) {
+        h.findInColumn = [this](const QString& field, const QString& text, bool whole, bool fromCurrent) {
             calls.append({field, text});
-            for (int i = pos + 1; i < values.size(); ++i)
+            fromCurrentCalls.append(fromCurrent);
+            for (int i = fromCurrent ? pos : pos + 1; i < values.size(); ++i)
                 if (whole ? values[i].compare(text, Qt::CaseInsensitive) == 0
                           : values[i].contains(text, Qt::CaseInsensitive)) {
                     pos = i;
@@ -252,6 +254,30 @@ private slots:
         QCOMPARE(book.firstCalls, 1);
         QCOMPARE(book.calls.size(), 2);
         QVERIFY(w.isVisible());
+    }
+
+    // Only the first search after "Na začátek" begins with the current (first) record; "Zpět" or a
+    // search in between ends that.
+    void toStartLetsTheNextSearchExamineTheFirstRecord() {
+        TestFolder dir;
+        MessageRecorder rec;
+        FakeBook book;
+        THledat w(book.host(settings::iniPath(dir.path())));
+        w.show();
+        typeInto(w, "alfa");
+        auto click = [&](const char* name) {
+            QTest::mouseClick(child<QPushButton>(w, name), Qt::LeftButton);
+        };
+        click("Tl_HledatOdZacatku");
+        click("Tl_HledatVyraz");
+        QCOMPARE(book.pos, 0); // "alfa" is the first value
+        click("Tl_HledatVyraz");
+        QCOMPARE(book.pos, 2);
+        click("Tl_HledatOdZacatku");
+        click("Tl_Zpet");
+        click("Tl_HledatVyraz");
+        QCOMPARE(book.fromCurrentCalls, QList<bool>({true, false, false}));
+        QVERIFY(rec.boxes.isEmpty());
     }
 
     // Enter on a focused button presses that button, not the default Hledat.

@@ -117,8 +117,9 @@ private slots:
         QCOMPARE(statusText(w, "La_Pocitadlo"), QString("3 z 3"));
     }
 
-    // "Na začátek" runs the first-record command, also when the first record is already current.
-    void toStartThenSearchSkipsFirst() {
+    // "Na začátek" runs the first-record command; the next search examines the first record too, the
+    // one after it goes on below the record found.
+    void toStartThenSearchExaminesFirst() {
         TestFolder dir;
         prepareBooks(dir);
         MessageRecorder rec;
@@ -134,6 +135,9 @@ private slots:
                 QTest::mouseClick(dlg->findChild<QPushButton*>("Tl_HledatOdZacatku"), Qt::LeftButton);
                 QCOMPARE(current(w), QString("D1"));
                 QTest::mouseClick(dlg->findChild<QPushButton*>("Tl_HledatVyraz"), Qt::LeftButton);
+                QCOMPARE(current(w), QString("D1"));
+                QVERIFY(rec.boxes.isEmpty());
+                QTest::mouseClick(dlg->findChild<QPushButton*>("Tl_HledatVyraz"), Qt::LeftButton);
                 QCOMPARE(rec.lastText(), QString("Hledaný výraz: alfa nebyl nalezen."));
                 QCOMPARE(current(w), QString("D4"));
                 QTest::mouseClick(dlg->findChild<QPushButton*>("Tl_Zpet"), Qt::LeftButton);
@@ -141,6 +145,11 @@ private slots:
                 dlg->findChild<QPushButton*>("Tl_Storno")->click();
             }));
         QCOMPARE(statusText(w, "La_Pocitadlo"), QString("2 z 4"));
+        // F3 still goes on after the current record: D1 lies behind it.
+        w.ADODataSet1().first();
+        command(w, "Akce_HledatDalsi")->trigger();
+        QCOMPARE(rec.lastText(), QString("Hledaný výraz: alfa nebyl nalezen."));
+        QCOMPARE(rec.boxes.size(), 2);
     }
 
     // Only a real change of book is written; the choice survives in the file.
