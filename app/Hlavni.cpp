@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -52,7 +53,7 @@ THlavni::THlavni(const QString& programDir, const QString& dataDir, QWidget* par
         OpenBook();
         showFigures();
     } catch (const AppError& e) {
-        dialogy::ErrorBox(e.message());
+        dialogy::ErrorBox(e.message(), e.details());
     }
     dayTimer_ = new QTimer(this);
     dayTimer_->setSingleShot(true);
@@ -153,12 +154,13 @@ THlavni::ServerOpening THlavni::openServerBooks() {
                     continue;
                 }
             }
-            // The Czech sentence, the server's reason under it, and the question.
-            const QString question =
-                QString(e.message()).replace(u'\n', QStringLiteral("\r\n")) +
-                QStringLiteral("\r\n\r\nSpustit program s knihou faktur v souboru vedle programu? "
-                               "Nastavení serveru zůstane beze změny.");
-            return AskBox(QStringLiteral("Připojení k databázovému serveru"), question, 2) == dialogy::Yes
+            // The Czech sentence and the question; the server's reason in the details.
+            const QString question = QString(e.message()).replace(u'\n', QStringLiteral("\r\n")) +
+                                     QStringLiteral("\r\n\r\nSpustit program s knihou faktur v souboru „%1“? "
+                                                    "Nastavení serveru zůstane beze změny.")
+                                         .arg(QDir::toNativeSeparators(databasePath()));
+            return AskBox(QStringLiteral("Připojení k databázovému serveru"), question, 2, e.details()) ==
+                           dialogy::Yes
                        ? ServerOpening::UseFile
                        : ServerOpening::Stop;
         }
@@ -726,7 +728,9 @@ void THlavni::startDailyBackup() {
     dailyBackup_ = std::make_unique<backups::BackupJob>(book, now);
     connect(dailyBackup_.get(), &backups::BackupJob::progress, this, &THlavni::dailyBackupProgress);
     connect(dailyBackup_.get(), &backups::BackupJob::finished, this,
-            [this](const QString&, const QString& error) { dailyBackupFinished(error); });
+            [this](const QString&, const QString& error, const QString& details) {
+                dailyBackupFinished(error, details);
+            });
     dailyBackupClock_.start();
     dailyBackup_->start();
 }
@@ -739,12 +743,12 @@ void THlavni::dailyBackupProgress(qint64 done, qint64 total) {
     La_Zaloha->show();
 }
 
-void THlavni::dailyBackupFinished(const QString& error) {
+void THlavni::dailyBackupFinished(const QString& error, const QString& details) {
     La_Zaloha->hide();
     // The job goes once its signal has been delivered.
     dailyBackup_.release()->deleteLater();
     if (!error.isEmpty())
-        WarningBox(QStringLiteral("Záloha knihy"), error);
+        WarningBox(QStringLiteral("Záloha knihy"), error, details);
 }
 
 void THlavni::reopenDatabase() {
@@ -759,7 +763,7 @@ void THlavni::reopenDatabase() {
         OpenBook();
         showFigures();
     } catch (const AppError& e) {
-        dialogy::ErrorBox(e.message());
+        dialogy::ErrorBox(e.message(), e.details());
     }
 }
 
@@ -783,7 +787,7 @@ void THlavni::closeEvent(QCloseEvent* event) {
         } catch (const AppError& e) {
             // The earlier settings file stays as it was; the program still ends.
             closingSaveFailed_ = true;
-            dialogy::ErrorBox(e.message());
+            dialogy::ErrorBox(e.message(), e.details());
         }
     }
     if (records_->isOpen())

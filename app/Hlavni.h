@@ -151,7 +151,7 @@ private:
     // own; the status line shows how far it is when it takes a while.
     void startDailyBackup();
     void dailyBackupProgress(qint64 done, qint64 total);
-    void dailyBackupFinished(const QString& error);
+    void dailyBackupFinished(const QString& error, const QString& details);
     // Brings a book table of an earlier version up to this one.
     void completeBookTable(const QString& table);
     // Opens the book file again after it was replaced: the connection, the

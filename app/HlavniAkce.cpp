@@ -100,8 +100,8 @@ void THlavni::buildCommands() {
          QKeySequence(), 19, &THlavni::Akce_NastaveniExecute},
         {&THlavni::Akce_ZmenaTabulkaDB, "Akce_ZmenaTabulkaDB", u"Změna knihy faktur", u"Změna knihy faktur",
          QKeySequence(), 25, &THlavni::Akce_ZmenaTabulkaDBExecute},
-        {&THlavni::Akce_Napoveda, "Akce_Napoveda", u"Podrobná nápověda (on-line)",
-         u"Podrobná nápověda (on-line)", QKeySequence(Qt::Key_F1), 20, &THlavni::Akce_NapovedaExecute},
+        {&THlavni::Akce_Napoveda, "Akce_Napoveda", u"Podrobná nápověda", u"Podrobná nápověda",
+         QKeySequence(Qt::Key_F1), 20, &THlavni::Akce_NapovedaExecute},
         {&THlavni::Akce_Domu, "Akce_Domu", u"Ordovan - domovská stránka", u"Ordovan - domovská stránka",
          QKeySequence(), -1, &THlavni::Akce_DomuExecute},
         {&THlavni::Akce_OProgramu, "Akce_OProgramu", u"O programu", u"O programu", QKeySequence(), -1,
@@ -267,7 +267,7 @@ void THlavni::Akce_PrechodNaZaznamExecute() {
     const int n = records_->recordCount();
     int chosen = p;
     if (InputNumberDialog(chosen, 1, n, QStringLiteral("Přejít na záznam ..."),
-                          QStringLiteral("Zadejte pořadí obrázku od 1 do ") + QString::number(n)))
+                          QStringLiteral("Zadejte pořadí záznamu od 1 do ") + QString::number(n)))
         records_->moveTo(chosen);
 }
 
@@ -371,6 +371,7 @@ void THlavni::Akce_ObnovitZalohuExecute() {
     records_->close();
     connection_.close();
     QString error;
+    QString details;
     try {
         backups::runWithProgress(this, QStringLiteral("Obnovení knihy faktur ze zálohy ..."), false,
                                  [&](const bookcopy::Progress&) {
@@ -379,10 +380,11 @@ void THlavni::Akce_ObnovitZalohuExecute() {
                                  });
     } catch (const backups::BackupError& e) {
         error = e.message();
+        details = e.details();
     }
     reopenDatabase();
     if (!error.isEmpty())
-        dialogy::ErrorBox(error);
+        dialogy::ErrorBox(error, details);
 }
 
 // A whole copy of the book, made with the engine's online backup while the
@@ -468,6 +470,7 @@ void THlavni::Akce_NastaveniExecute() {
     BookMoveHost host;
     host.bookFile = databasePath();
     host.bookFileOpen = connection_.isOpen() && !connection_.isServer();
+    host.programDir = ProgramDir;
     host.password = &serverPassword_;
     host.passwordServer = serverAddress();
     host.saveDialog = bookSaveDialog_;

@@ -27,7 +27,7 @@ bool OrdovanApplication::notify(QObject* receiver, QEvent* event) {
     try {
         return QApplication::notify(receiver, event);
     } catch (const AppError& e) {
-        dialogy::ErrorBox(e.message());
+        dialogy::ErrorBox(e.message(), e.details());
     } catch (const std::exception& e) {
         dialogy::ErrorBox(QString::fromLocal8Bit(e.what()));
     }

@@ -22,6 +22,7 @@ struct Shared {
     std::atomic<bool> finished{false};
     QString result; // written by the thread before finished
     QString error;
+    QString details;
 };
 
 } // namespace
@@ -38,6 +39,7 @@ QString runWithProgress(QWidget* parent, const QString& label, bool cancellable,
             });
         } catch (const AppError& e) {
             shared->error = e.message();
+            shared->details = e.details();
         } catch (const std::exception& e) {
             shared->error = QString::fromLocal8Bit(e.what());
         }
@@ -78,7 +80,7 @@ QString runWithProgress(QWidget* parent, const QString& label, bool cancellable,
     thread->wait();
     QApplication::restoreOverrideCursor();
     if (!shared->error.isEmpty())
-        throw BackupError(shared->error);
+        throw BackupError(shared->error, shared->details);
     return shared->result;
 }
 
@@ -90,7 +92,7 @@ bool copyBeforeChange(QWidget* parent, const QString& bookPath) {
                             [&](const bookcopy::Progress& p) { return makeCopy(bookPath, now, p); });
         return !copy.isEmpty();
     } catch (const BackupError& e) {
-        WarningBox(QStringLiteral("Záloha knihy"), e.message());
+        WarningBox(QStringLiteral("Záloha knihy"), e.message(), e.details());
         return false;
     }
 }

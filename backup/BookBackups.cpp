@@ -90,9 +90,9 @@ bool dailyCopyDue(const QList<Copy>& copies, const QDate& today) {
 QString makeCopy(const QString& bookPath, const QDateTime& now, const bookcopy::Progress& progress) {
     const QString folder = folderOf(bookPath);
     const QString shown = QDir::toNativeSeparators(QDir::cleanPath(folder));
-    auto failed = [&](const QString& why) {
+    auto failed = [&](const QString& why, const QString& details = QString()) {
         return BackupError(
-            QStringLiteral("Zálohu knihy se nepodařilo uložit do složky „%1“: %2.").arg(shown, why));
+            QStringLiteral("Zálohu knihy se nepodařilo uložit do složky „%1“: %2.").arg(shown, why), details);
     };
     if (!QDir().mkpath(folder))
         throw failed(QStringLiteral("složku nelze založit"));
@@ -105,7 +105,7 @@ QString makeCopy(const QString& bookPath, const QDateTime& now, const bookcopy::
         if (bookcopy::copyBook(bookPath, target, progress) == bookcopy::Result::Cancelled)
             return QString();
     } catch (const DbError& e) {
-        throw failed(bookcopy::failureReason(e));
+        throw failed(bookcopy::failureReason(e), e.details());
     }
     for (const Copy& old : copiesToRemove(listCopies(folder), now.date()))
         if (old.path != target)
@@ -143,7 +143,8 @@ void restoreCopy(const QString& copyPath, const QString& bookPath) {
         bookcopy::restoreBook(copyPath, bookPath);
     } catch (const DbError& e) {
         throw BackupError(QStringLiteral("Zálohu se nepodařilo obnovit: %1. Kniha zůstala beze změny.")
-                              .arg(bookcopy::failureReason(e)));
+                              .arg(bookcopy::failureReason(e)),
+                          e.details());
     }
 }
 
@@ -170,6 +171,7 @@ void BackupJob::start() {
     thread_ = QThread::create([this] {
         QString path;
         QString error;
+        QString details;
         int lastPercent = -1;
         try {
             path = makeCopy(bookPath_, now_, [this, &lastPercent](qint64 done, qint64 total) {
@@ -183,11 +185,13 @@ void BackupJob::start() {
             });
         } catch (const AppError& e) {
             error = e.message();
+            details = e.details();
         } catch (const std::exception& e) {
             error = QString::fromLocal8Bit(e.what());
         }
         QMetaObject::invokeMethod(
-            this, [this, path, error] { emit finished(path, error); }, Qt::QueuedConnection);
+            this, [this, path, error, details] { emit finished(path, error, details); },
+            Qt::QueuedConnection);
     });
     thread_->start();
 }

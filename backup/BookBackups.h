@@ -94,8 +94,9 @@ public:
 signals:
     // Pages done and pages in all.
     void progress(qint64 done, qint64 total);
-    // path: the new copy (empty when cancelled); error: the user's message when it failed.
-    void finished(const QString& path, const QString& error);
+    // path: the new copy (empty when cancelled); error: the user's message when it failed,
+    // details: what stands behind it (the engine's words).
+    void finished(const QString& path, const QString& error, const QString& details);
 
 private:
     QString bookPath_;

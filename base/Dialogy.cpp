@@ -12,7 +12,10 @@ namespace {
 class PlainPresenter : public MessagePresenter {
 public:
     Button present(const MessageRequest& r) override {
-        qWarning("%s: %s", qPrintable(r.caption), qPrintable(r.text));
+        if (r.details.isEmpty())
+            qWarning("%s: %s", qPrintable(r.caption), qPrintable(r.text));
+        else
+            qWarning("%s: %s (%s)", qPrintable(r.caption), qPrintable(r.text), qPrintable(r.details));
         return r.defaultButton;
     }
 };
@@ -33,8 +36,9 @@ QString resolve(const QString& caption) {
 }
 
 Button show(const QString& caption, const QString& text, Icon icon, QList<Button> buttons, Button def,
-            Button esc) {
-    return current->present(MessageRequest{resolve(caption), text, icon, std::move(buttons), def, esc});
+            Button esc, const QString& details = QString()) {
+    return current->present(
+        MessageRequest{resolve(caption), text, icon, std::move(buttons), def, esc, details});
 }
 
 } // namespace
@@ -65,36 +69,36 @@ QString applicationTitle() {
     return name.isEmpty() ? QStringLiteral("Ordovan") : name;
 }
 
-void ErrorBox(const QString& text) {
-    show(QString(), text, Icon::Error, {Ok}, Ok, Ok);
+void ErrorBox(const QString& text, const QString& details) {
+    show(QString(), text, Icon::Error, {Ok}, Ok, Ok, details);
 }
 
 } // namespace dialogy
 
 using namespace dialogy;
 
-void InfoBox(const QString& text) {
-    show(QString(), text, Icon::Information, {Ok}, Ok, Ok);
+void InfoBox(const QString& text, const QString& details) {
+    show(QString(), text, Icon::Information, {Ok}, Ok, Ok, details);
 }
 
 void InfoBoxCaption(const QString& caption, const QString& text) {
     show(caption, text, Icon::Information, {Ok}, Ok, Ok);
 }
 
-void WarningBox(const QString& caption, const QString& text) {
-    show(caption, text, Icon::Warning, {Ok}, Ok, Ok);
+void WarningBox(const QString& caption, const QString& text, const QString& details) {
+    show(caption, text, Icon::Warning, {Ok}, Ok, Ok, details);
 }
 
-int AskBox(const QString& caption, const QString& text, unsigned kind) {
+int AskBox(const QString& caption, const QString& text, unsigned kind, const QString& details) {
     switch (kind) {
     case 1:
-        return show(caption, text, Icon::Question, {Yes, No}, No, None);
+        return show(caption, text, Icon::Question, {Yes, No}, No, None, details);
     case 2:
-        return show(caption, text, Icon::Warning, {Yes, No}, No, None);
+        return show(caption, text, Icon::Warning, {Yes, No}, No, None, details);
     case 3:
-        return show(caption, text, Icon::Question, {Yes, No, Cancel}, No, Cancel);
+        return show(caption, text, Icon::Question, {Yes, No, Cancel}, No, Cancel, details);
     case 4:
-        return show(caption, text, Icon::Warning, {Yes, No, Cancel}, No, Cancel);
+        return show(caption, text, Icon::Warning, {Yes, No, Cancel}, No, Cancel, details);
     default:
         return 0;
     }
@@ -125,5 +129,5 @@ void PushRecentText(QStringList& list, const QString& text, int limit) {
 }
 
 QString ExeVersionText() {
-    return QStringLiteral("%1.%2").arg(ORDOVAN_VERSION_MAJOR).arg(ORDOVAN_VERSION_MINOR);
+    return QStringLiteral(ORDOVAN_VERSION_TEXT);
 }

@@ -23,6 +23,9 @@ struct MessageRequest {
     QList<Button> buttons;
     Button defaultButton = Ok;
     Button escapeButton = None; // what Esc or the close button answers; None: the box ignores them
+    // What stands behind the text (a database engine's own words): kept out of
+    // the text, shown by the box only on its "Podrobnosti" button.
+    QString details;
 };
 
 class MessagePresenter {
@@ -45,18 +48,23 @@ ShellHandler setShellHandler(ShellHandler handler);
 // The application title, caption of every box without a caption of its own.
 QString applicationTitle();
 
-// The general error report: application title, error icon, the error's text.
-void ErrorBox(const QString& text);
+// The general error report: application title, error icon, the error's text
+// and its details (AppError::details) behind the box's "Podrobnosti" button.
+void ErrorBox(const QString& text, const QString& details = QString());
 
 } // namespace dialogy
 
-void InfoBox(const QString& text);
+// details: as for ErrorBox, what a box keeps behind its "Podrobnosti" button.
+void InfoBox(const QString& text, const QString& details = QString());
 void InfoBoxCaption(const QString& caption, const QString& text);
-void WarningBox(const QString& caption, const QString& text);
+void WarningBox(const QString& caption, const QString& text, const QString& details = QString());
 // Kinds 1 to 4 (Yes/No or Yes/No/Cancel, question or warning icon, No the
 // default); returns 6, 7 or 2. Any other kind shows nothing and returns 0.
-int AskBox(const QString& caption, const QString& text, unsigned kind);
+int AskBox(const QString& caption, const QString& text, unsigned kind, const QString& details = QString());
 bool ShellOpen(const QString& fileName, const QString& parameters);
 // Move-to-front update of a most-recently-used list; the look-up ignores letter case.
 void PushRecentText(QStringList& list, const QString& text, int limit);
+// The program's version as the project states it (1.0.0) and the day it was
+// built (2026-12-18).
 QString ExeVersionText();
+QString BuildDateText();

@@ -16,7 +16,7 @@ template <typename Body> void reportErrors(Body&& body) {
     try {
         body();
     } catch (const AppError& e) {
-        ErrorBox(e.message());
+        ErrorBox(e.message(), e.details());
     } catch (const std::exception& e) {
         ErrorBox(QString::fromLocal8Bit(e.what()));
     }

@@ -53,20 +53,8 @@ QString amountEdit(qint64 amount) {
            QString::number(c.hundredths / 100) + loc.decimalPoint() + twoDecimals(c.hundredths);
 }
 
-QString amountHashFormat(qint64 amount) {
-    const QLocale loc;
-    const Cents c = toCents(amount);
-    const quint64 integer = c.hundredths / 100;
-    const bool zero = c.hundredths == 0;
-    return QString((c.negative && !zero) ? QStringLiteral("-") : QString()) +
-           (integer == 0 ? QString() : grouped(integer, loc.groupSeparator())) + loc.decimalPoint() +
-           twoDecimals(c.hundredths) + u' ';
-}
-
 QString totalText(qint64 total, const QString& mena) {
-    if (total == 0)
-        return QStringLiteral("0,00 ") + mena;
-    return amountHashFormat(total) + mena;
+    return amountDisplay(total) + u' ' + mena;
 }
 
 QString totalOutOfRangeText() {
@@ -231,7 +219,7 @@ QString dateTimePlain(const QString& stored) {
 }
 
 QString amountCopy(qint64 amount, const QString& mena) {
-    return amountHashFormat(amount) + mena;
+    return totalText(amount, mena);
 }
 
 QString dateCopy(const QDate& d) {

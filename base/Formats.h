@@ -40,9 +40,7 @@ constexpr qint64 kMaxTotal = kMaxRecords * kMaxAmount;
 std::optional<qint64> parseAmount(const QString& text);
 // Whether the text is a number that parseAmount refuses only for its size.
 bool amountTooLarge(const QString& text);
-// "#,###.00 ": no integer digit when the integer part is 0 (",50 "), ends in a blank.
-QString amountHashFormat(qint64 amount);
-// The status-line total: "0,00 " + mena for zero, else amountHashFormat + mena.
+// The status-line total: amountDisplay, a blank and the currency mark (0,50 CZK).
 QString totalText(qint64 total, const QString& mena);
 // In place of a total beyond kMaxTotal: the status line's and the report's words.
 QString totalOutOfRangeText();
@@ -82,7 +80,7 @@ QString dateTimePlain(const QString& stored);
 
 // ---- The copied record's forms.
 
-// "#,###.00 " followed by the currency mark, also for zero (",00 CZK").
+// As the total: amountDisplay, a blank and the currency mark (0,00 CZK).
 QString amountCopy(qint64 amount, const QString& mena);
 // The short date form alone, without a time of day; empty when there is no date.
 QString dateCopy(const QDate& d);

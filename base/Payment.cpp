@@ -20,7 +20,7 @@ QString unpaidStatusText(const UnpaidFigures& f, const QString& mena) {
     const QLocale locale;
     const auto figure = [&](qint64 count, const std::optional<qint64>& sum) {
         return locale.toString(count) + QStringLiteral(" / ") +
-               (sum ? formats::amountDisplay(*sum) + u' ' + mena : formats::totalOutOfRangeText());
+               (sum ? formats::totalText(*sum, mena) : formats::totalOutOfRangeText());
     };
     return QStringLiteral("Neuhrazeno: ") + figure(f.unpaidCount, f.unpaidSum) +
            QStringLiteral(" · Po splatnosti: ") + figure(f.overdueCount, f.overdueSum);

@@ -156,7 +156,8 @@ QString failureReason(const DbError& e) {
     case DbError::Kind::DiskIo:
         return QStringLiteral("chyba disku");
     default:
-        return e.engineMessage();
+        // The engine's words stay in the error's details.
+        return QStringLiteral("chyba databáze");
     }
 }
 

@@ -51,7 +51,7 @@ struct BookFigures {
 QList<std::optional<BookFigures>> bookFigures(const QString& path, const QStringList& tables);
 
 // Why a copy could not be made or put back, as the end of a Czech sentence
-// ("na disku není dost místa").
+// ("na disku není dost místa"); the engine's own words stay in the error's details.
 QString failureReason(const DbError& e);
 
 } // namespace bookcopy

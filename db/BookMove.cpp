@@ -210,8 +210,8 @@ Outcome serverToFile(const ServerAddress& server, const QString& file, const QSt
     std::filesystem::rename(std::filesystem::path(QFile::encodeName(temp).toStdString()),
                             std::filesystem::path(QFile::encodeName(file).toStdString()), ec);
     if (ec)
-        throw MoveError(QStringLiteral("Kopii knihy nelze uložit jako „%1“: %2")
-                            .arg(shown, QString::fromLocal8Bit(ec.message())));
+        throw MoveError(QStringLiteral("Kopii knihy nelze uložit jako „%1“.").arg(shown),
+                        QString::fromLocal8Bit(ec.message()));
     guard.keep();
     syncFolder(info.absolutePath());
     return outcome;

@@ -85,22 +85,14 @@ QString DbError::userText(Kind kind, const QString& column, int limit) {
     case Kind::Other:
         break;
     }
-    return QString();
+    return QStringLiteral("Při práci s knihou faktur došlo k chybě databáze.");
 }
 
 DbError::DbError(Kind kind, const QString& engineMessage, const QString& column, int limit)
-    : DbError(
-          Composed{}, kind,
-          [&] {
-              const QString czech = userText(kind, column, limit);
-              if (czech.isEmpty())
-                  return engineMessage;
-              return engineMessage.isEmpty() ? czech : czech + u'\n' + engineMessage;
-          }(),
-          engineMessage) {}
+    : DbError(Composed{}, kind, userText(kind, column, limit), engineMessage) {}
 
 DbError::DbError(Composed, Kind kind, const QString& message, const QString& engineMessage)
-    : AppError(message), engine_(engineMessage), kind_(kind) {}
+    : AppError(message, engineMessage), kind_(kind) {}
 
 DbError DbError::onServer(Kind kind, const QString& engineMessage) {
     QString czech;
@@ -126,8 +118,7 @@ DbError DbError::onServer(Kind kind, const QString& engineMessage) {
     default:
         return DbError(kind, engineMessage);
     }
-    return DbError(Composed{}, kind, engineMessage.isEmpty() ? czech : czech + u'\n' + engineMessage,
-                   engineMessage);
+    return DbError(Composed{}, kind, czech, engineMessage);
 }
 
 DbError DbError::refusal(Kind kind, const QString& czech) {

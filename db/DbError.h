@@ -1,6 +1,7 @@
 #pragma once
 // A database error. What the user reads says in Czech what happened and what
-// to do; the engine's own message follows on a line of its own, for support.
+// to do; the engine's own message is the error's details, which a message box
+// shows only when asked (its "Podrobnosti" button), for support.
 //
 // The error speaks in kinds that mean the same whatever engine stands behind
 // the connection: each engine sorts its own error codes into them (the file
@@ -35,7 +36,7 @@ public:
         Disconnected,  // the connection to the server was lost
         Deleted,       // the record was deleted at another workstation since it was read
         Changed,       // the record was changed at another workstation since it was read
-        Other,         // anything else: the engine's text alone
+        Other,         // anything else: a general Czech sentence, the engine's text its details
     };
 
     // An error of the given kind. column and limit name what a TooLong or
@@ -51,16 +52,14 @@ public:
     static DbError onServer(Kind kind, const QString& engineMessage);
 
     Kind kind() const noexcept { return kind_; }
-    const QString& engineMessage() const noexcept { return engine_; }
+    const QString& engineMessage() const noexcept { return details(); }
 
-    // The Czech sentence for an error of that kind; empty for Other, whose
-    // only text is the engine's own.
+    // The Czech sentence for an error of that kind.
     static QString userText(Kind kind, const QString& column = QString(), int limit = 0);
 
 private:
     struct Composed {};
     DbError(Composed, Kind kind, const QString& message, const QString& engineMessage);
 
-    QString engine_;
     Kind kind_;
 };

@@ -224,7 +224,7 @@ RecordSet::RecordSet(Database& db, QObject* parent) : QObject(parent), db_(db), 
         } catch (const DbError& e) {
             // Reported once; a move that needs the keys reads them and reports again.
             d_->keyLoader.stop();
-            dialogy::ErrorBox(e.message());
+            dialogy::ErrorBox(e.message(), e.details());
             return;
         }
         if (d_->complete())

@@ -28,7 +28,7 @@ QString siteAddress(const QString& address) {
     return site;
 }
 QString releaseDate() {
-    return QStringLiteral("2016-06-19");
+    return BuildDateText();
 }
 QString licenceName() {
     return QStringLiteral("MIT");

@@ -20,7 +20,7 @@ QString homePageAddress();
 // The web site as the About window shows it: without its scheme and final "/".
 QString siteAddress(const QString& address);
 
-QString releaseDate();
+QString releaseDate(); // the day the program was built
 QString licenceName();
 // The colour of the caption labels: red 120, green 145, blue 177.
 QColor captionColor();

@@ -12,6 +12,27 @@
 namespace dialogy {
 namespace {
 
+// The details under the box's own button, named in Czech whatever
+// translation of the toolkit is loaded: "Podrobnosti" while they are hidden.
+void showDetailsOnRequest(QMessageBox& box, const QString& details,
+                          const QHash<QAbstractButton*, Button>& ours) {
+    box.setDetailedText(details);
+    for (QAbstractButton* button : box.findChildren<QAbstractButton*>()) {
+        if (ours.contains(button))
+            continue;
+        button->setObjectName(QStringLiteral("Tl_Podrobnosti"));
+        button->setText(QStringLiteral("Podrobnosti"));
+        // The box puts its own label back on each click: ours follows once the click is handled.
+        QObject::connect(
+            button, &QAbstractButton::clicked, button,
+            [button, shown = false]() mutable {
+                shown = !shown;
+                button->setText(shown ? QStringLiteral("Skrýt podrobnosti") : QStringLiteral("Podrobnosti"));
+            },
+            Qt::QueuedConnection);
+    }
+}
+
 class QtPresenter : public MessagePresenter {
 public:
     Button present(const MessageRequest& r) override {
@@ -61,6 +82,8 @@ public:
             if (b == r.escapeButton)
                 box.setEscapeButton(pb);
         }
+        if (!r.details.isEmpty())
+            showDetailsOnRequest(box, r.details, ids);
         box.exec();
         Button pressed = ids.value(box.clickedButton(), None);
         if (pressed == None)

@@ -138,7 +138,7 @@ void DistinctValuesModel::advance(std::chrono::milliseconds budget) {
         done = countFor(budget);
     } catch (const DbError& e) {
         close();
-        emit failed(e.message());
+        emit failed(e.message(), e.details());
         return;
     }
     if (rows_ > before) {
@@ -172,9 +172,9 @@ const QStringList* DistinctValuesModel::page(int index) const {
         auto* self = const_cast<DistinctValuesModel*>(this);
         QMetaObject::invokeMethod(
             self,
-            [self, message = e.message()] {
+            [self, message = e.message(), details = e.details()] {
                 self->close();
-                emit self->failed(message);
+                emit self->failed(message, details);
             },
             Qt::QueuedConnection);
         return nullptr;

@@ -54,7 +54,7 @@ public:
 
 signals:
     // A read failed after opening; the model has been closed.
-    void failed(const QString& message);
+    void failed(const QString& message, const QString& details);
 
 protected:
     void timerEvent(QTimerEvent* event) override;

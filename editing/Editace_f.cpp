@@ -249,7 +249,7 @@ void TEditace::buildLayout() {
         {&Tl_Novy, "Tl_Novy", "Nový", "Nový záznam"},
         {&Tl_Zpet, "Tl_Zpet", "<", "Předcházející záznam"},
         {&Tl_Vpred, "Tl_Vpred", ">", "Následující záznam"},
-        {&Tl_Reset, "Tl_Reset", "Reset", "Obnoví vstupy (stornoje provedené změny v aktuálním záznamu)"},
+        {&Tl_Reset, "Tl_Reset", "Reset", "Obnoví vstupy (stornuje provedené změny v aktuálním záznamu)"},
         {&Tl_Ok, "Tl_Ok", "Ok", "Potvrdí změny a zavře formulář"},
         {&Tl_Storno, "Tl_Storno", "Storno", "Stornování formuláře bez provedení změn"},
     };
@@ -468,7 +468,7 @@ bool TEditace::store() {
         if (e.kind() == DbError::Kind::Deleted && host_.ADODataSet1->state() == DataSetState::Edit)
             return offerStoringAsNew();
         // The general error report; the record stays pending with the user's values.
-        dialogy::ErrorBox(e.message());
+        dialogy::ErrorBox(e.message(), e.details());
         return false;
     }
 }
@@ -576,7 +576,7 @@ void TEditace::Tl_DatumPlusMinusClick(QPushButton* button, Field column) {
         makeEditable();
         host_.ADODataSet1->setValue(column, date.addDays(tagOf(button)));
     } catch (const DbError& e) {
-        dialogy::ErrorBox(e.message());
+        dialogy::ErrorBox(e.message(), e.details());
     }
 }
 
@@ -596,7 +596,7 @@ void TEditace::Tl_DatumDnesClick(QPushButton* button) {
         makeEditable();
         host_.ADODataSet1->setValue(column, today());
     } catch (const DbError& e) {
-        dialogy::ErrorBox(e.message());
+        dialogy::ErrorBox(e.message(), e.details());
     }
 }
 
@@ -615,7 +615,7 @@ void TEditace::DB_DatumClick(DBEdit* box) {
         makeEditable();
         host_.ADODataSet1->setValue(column, date);
     } catch (const DbError& e) {
-        dialogy::ErrorBox(e.message());
+        dialogy::ErrorBox(e.message(), e.details());
     }
 }
 
@@ -632,7 +632,7 @@ void TEditace::Tl_AutoCisloClick() {
         makeEditable();
         host_.ADODataSet1->setValue(Field::Cislo, number);
     } catch (const DbError& e) {
-        dialogy::ErrorBox(e.message());
+        dialogy::ErrorBox(e.message(), e.details());
     }
 }
 
@@ -666,7 +666,7 @@ void TEditace::Tl_CiselnikClick(QPushButton* button) {
         // as the boxes show it, with blanks in their place.
         host_.ADODataSet1->setValue(column, blankControls(value));
     } catch (const DbError& e) {
-        dialogy::ErrorBox(e.message());
+        dialogy::ErrorBox(e.message(), e.details());
     }
 }
 
@@ -680,7 +680,7 @@ void TEditace::Tl_NovyClick() {
             focusFirstBox();
         }
     } catch (const DbError& e) {
-        dialogy::ErrorBox(e.message());
+        dialogy::ErrorBox(e.message(), e.details());
     }
 }
 
@@ -693,7 +693,7 @@ void TEditace::moveBy(QAction* action) {
         if (enabled)
             action->trigger();
     } catch (const DbError& e) {
-        dialogy::ErrorBox(e.message());
+        dialogy::ErrorBox(e.message(), e.details());
         return;
     }
     // Still pending after a move that ran: the record was refused and nothing moved.

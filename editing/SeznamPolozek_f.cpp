@@ -117,7 +117,7 @@ void TSeznamPolozek::OpenList() {
     } catch (const DbError& e) {
         // The grid shows no rows; the report comes from the one place for errors.
         DataSource1DataChange();
-        dialogy::ErrorBox(e.message());
+        dialogy::ErrorBox(e.message(), e.details());
         return;
     }
     if (ADODataSet1->rowCount() > 0)
@@ -125,9 +125,9 @@ void TSeznamPolozek::OpenList() {
     DataSource1DataChange();
 }
 
-void TSeznamPolozek::listFailed(const QString& message) {
+void TSeznamPolozek::listFailed(const QString& message, const QString& details) {
     DataSource1DataChange();
-    dialogy::ErrorBox(message);
+    dialogy::ErrorBox(message, details);
 }
 
 void TSeznamPolozek::DataSource1DataChange() {

@@ -50,7 +50,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void listFailed(const QString& message);
+    void listFailed(const QString& message, const QString& details);
     void centreOverMainWindow();
 
     bool shown_ = false;

@@ -14,7 +14,7 @@ const QList<FileType>& fileTypes() {
     static const QList<FileType> types{
         {QStringLiteral("Textový dokument"), QStringLiteral(".txt")},
         {QStringLiteral("Dokument XML"), QStringLiteral(".xml")},
-        {QStringLiteral("Database CSV"), QStringLiteral(".csv")},
+        {QStringLiteral("Dokument CSV"), QStringLiteral(".csv")},
     };
     return types;
 }
@@ -129,7 +129,7 @@ void ExportCommand::ExportBook(QWidget* parent, Database& db, const QString& tab
     const QString fileName = exportbook::correctedFileName(choice->fileName, FilterIndex);
     if (QFileInfo::exists(fileName) &&
         AskBox(QStringLiteral("Varování"),
-               QStringLiteral("Soubor s tímto jménom na určené cestě už existuje. Chcete soubor přepsat?"),
+               QStringLiteral("Soubor s tímto jménem na určené cestě už existuje. Chcete soubor přepsat?"),
                2) != dialogy::Yes)
         return;
     switch (FilterIndex) {

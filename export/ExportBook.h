@@ -19,7 +19,7 @@ struct FileType {
 };
 const QList<FileType>& fileTypes();
 // The filter as the save dialog is given it:
-// "Textový dokument (*.txt)|*.txt|Dokument XML (*.xml)|*.xml|Database CSV (*.csv)|*.csv".
+// "Textový dokument (*.txt)|*.txt|Dokument XML (*.xml)|*.xml|Dokument CSV (*.csv)|*.csv".
 QString filterText();
 
 // The name the dialog proposes: the book's export stem, "_" and the date stamp.

@@ -67,14 +67,16 @@ void ExportDelimited(Database& db, const QString& table, bool header, bool trail
 void ExportXml(Database& db, const QString& table, const QString& fileName, const QString& rootName,
                QWidget* parent) {
     QString error;
+    QString details;
     try {
         bookexport::ProgressWindow progress(parent);
         bookexport::writeXmlFile(db, table, fileName, rootName, progress.callback());
         return;
     } catch (const AppError& e) {
         error = e.message();
+        details = e.details();
     } catch (const std::exception& e) {
         error = QString::fromUtf8(e.what());
     }
-    InfoBox(QStringLiteral("XML dokument se nepodařilo vytvořit: \r\n") + error);
+    InfoBox(QStringLiteral("XML dokument se nepodařilo vytvořit: \r\n") + error, details);
 }

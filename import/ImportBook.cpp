@@ -21,8 +21,8 @@
 namespace importbook {
 
 QStringList nameFilters() {
-    return {QStringLiteral("Textový dokument nebo Database CSV (*.txt *.csv)"),
-            QStringLiteral("Textový dokument (*.txt)"), QStringLiteral("Database CSV (*.csv)"),
+    return {QStringLiteral("Textový dokument nebo dokument CSV (*.txt *.csv)"),
+            QStringLiteral("Textový dokument (*.txt)"), QStringLiteral("Dokument CSV (*.csv)"),
             QStringLiteral("Všechny soubory (*)")};
 }
 
@@ -289,7 +289,8 @@ std::optional<qint64> ImportCommand::ImportBook(QWidget* parent, Database& db, c
         const bookimport::Stored stored = bookimport::store(db, table, data, options, progress.callback());
         return stored.cancelled ? 0 : stored.firstId;
     } catch (const AppError& e) {
-        dialogy::ErrorBox(QStringLiteral("Import se nezdařil; kniha zůstala beze změny.\n\n") + e.message());
+        dialogy::ErrorBox(QStringLiteral("Import se nezdařil; kniha zůstala beze změny.\n\n") + e.message(),
+                          e.details());
     }
     return 0;
 }

@@ -7,6 +7,7 @@
 #include "printmodule/ReportRenderer.h"
 #include "printmodule/ReportSource.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -37,11 +38,31 @@ QString pathFromHost(const char* text) {
     return utf8.hasError() ? win1250::decode(bytes) : path;
 }
 
-void showError(const QString& text) {
+// The details (a database engine's own words) wait behind the box's button,
+// named in Czech as in the program's own boxes.
+void showError(const QString& text, const QString& details = QString()) {
     QString caption = QCoreApplication::applicationName();
     if (caption.isEmpty())
         caption = QStringLiteral("PM01");
     QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok, QApplication::activeWindow());
+    if (!details.isEmpty()) {
+        box.setDetailedText(details);
+        for (QAbstractButton* button : box.findChildren<QAbstractButton*>()) {
+            if (box.standardButton(button) != QMessageBox::NoButton)
+                continue;
+            button->setObjectName(QStringLiteral("Tl_Podrobnosti"));
+            button->setText(QStringLiteral("Podrobnosti"));
+            // The box puts its own label back on each click: ours follows once the click is handled.
+            QObject::connect(
+                button, &QAbstractButton::clicked, button,
+                [button, shown = false]() mutable {
+                    shown = !shown;
+                    button->setText(shown ? QStringLiteral("Skrýt podrobnosti")
+                                          : QStringLiteral("Podrobnosti"));
+                },
+                Qt::QueuedConnection);
+        }
+    }
     box.exec();
 }
 
@@ -50,6 +71,7 @@ void showError(const QString& text) {
 // reported after it, with nothing of the preview's left open.
 void preview(const pm01::ReportRenderer& renderer) {
     QString failure;
+    QString details;
     {
         const std::unique_ptr<pm01::ReportSnapshot> held = renderer.holdForPreview();
         QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -64,9 +86,10 @@ void preview(const pm01::ReportRenderer& renderer) {
         pm01::PreviewWindow window(renderer, std::move(layout), QApplication::activeWindow());
         window.exec();
         failure = window.failure();
+        details = window.failureDetails();
     }
     if (!failure.isEmpty())
-        showError(failure);
+        showError(failure, details);
 }
 
 // The report's whole run, whichever engine holds the book. The fourth text
@@ -88,7 +111,7 @@ void runReport(std::shared_ptr<pm01::ReportSource> source, const char* templateP
         renderer.check();
         preview(renderer);
     } catch (const pm01::ReportError& e) {
-        showError(e.message());
+        showError(e.message(), e.details());
     } catch (const std::bad_alloc&) {
         showError(QStringLiteral("Na sestavu nestačí paměť."));
     } catch (const std::exception& e) {

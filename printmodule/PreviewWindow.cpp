@@ -47,7 +47,7 @@ public:
     // Called with the page in view (from 0) whenever it changes.
     std::function<void(int)> pageChanged;
     // Called once when a page cannot be drawn.
-    std::function<void(const QString&)> failed;
+    std::function<void(const QString& text, const QString& details)> failed;
 
     int currentPage() const { return current_; }
     double zoom() const { return zoom_; }
@@ -196,7 +196,7 @@ private:
         try {
             image = renderer_.pageImage(layout_, page, zoom_ * ratio);
         } catch (const ReportError& e) {
-            return broken(e.message());
+            return broken(e.message(), e.details());
         } catch (const std::bad_alloc&) {
             return broken(QStringLiteral("Na sestavu nestačí paměť."));
         }
@@ -208,11 +208,11 @@ private:
     }
 
     // Draws no page any more and has the window closed.
-    const QImage* broken(const QString& text) {
+    const QImage* broken(const QString& text, const QString& details = QString()) {
         broken_ = true;
         cache_.clear();
         if (failed)
-            failed(text);
+            failed(text, details);
         return nullptr;
     }
 
@@ -299,7 +299,7 @@ PreviewWindow::PreviewWindow(const ReportRenderer& renderer, ReportLayout layout
     view_ = new PreviewView(renderer_, layout_, this);
     view_->setObjectName(QStringLiteral("Nahled"));
     view_->pageChanged = [this](int page) { pageShown(page); };
-    view_->failed = [this](const QString& text) { fail(text); };
+    view_->failed = [this](const QString& text, const QString& details) { fail(text, details); };
     connect(pageBox_, &QSpinBox::valueChanged, this, [this](int value) { showPage(value - 1); });
 
     auto* column = new QVBoxLayout(this);
@@ -313,10 +313,11 @@ PreviewWindow::PreviewWindow(const ReportRenderer& renderer, ReportLayout layout
 
 PreviewWindow::~PreviewWindow() = default;
 
-void PreviewWindow::fail(const QString& text) {
+void PreviewWindow::fail(const QString& text, const QString& details) {
     if (!failure_.isEmpty())
         return;
     failure_ = text;
+    failureDetails_ = details;
     // Closed once the event that found it has been handled.
     QMetaObject::invokeMethod(
         this, [this] { reject(); }, Qt::QueuedConnection);
@@ -357,7 +358,7 @@ void PreviewWindow::print() {
         renderer_.render(printer, layout_);
         printed = true;
     } catch (const ReportError& e) {
-        fail(e.message());
+        fail(e.message(), e.details());
     } catch (const std::bad_alloc&) {
         fail(QStringLiteral("Na sestavu nestačí paměť."));
     }

@@ -30,9 +30,11 @@ public:
     ~PreviewWindow() override;
 
     const QString& failure() const { return failure_; }
+    // What stands behind it: a database engine's own words.
+    const QString& failureDetails() const { return failureDetails_; }
 
 private:
-    void fail(const QString& text);
+    void fail(const QString& text, const QString& details = QString());
     void print();
     void showPage(int page);
     void pageShown(int page);
@@ -47,6 +49,7 @@ private:
     QAction* next_ = nullptr;
     QAction* last_ = nullptr;
     QString failure_;
+    QString failureDetails_;
 };
 
 } // namespace pm01

@@ -11,7 +11,10 @@ namespace pm01 {
 
 namespace {
 
-const QString kCannotRead = QStringLiteral("Data sestavy nelze načíst z databáze: %1.");
+// The engine's own words go behind the message box's "Podrobnosti" button.
+ReportError cannotRead(const QString& engineMessage) {
+    return ReportError(QStringLiteral("Data sestavy nelze načíst z databáze."), engineMessage);
+}
 
 // A line break typed into a field would break the table's lines.
 QString oneLine(const char* p, int size) {
@@ -34,7 +37,7 @@ public:
             const QString msg = message();
             sqlite3_finalize(stmt_);
             stmt_ = nullptr;
-            throw ReportError(msg);
+            throw cannotRead(msg);
         }
         for (int i = 0; i < parameters.size(); ++i)
             sqlite3_bind_text(stmt_, i + 1, parameters[i].constData(), int(parameters[i].size()),
@@ -50,7 +53,7 @@ public:
             return true;
         if (rc == SQLITE_DONE)
             return false;
-        throw ReportError(message());
+        throw cannotRead(message());
     }
     qint64 number(int column) const override { return sqlite3_column_int64(stmt_, column); }
     double real(int column) const override { return sqlite3_column_double(stmt_, column); }
@@ -64,7 +67,7 @@ public:
     }
 
 private:
-    QString message() const { return kCannotRead.arg(QString::fromUtf8(sqlite3_errmsg(db_))); }
+    QString message() const { return QString::fromUtf8(sqlite3_errmsg(db_)); }
 
     sqlite3* db_;
     sqlite3_stmt* stmt_ = nullptr;
@@ -86,7 +89,7 @@ public:
             return;
         if (sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) {
             --depth_;
-            throw ReportError(kCannotRead.arg(QString::fromUtf8(sqlite3_errmsg(db_))));
+            throw cannotRead(QString::fromUtf8(sqlite3_errmsg(db_)));
         }
         began_ = true;
     }
@@ -111,11 +114,12 @@ private:
 
 // ---- The server ----
 
+// The server's own words of a failure; without any, the connection was lost.
 QString serverMessage(const char* text) {
     QString m = QString::fromUtf8(text).trimmed();
     if (m.isEmpty())
         m = QStringLiteral("spojení s databázovým serverem se přerušilo");
-    return kCannotRead.arg(m);
+    return m;
 }
 
 // The rows come one at a time (libpq's single-row mode): the server sends
@@ -124,14 +128,14 @@ class ServerRows final : public ReportRows {
 public:
     ServerRows(PGconn* conn, const QString& sql, const QList<QByteArray>& parameters) : conn_(conn) {
         if (PQstatus(conn) != CONNECTION_OK)
-            throw ReportError(serverMessage(PQerrorMessage(conn)));
+            throw cannotRead(serverMessage(PQerrorMessage(conn)));
         const QByteArray utf8 = sql.toUtf8();
         std::vector<const char*> values;
         for (const QByteArray& p : parameters)
             values.push_back(p.constData());
         if (!PQsendQueryParams(conn, utf8.constData(), int(values.size()), nullptr, values.data(), nullptr,
                                nullptr, 0))
-            throw ReportError(serverMessage(PQerrorMessage(conn)));
+            throw cannotRead(serverMessage(PQerrorMessage(conn)));
         active_ = true;
         PQsetSingleRowMode(conn);
     }
@@ -172,7 +176,7 @@ public:
             PQclear(rest);
         active_ = false;
         if (!failure.isEmpty())
-            throw ReportError(failure);
+            throw cannotRead(failure);
         return false;
     }
     qint64 number(int column) const override {
@@ -234,7 +238,7 @@ private:
             ok ? QString() : serverMessage(r ? PQresultErrorMessage(r) : PQerrorMessage(conn_));
         PQclear(r);
         if (!ok)
-            throw ReportError(failure);
+            throw cannotRead(failure);
     }
 
     PGconn* conn_;

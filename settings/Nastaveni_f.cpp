@@ -150,6 +150,18 @@ void TNastaveni::fillControls() {
             checkBoxOf(f)->setChecked(ini_.*f.boolean);
     }
     ui->RB_Soubor->setChecked(!ini_.PouzitServer);
+    // Where the book file really is: an installed program keeps it in the
+    // user's data folder.
+    if (!host_.bookFile.isEmpty()) {
+        ui->RB_Soubor->setText(bookFileBesideProgram() ? QStringLiteral("Soubor vedle programu (výchozí)")
+                                                       : QStringLiteral("Soubor v datové složce (výchozí)"));
+        ui->RB_Soubor->setToolTip(QDir::toNativeSeparators(host_.bookFile));
+    }
+}
+
+bool TNastaveni::bookFileBesideProgram() const {
+    return !host_.programDir.isEmpty() &&
+           QDir(QFileInfo(host_.bookFile).absolutePath()) == QDir(host_.programDir);
 }
 
 void TNastaveni::enableServerBoxes() {
@@ -188,7 +200,7 @@ void TNastaveni::Tl_OkClick() {
         settings::writeTINI(iniPath_, ini_);
     } catch (const EIniFileException& e) {
         // The values stay in the record; the window stays open.
-        dialogy::ErrorBox(e.message());
+        dialogy::ErrorBox(e.message(), e.details());
         return;
     }
     accept();
@@ -287,10 +299,10 @@ bool TNastaveni::withPassword(ServerAddress& server, const std::function<void(co
                 server.password = password;
                 continue;
             }
-            dialogy::ErrorBox(failure + QStringLiteral("\n\n") + e.message());
+            dialogy::ErrorBox(failure + QStringLiteral("\n\n") + e.message(), e.details());
             return false;
         } catch (const bookmove::MoveError& e) {
-            dialogy::ErrorBox(e.message());
+            dialogy::ErrorBox(e.message(), e.details());
             return false;
         }
     }
@@ -391,11 +403,11 @@ void TNastaveni::Tl_KopieDoSouboruClick() {
                        .arg(QDir::toNativeSeparators(host_.bookFile), name));
         return;
     }
-    const bool useFile =
-        AskBox(caption,
-               done + QStringLiteral("\n\nMá program od příštího spuštění pracovat s knihou "
-                                     "v souboru vedle programu? Volbu uložíte tlačítkem Ok."),
-               1) == dialogy::Yes;
+    const bool useFile = AskBox(caption,
+                                done + QStringLiteral("\n\nMá program od příštího spuštění pracovat s knihou "
+                                                      "v souboru „%1“? Volbu uložíte tlačítkem Ok.")
+                                           .arg(QDir::toNativeSeparators(host_.bookFile)),
+                                1) == dialogy::Yes;
     (useFile ? ui->RB_Soubor : ui->RB_PouzitServer)->setChecked(true);
     enableOk();
 }

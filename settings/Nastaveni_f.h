@@ -21,9 +21,12 @@ class TNastaveni;
 
 // What the Databáze page's copy commands need of the program.
 struct BookMoveHost {
-    // The book file beside the program, and whether the program has it open.
+    // The book file (beside the program, or in the user's data folder when
+    // the program's folder cannot be written), and whether the program has
+    // it open; the program's folder, to say which of the two it is.
     QString bookFile;
     bool bookFileOpen = false;
+    QString programDir;
     // The server password given in this run (held by the program, never
     // written anywhere) and the server it belongs to; a password typed here
     // for that server is kept there too.
@@ -64,6 +67,7 @@ private:
     QLineEdit* editOf(const settings::SettingsField& field) const;
     QAbstractButton* checkBoxOf(const settings::SettingsField& field) const;
     void enableServerBoxes();
+    bool bookFileBesideProgram() const;
     void fillControls();
     void copyControls();
     void enableOk();

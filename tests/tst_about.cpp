@@ -7,6 +7,7 @@
 #include "support/TestFolder.h"
 
 #include <QDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QtTest>
@@ -183,6 +184,21 @@ private slots:
         QCOMPARE(result, int(QDialog::Rejected));
     }
 
+    // The program's and the print module's version is the project's (1.0.0, not 1.0); the date is
+    // the day the program was built: no later than this test program, at most a day earlier (a
+    // build across midnight), or the day SOURCE_DATE_EPOCH names for a reproducible build.
+    void versionAndBuildDate() {
+        QVERIFY(!qEnvironmentVariable("ORDOVAN_PROJECT_VERSION").isEmpty());
+        QCOMPARE(ExeVersionText(), qEnvironmentVariable("ORDOVAN_PROJECT_VERSION"));
+        const QDate built = QDate::fromString(about::releaseDate(), Qt::ISODate);
+        QVERIFY2(built.isValid(), qPrintable(about::releaseDate()));
+        const QDate linked = QFileInfo(QCoreApplication::applicationFilePath()).lastModified().toUTC().date();
+        if (qEnvironmentVariableIsSet("SOURCE_DATE_EPOCH"))
+            QVERIFY(built <= linked);
+        else
+            QVERIFY2(built == linked || built == linked.addDays(-1), qPrintable(about::releaseDate()));
+    }
+
     // Without the print module the version question is reported first and the
     // window opens all the same, with PM01 and nothing more.
     void aboutCommand_data() {
@@ -211,7 +227,8 @@ private slots:
                 boxesBefore = rec.boxes.size();
                 w->reject();
             }));
-        QCOMPARE(row1, ExeVersionText() + QStringLiteral("     2016-06-19"));
+        QCOMPARE(row1, QString(qEnvironmentVariable("ORDOVAN_PROJECT_VERSION") + QStringLiteral("     ") +
+                               about::releaseDate()));
         QTEST(row2, "row2");
         QCOMPARE(book, QStringLiteral("Kniha: /home/jana/.local/share/Ordovan/Ordovan.mdb"));
         QCOMPARE(boxesBefore, withModule ? 0 : 1);

@@ -104,7 +104,9 @@ private slots:
         QCOMPARE(calls, (QStringList{"\"https://example.invalid/\"", "", "", ""}));
     }
 
-    void exeVersionText() { QVERIFY(QRegularExpression("^\\d+\\.\\d+$").match(ExeVersionText()).hasMatch()); }
+    void exeVersionText() {
+        QVERIFY(QRegularExpression("^\\d+\\.\\d+\\.\\d+$").match(ExeVersionText()).hasMatch());
+    }
 
     void win1250RoundTrip() {
         const QString czech = QString::fromUtf8("ÁáČčĎďÉéĚěÍíŇňÓóŘřŠšŤťÚúŮůÝýŽž €„“…");

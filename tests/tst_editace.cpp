@@ -146,7 +146,7 @@ private slots:
             {"Tl_Novy", "Nový", 0, "Nový záznam", true},
             {"Tl_Zpet", "<", 0, "Předcházející záznam", true},
             {"Tl_Vpred", ">", 0, "Následující záznam", true},
-            {"Tl_Reset", "Reset", 0, "Obnoví vstupy (stornoje provedené změny v aktuálním záznamu)", true},
+            {"Tl_Reset", "Reset", 0, "Obnoví vstupy (stornuje provedené změny v aktuálním záznamu)", true},
             {"Tl_Ok", "Ok", 0, "Potvrdí změny a zavře formulář", true},
             {"Tl_Storno", "Storno", 0, "Stornování formuláře bez provedení změn", true},
         };
@@ -882,16 +882,18 @@ private slots:
         QCOMPARE(s.storedText("Specifikace", "F1"), QString("x yz"));
     }
 
+    // The box says in Czech what happened; the engine's English words wait behind "Podrobnosti".
     void databaseErrorWhileStoring() {
         Session s({record("F1")});
         s.w->ADOConnection1().exec("CREATE TRIGGER odmitnuti BEFORE INSERT ON FDosle "
-                                   "BEGIN SELECT RAISE(ABORT, 'disk je plný'); END");
+                                   "BEGIN SELECT RAISE(ABORT, 'rule odmitnuti failed'); END");
         TEditace& e = s.open(true);
         typeText(e.DB_Cislo, "F2");
         click(e.Tl_Ok);
         QCOMPARE(s.rec.boxes.size(), 1);
         QCOMPARE(s.rec.boxes[0].icon, dialogy::Icon::Error);
-        QVERIFY(s.rec.lastText().contains("disk je plný"));
+        QCOMPARE(s.rec.lastText(), QString("Záznam nesplňuje pravidla knihy a nebyl uložen."));
+        QCOMPARE(s.rec.boxes[0].details, QString("rule odmitnuti failed"));
         QVERIFY(e.isVisible());
         QCOMPARE(s.ds().state(), DataSetState::Insert);
         QCOMPARE(e.DB_Cislo->text(), QString("F2"));

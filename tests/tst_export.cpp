@@ -472,7 +472,7 @@ private slots:
 
     void filterAndProposedName() {
         QCOMPARE(exportbook::filterText(),
-                 u"Textový dokument (*.txt)|*.txt|Dokument XML (*.xml)|*.xml|Database CSV (*.csv)|*.csv"_qs);
+                 u"Textový dokument (*.txt)|*.txt|Dokument XML (*.xml)|*.xml|Dokument CSV (*.csv)|*.csv"_qs);
         QCOMPARE(exportbook::proposedName(0, u"20160619"_qs), u"FakturyDosle_20160619"_qs);
         QCOMPARE(exportbook::proposedName(1, u"20160619"_qs), u"FakturyOdeslane_20160619"_qs);
     }
@@ -563,7 +563,7 @@ private slots:
         QCOMPARE(recorder.boxes.size(), 1);
         QCOMPARE(recorder.boxes[0].caption, u"Varování"_qs);
         QCOMPARE(recorder.boxes[0].text,
-                 u"Soubor s tímto jménom na určené cestě už existuje. Chcete soubor přepsat?"_qs);
+                 u"Soubor s tímto jménem na určené cestě už existuje. Chcete soubor přepsat?"_qs);
         QCOMPARE(recorder.boxes[0].icon, dialogy::Icon::Warning);
         QCOMPARE(recorder.boxes[0].defaultButton, dialogy::No);
         QCOMPARE(readFile(folder.file(u"kniha.csv"_qs)), QByteArray("old"));
@@ -669,7 +669,7 @@ private slots:
                 QVERIFY(nameBox);
                 seenFilter = dialog->selectedNameFilter();
                 seenName = nameBox->text();
-                dialog->selectNameFilter(u"Database CSV (*.csv)"_qs);
+                dialog->selectNameFilter(u"Dokument CSV (*.csv)"_qs);
                 // Typed into the name box, as the user does (it has the focus).
                 nameBox->setText(folder.file(u"vystup"_qs));
                 QMetaObject::invokeMethod(dialog, "accept");

@@ -87,7 +87,7 @@ private slots:
                               << "0";
         QTest::newRow("half") << qint64(5000) << "0,50"
                               << "0,50"
-                              << ",50 CZK"
+                              << "0,50 CZK"
                               << "0,5";
         QTest::newRow("1234.5") << qint64(12345000) << "1" + nb + "234,50"
                                 << "1234,50"
@@ -103,7 +103,7 @@ private slots:
                                   << "-1234,5";
         QTest::newRow("negative half") << qint64(-5000) << "-0,50"
                                        << "-0,50"
-                                       << "-,50 CZK"
+                                       << "-0,50 CZK"
                                        << "-0,5";
         QTest::newRow("millions") << qint64(12345678900000) << "1" + nb + "234" + nb + "567" + nb + "890,00"
                                   << "1234567890,00"
@@ -111,11 +111,11 @@ private slots:
                                   << "1234567890";
         QTest::newRow("rounds half up") << qint64(15) << "0,00"
                                         << "0,00"
-                                        << ",00 CZK"
+                                        << "0,00 CZK"
                                         << "0,0015";
         QTest::newRow("rounds to cent") << qint64(50) << "0,01"
                                         << "0,01"
-                                        << ",01 CZK"
+                                        << "0,01 CZK"
                                         << "0,005";
     }
     void amounts() {
@@ -130,7 +130,13 @@ private slots:
         QCOMPARE(amountPlain(amount), plain);
     }
 
-    void hashFormatHasNoZeroCase() { QCOMPARE(amountHashFormat(0), QString(",00 ")); }
+    // The copied record's amount reads as the total: an integer digit also below one crown.
+    void copyHasAnIntegerDigit() {
+        QCOMPARE(amountCopy(5000, "CZK"), QString("0,50 CZK"));
+        QCOMPARE(amountCopy(0, "CZK"), QString("0,00 CZK"));
+        QCOMPARE(amountCopy(-40, "CZK"), QString("0,00 CZK")); // no minus before a zero
+        QCOMPARE(amountCopy(-5000, "Kč"), QString("-0,50 Kč"));
+    }
 
     void parse_data() {
         QTest::addColumn<QString>("text");

@@ -498,7 +498,7 @@ private slots:
         QTest::newRow("adds up to zero") << QList<qint64>{25000, -25000} << "CZK"
                                          << "0,00 CZK";
         QTest::newRow("half") << QList<qint64>{5000} << "CZK"
-                              << ",50 CZK";
+                              << "0,50 CZK";
         QTest::newRow("thousands") << QList<qint64>{12345000} << "EUR"
                                    << "1\u00A0234,50 EUR";
         QTest::newRow("negative") << QList<qint64>{-12345000} << "CZK"
@@ -559,7 +559,7 @@ private slots:
         command(w, "Akce_KopirovatZaznam")->trigger();
         const QStringList lines = QGuiApplication::clipboard()->text().split("\r\n");
         QCOMPARE(lines.size(), 9);
-        QCOMPARE(lines[4], QString("Celkem: ,00 CZK"));
+        QCOMPARE(lines[4], QString("Celkem: 0,00 CZK"));
         QCOMPARE(lines[7], QString("Datum úhrady: 24.12.2024"));
     }
 
@@ -686,7 +686,7 @@ private slots:
                                  spin->setValue(200);
                                  dlg->findChild<QPushButton*>("Tl_Ok")->click();
                              }));
-        QCOMPARE(prompt, QString("Zadejte pořadí obrázku od 1 do 250"));
+        QCOMPARE(prompt, QString("Zadejte pořadí záznamu od 1 do 250"));
         QCOMPARE(caption, QString("Přejít na záznam ..."));
         QCOMPARE(shown, 10);
         QCOMPARE(statusText(w, "La_Pocitadlo"), QString("200 z 250"));
@@ -844,8 +844,7 @@ private slots:
             {command(w, "Akce_Nastaveni"), "Nastavení prostředí", "Nastavení prostředí", QKeySequence(), 19},
             {command(w, "Akce_ZmenaTabulkaDB"), "Změna knihy faktur", "Změna knihy faktur", QKeySequence(),
              25},
-            {command(w, "Akce_Napoveda"), "Podrobná nápověda (on-line)", "Podrobná nápověda (on-line)",
-             QKeySequence("F1"), 20},
+            {command(w, "Akce_Napoveda"), "Podrobná nápověda", "Podrobná nápověda", QKeySequence("F1"), 20},
             {command(w, "Akce_Domu"), "Ordovan - domovská stránka", "Ordovan - domovská stránka",
              QKeySequence(), -1},
             {command(w, "Akce_OProgramu"), "O programu", "O programu", QKeySequence(), -1},
@@ -885,7 +884,7 @@ private slots:
                 "Data: Nový záznam|Oprava záznamu|Smazat záznam|-|První záznam|Předchozí "
                 "záznam|Následující záznam|Poslední záznam",
                 "Nástroje: Nastavení prostředí|Změna knihy faktur",
-                "Nápověda: Podrobná nápověda (on-line)|Ordovan - domovská stránka|-|O programu",
+                "Nápověda: Podrobná nápověda|Ordovan - domovská stránka|-|O programu",
             }));
         QMenu* tisk = w.menuBar()->actions()[0]->menu()->actions()[3]->menu();
         QCOMPARE(items(tisk->actions()),
@@ -894,8 +893,7 @@ private slots:
             items(named<QToolBar>(w, "ToolBar1")->actions()),
             QString("Konec|-|Tisk|-|Kopírovat záznam|Hledat|Hledat další|Přechod na záznam|-|Nový "
                     "záznam|Oprava záznamu|Smazat záznam|-|První záznam|Předchozí záznam|Následující "
-                    "záznam|Poslední záznam|-|Nastavení prostředí|Změna knihy faktur|-|Podrobná nápověda "
-                    "(on-line)"));
+                    "záznam|Poslední záznam|-|Nastavení prostředí|Změna knihy faktur|-|Podrobná nápověda"));
         auto* tbTisk = named<QToolButton>(w, "TB_Tisk");
         auto* pmenuTisk = named<QMenu>(w, "PMenu_Tisk");
         QCOMPARE(tbTisk->toolTip(), QString("Tisk"));

@@ -100,7 +100,7 @@ private slots:
         QVERIFY(!child<QPushButton>(w, "Tl_HledatOdZacatku")->isEnabled());
         QVERIFY(!child<QPushButton>(w, "Tl_HledatVyraz")->isEnabled());
         QVERIFY(child<QPushButton>(w, "Tl_HledatVyraz")->isDefault());
-        QCOMPARE(child<QPushButton>(w, "Tl_Storno")->toolTip(), QString("Stornuje formuláíř Hledat"));
+        QCOMPARE(child<QPushButton>(w, "Tl_Storno")->toolTip(), QString("Stornuje formulář Hledat"));
         QCOMPARE(w.StartBookmark, 101);
         QCOMPARE(QApplication::focusWidget(), retezec(w));
         // Tab order: the text box, the check box, then the buttons top to bottom, then the column list.

@@ -468,7 +468,7 @@ private slots:
         QCOMPARE(statusText(w, "La_Pocitadlo"), u"4 z 5"_qs);
         QCOMPARE(w.ADODataSet1().value(Field::Cislo).toString(), u"F1"_qs);
         // 1 + 2 + 3 of the book, 100 and -0,505 imported as -0,51.
-        QVERIFY2(statusText(w, "La_Celkem").startsWith(formats::amountHashFormat(1054900)),
+        QVERIFY2(statusText(w, "La_Celkem").startsWith(formats::amountDisplay(1054900)),
                  qPrintable(statusText(w, "La_Celkem")));
     }
 

@@ -20,6 +20,7 @@
 #include <QSpinBox>
 #include <QStyleOptionGroupBox>
 #include <QTableView>
+#include <QTextEdit>
 #include <QtTest>
 
 namespace {
@@ -331,6 +332,53 @@ private slots:
                                  storno(dlg)->click();
                              }));
         QCOMPARE(index, 1);
+    }
+
+    // An error's details (the engine's words) stay out of the box's text, behind its "Podrobnosti"
+    // button; a box without details has no such button.
+    void errorBoxKeepsDetailsBehindPodrobnosti() {
+        dialogy::installDesktopDialogs();
+        const QString czech = "Knihu právě používá jiný program. Zkuste to prosím znovu.";
+        QString text, detailed, before, after;
+        bool shownBefore = true, shownAfter = false;
+        QVERIFY(modal::drive([&] { dialogy::ErrorBox(czech, "database is locked"); },
+                             [&](QWidget* window) {
+                                 auto* box = qobject_cast<QMessageBox*>(window);
+                                 QVERIFY(box);
+                                 text = box->text();
+                                 detailed = box->detailedText();
+                                 auto* details = box->findChild<QPushButton*>("Tl_Podrobnosti");
+                                 QVERIFY(details);
+                                 auto* words = box->findChild<QTextEdit*>();
+                                 QVERIFY(words);
+                                 before = details->text();
+                                 shownBefore = words->isVisible();
+                                 details->click();
+                                 QTRY_VERIFY(!details->text().contains("Details"));
+                                 after = details->text();
+                                 shownAfter = words->isVisible() &&
+                                              words->toPlainText() == QString("database is locked");
+                                 for (QPushButton* b : box->findChildren<QPushButton*>())
+                                     if (b->text() == QString("OK"))
+                                         b->click();
+                             }));
+        QCOMPARE(text, czech);
+        QCOMPARE(detailed, QString("database is locked"));
+        QCOMPARE(before, QString("Podrobnosti"));
+        QVERIFY(!shownBefore);
+        QCOMPARE(after, QString("Skrýt podrobnosti"));
+        QVERIFY(shownAfter);
+
+        bool hasDetails = true;
+        QVERIFY(modal::drive([&] { dialogy::ErrorBox(czech); },
+                             [&](QWidget* window) {
+                                 auto* box = qobject_cast<QMessageBox*>(window);
+                                 QVERIFY(box);
+                                 hasDetails = box->findChild<QPushButton*>("Tl_Podrobnosti") ||
+                                              !box->detailedText().isEmpty();
+                                 QTest::keyClick(box, Qt::Key_Return);
+                             }));
+        QVERIFY(!hasDetails);
     }
 
     // The desktop's question box: Ano and Ne by their letters, alone or with

@@ -8,6 +8,8 @@
 
 #include <QCheckBox>
 #include <QClipboard>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -91,6 +93,50 @@ private slots:
         QVERIFY(w.findChild<QCheckBox*>("ChBox_AutoCislo_FO")->isChecked());
         QVERIFY(!w.findChild<QCheckBox*>("ChBox_UkladatFrm")->isChecked());
         QVERIFY(w.findChild<QCheckBox*>("ChBox_UkladatTabulkuDB")->isChecked());
+    }
+
+    // The window's own words as a Czech reader expects them.
+    void wordsAreCzech() {
+        TestFolder dir;
+        TINI ini;
+        TNastaveni w(ini, settings::iniPath(dir.path()));
+        auto* pages = w.findChild<QTabWidget*>("PageControl1");
+        QStringList titles;
+        for (int i = 0; i < pages->count(); ++i)
+            titles.append(pages->tabText(i));
+        QCOMPARE(titles, QStringList({"Údaje uživatele", "Ostatní", "Konfigurace prostředí", "Databáze"}));
+        QCOMPARE(w.findChild<QCheckBox*>("ChBox_UkladatFrm")->text(),
+                 QString("Zapamatovat pozici a rozměr formuláře"));
+        QCOMPARE(w.findChild<QGroupBox*>("Gb_Popisky_FD")->title(),
+                 QString("Popisky kolonek s datem v knize došlých faktur"));
+        QCOMPARE(w.findChild<QGroupBox*>("Gb_Popisky_FO")->title(),
+                 QString("Popisky kolonek s datem v knize odeslaných faktur"));
+        QCOMPARE(w.findChild<QLabel*>("La_Email")->text(), QString("E-mail"));
+    }
+
+    // The Databáze page names the place where the book file really is: beside the program, or the
+    // user's data folder of an installed program; the full path is its hint.
+    void bookFilePlaceIsTold() {
+        TestFolder program;
+        TestFolder data;
+        struct Case {
+            QString book;
+            QString text;
+        };
+        const Case cases[] = {
+            {program.file("Ordovan.mdb"), "Soubor vedle programu (výchozí)"},
+            {data.file("Ordovan.mdb"), "Soubor v datové složce (výchozí)"},
+        };
+        for (const Case& c : cases) {
+            TINI ini;
+            BookMoveHost host;
+            host.bookFile = c.book;
+            host.programDir = program.path();
+            TNastaveni w(ini, settings::iniPath(program.path()), nullptr, host);
+            auto* file = w.findChild<QRadioButton*>("RB_Soubor");
+            QCOMPARE(file->text(), c.text);
+            QCOMPARE(file->toolTip(), QDir::toNativeSeparators(c.book));
+        }
     }
 
     // Every field through the window: it shows the record's values, and what

@@ -670,12 +670,13 @@ private slots:
                 ReportRenderer(handle, t, ReportData::parse(data), kPrinted)
                     .renderToPdf(pdf.isEmpty() ? dir.file("out.pdf") : pdf);
             } catch (const ReportError& e) {
-                return e.message();
+                return e.details().isEmpty() ? e.message() : e.message() + " / " + e.details();
             }
             return QString();
         };
-        QVERIFY(error(QString(kData).replace("TypProstredi|0", "TypProstredi|1"), db.handle())
-                    .startsWith("Data sestavy nelze načíst z databáze: no such table: FOdeslane"));
+        // The engine's words come apart from the Czech sentence, as the box's details.
+        QCOMPARE(error(QString(kData).replace("TypProstredi|0", "TypProstredi|1"), db.handle()),
+                 QString("Data sestavy nelze načíst z databáze. / no such table: FOdeslane"));
         QVERIFY(error(QString(kData).replace("TypProstredi|0", "TypProstredi|x"), db.handle())
                     .startsWith("Data sestavy neurčují knihu faktur"));
         QVERIFY(error(kData, nullptr).startsWith("Tiskový modul nedostal připojení k databázi."));
@@ -885,8 +886,9 @@ private slots:
             lost.renderToPdf(dir.file("lost.pdf"));
             QFAIL("a report over a lost connection");
         } catch (const ReportError& e) {
-            QVERIFY2(e.message().startsWith("Data sestavy nelze načíst z databáze: "),
-                     qPrintable(e.message()));
+            // The server's words are the details, behind the box's "Podrobnosti".
+            QCOMPARE(e.message(), QString("Data sestavy nelze načíst z databáze."));
+            QVERIFY(!e.details().isEmpty());
         }
         const ReportRenderer again(ReportSource::server(server.serverHandle()),
                                    ReportTemplate::load(sesDir() + "Sestava01.fr3"), ReportData::parse(kData),

@@ -303,9 +303,9 @@ private slots:
             rs.post();
         } catch (const DbError& e) {
             thrown = true;
-            // Czech first, the engine's own words on the line after.
-            QVERIFY(e.message().startsWith("Číslo faktury může mít nejvýše 20 znaků.\n"));
-            QVERIFY(e.message().contains("CHECK", Qt::CaseInsensitive));
+            // The Czech sentence alone; the engine's own words are its details.
+            QCOMPARE(e.message(), QString("Číslo faktury může mít nejvýše 20 znaků."));
+            QVERIFY(e.details().contains("CHECK", Qt::CaseInsensitive));
         }
         QVERIFY(thrown);
         QVERIFY(log.take().isEmpty());
@@ -325,37 +325,42 @@ private slots:
         QTest::addColumn<QString>("statement");
         QTest::addColumn<DbError::Kind>("kind");
         QTest::addColumn<QString>("czech");
+        QTest::addColumn<QString>("engineWords"); // a part of the engine's own message
         // Names in double quotes, as both engines take them.
         const QString insert = "INSERT INTO \"FDosle\" (\"Cislo\", \"Dodavatel_odberatel\", \"Celkem\", "
                                "\"Datum1\", \"Datum2\") VALUES ";
         QTest::newRow("too long") << insert + "('X', '" + QString(51, u'ž') + "', 0, 'a', 'b')"
                                   << DbError::Kind::TooLong
-                                  << "Dodavatel / odběratel může mít nejvýše 50 znaků.";
+                                  << "Dodavatel / odběratel může mít nejvýše 50 znaků."
+                                  << (server_ ? "Dodavatel_odberatel_delka" : "CHECK constraint failed");
         QTest::newRow("required") << "INSERT INTO \"FDosle\" (\"Datum1\", \"Datum2\") VALUES ('a', 'b')"
-                                  << DbError::Kind::Required << "Číslo faktury musí být vyplněno.";
+                                  << DbError::Kind::Required << "Číslo faktury musí být vyplněno."
+                                  << (server_ ? "null value" : "NOT NULL constraint failed");
         // The server rounds a fraction into its whole-number column; a number
         // beyond the limit it refuses as the file does.
         QTest::newRow("amount") << insert + (server_ ? "('X', NULL, 10000000000000, 'a', 'b')"
                                                      : "('X', NULL, 1.5, 'a', 'b')")
                                 << DbError::Kind::BadAmount
-                                << "Částka není platné číslo nebo je mimo dovolený rozsah.";
+                                << "Částka není platné číslo nebo je mimo dovolený rozsah."
+                                << (server_ ? "Celkem_rozsah" : "CHECK constraint failed");
         QTest::newRow("unknown") << "INSERT INTO Nikde VALUES (1)" << DbError::Kind::Other
+                                 << "Při práci s knihou faktur došlo k chybě databáze."
                                  << (server_ ? "relation \"nikde\" does not exist" : "no such table: Nikde");
     }
     void engineErrorsHaveNeutralKinds() {
         QFETCH(QString, statement);
         QFETCH(DbError::Kind, kind);
         QFETCH(QString, czech);
+        QFETCH(QString, engineWords);
         freshBook();
         try {
             db.exec(statement);
             QFAIL("the statement was not refused");
         } catch (const DbError& e) {
             QCOMPARE(e.kind(), kind);
-            const QStringList lines = e.message().split(u'\n');
-            QCOMPARE(lines.first(), czech);
-            QCOMPARE(lines.last(), e.engineMessage());
-            QVERIFY(!e.engineMessage().isEmpty());
+            // The Czech sentence alone; the engine's words are the details.
+            QCOMPARE(e.message(), czech);
+            QVERIFY2(e.details().contains(engineWords), qPrintable(e.details()));
         }
         QCOMPARE(db.bookCount("FDosle"), 0);
     }
@@ -494,13 +499,15 @@ private slots:
         other.open(dir.file(QStringLiteral("b%1.mdb").arg(fileNo)));
         other.exec("BEGIN EXCLUSIVE");
         QString message;
+        QString details;
         try {
             rs.post();
         } catch (const DbError& e) {
             message = e.message();
+            details = e.details();
         }
-        QVERIFY2(message.startsWith("Knihu právě používá jiný program. Zkuste to prosím znovu.\n"),
-                 qPrintable(message));
+        QCOMPARE(message, QString("Knihu právě používá jiný program. Zkuste to prosím znovu."));
+        QVERIFY2(details.contains("database is locked"), qPrintable(details));
         QCOMPARE(rs.state(), DataSetState::Insert);
         QCOMPARE(rs.value(Field::Cislo), QVariant(QString("ZAMCENO")));
         other.exec("ROLLBACK");
@@ -834,7 +841,8 @@ private slots:
         db.exec(R"(ALTER TABLE "FDosle" RENAME TO "Jinam")");
         QTRY_COMPARE(recorder.boxes.size(), 1);
         QCOMPARE(recorder.boxes[0].icon, dialogy::Icon::Error);
-        QVERIFY2(recorder.lastText().contains("FDosle"), qPrintable(recorder.lastText()));
+        QCOMPARE(recorder.lastText(), DbError::userText(DbError::Kind::Other));
+        QVERIFY2(recorder.boxes[0].details.contains("FDosle"), qPrintable(recorder.boxes[0].details));
         QTest::qWait(200);
         QCOMPARE(recorder.boxes.size(), 1);
     }

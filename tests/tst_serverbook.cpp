@@ -302,8 +302,8 @@ private slots:
             QFAIL("the record was stored");
         } catch (const DbError& e) {
             QCOMPARE(e.kind(), kind);
-            QCOMPARE(e.message().split(u'\n').first(), czech);
-            QVERIFY(!e.engineMessage().isEmpty());
+            QCOMPARE(e.message(), czech);
+            QVERIFY(!e.details().isEmpty());
         }
         QCOMPARE(db.bookCount(kBook), 0);
         QCOMPARE(db.bookTotal(kBook), std::optional<qint64>(0));
@@ -745,9 +745,8 @@ private slots:
             QFAIL("connected");
         } catch (const DbError& e) {
             QCOMPARE(e.kind(), DbError::Kind::CantConnect);
-            const QStringList lines = e.message().split(u'\n');
-            QCOMPARE(lines.first(), "Nepodařilo se připojit k databázovému serveru " + a.describe() + ".");
-            QVERIFY(!e.engineMessage().isEmpty());
+            QCOMPARE(e.message(), "Nepodařilo se připojit k databázovému serveru " + a.describe() + ".");
+            QVERIFY(!e.details().isEmpty());
         }
         QVERIFY(!db.isOpen());
     }

@@ -16,6 +16,7 @@
 #include "support/ServerBook.h"
 #include "support/TestFolder.h"
 
+#include <QDir>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -320,13 +321,15 @@ private slots:
         THlavni w(dir.path());
         QVERIFY(w.started());
         QCOMPARE(rec.boxes.size(), 1);
-        const QStringList lines = rec.boxes[0].text.split("\r\n");
-        QCOMPARE(lines.first(),
-                 "Nepodařilo se připojit k databázovému serveru /nonexistent-ordovan-socket:5432/kniha.");
-        QVERIFY2(lines.size() >= 2 && lines[1].contains("nonexistent-ordovan-socket"),
-                 qPrintable(rec.boxes[0].text));
-        QCOMPARE(lines.last(), "Spustit program s knihou faktur v souboru vedle programu? Nastavení serveru "
-                               "zůstane beze změny.");
+        // The Czech sentence and the question; libpq's words only behind "Podrobnosti".
+        QCOMPARE(
+            rec.boxes[0].text,
+            "Nepodařilo se připojit k databázovému serveru /nonexistent-ordovan-socket:5432/kniha.\r\n\r\n"
+            "Spustit program s knihou faktur v souboru „" +
+                QDir::toNativeSeparators(dir.file("Ordovan.mdb")) +
+                "“? Nastavení serveru zůstane beze změny.");
+        QVERIFY2(rec.boxes[0].details.contains("nonexistent-ordovan-socket"),
+                 qPrintable(rec.boxes[0].details));
         QCOMPARE(rec.boxes[0].buttons, QList<dialogy::Button>({dialogy::Yes, dialogy::No}));
         QVERIFY(!w.ADOConnection1().isServer());
         QVERIFY(QFile::exists(dir.file("Ordovan.mdb")));

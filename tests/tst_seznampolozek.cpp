@@ -344,7 +344,8 @@ private slots:
         p.show();
         QCOMPARE(rec.boxes.size(), 1);
         QCOMPARE(rec.boxes.front().icon, dialogy::Icon::Error);
-        QVERIFY(rec.lastText().contains("Neni"));
+        QCOMPARE(rec.lastText(), QString("Při práci s knihou faktur došlo k chybě databáze."));
+        QVERIFY(rec.boxes.front().details.contains("Neni"));
         QCOMPARE(p.La_Pocitadlo->text(), QString("0 z 0"));
         QVERIFY(!p.Tl_Ok->isEnabled());
         QVERIFY(QApplication::overrideCursor() == nullptr);

@@ -220,13 +220,16 @@ private slots:
         rs.setValue(Field::Cislo, QString("JEN-CIST"));
         rs.setValue(Field::Celkem, qlonglong(10000));
         QString message;
+        QString details;
         try {
             rs.post();
         } catch (const DbError& e) {
             QCOMPARE(e.kind(), DbError::Kind::ReadOnly);
             message = e.message();
+            details = e.details();
         }
-        QVERIFY2(message.startsWith("Kniha je jen pro čtení; změna nebyla uložena."), qPrintable(message));
+        QCOMPARE(message, DbError::userText(DbError::Kind::ReadOnly)); // no English after the Czech
+        QVERIFY2(details.contains("readonly database"), qPrintable(details));
         QCOMPARE(rs.state(), DataSetState::Insert);
         QCOMPARE(rs.value(Field::Cislo), QVariant(QString("JEN-CIST")));
         QCOMPARE(rs.value(Field::Celkem), QVariant(qlonglong(10000)));
