@@ -415,7 +415,7 @@ void THlavni::Akce_UlozitKopiiExecute() {
                                            });
     } catch (const backups::BackupError& e) {
         // The book is as it was, and so is an earlier file at the target.
-        dialogy::ErrorBox(e.message());
+        dialogy::ErrorBox(e.message(), e.details());
         return;
     }
     if (written.isEmpty())
