@@ -13,6 +13,7 @@
 #include "db/RecordSet.h"
 #include "dialogs/HelpWindow.h"
 #include "dialogs/InputDialogs.h"
+#include "dialogs/ScreenFit.h"
 #include "rules/InvoiceRules.h"
 #include "settings/Settings.h"
 
@@ -26,7 +27,6 @@
 #include <QLabel>
 #include <QLocale>
 #include <QMouseEvent>
-#include <QScreen>
 #include <QStyle>
 #include <QTableView>
 #include <QTimer>
@@ -187,18 +187,19 @@ bool THlavni::startUp() {
     if (!tooLarge.isEmpty())
         WarningBox(QString(), tooLarge);
 
-    const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry()
-                                                          : QRect(0, 0, 1024, 768);
+    // The remembered place and size may be of another screen, font or
+    // scale: the window comes onto the screen as it is now, as a whole.
     if (INI.UkladatFrm) {
-        // Stored values are applied as they are; the minimum size still holds.
         const QRect g = settings::readWindowGeometry(iniPath(), QRect(QPoint(0, 0), size()));
         move(g.topLeft());
         resize(g.size());
+        screenfit::bringOnScreen(this);
     } else {
-        move((screen.width() - width()) / 2, (screen.height() - height()) / 2);
+        screenfit::centreOnScreen(this);
     }
-    editacePlace_ = QPoint((screen.width() - TEditace::kOuterSize.width()) / 2,
-                           (screen.height() - TEditace::kOuterSize.height()) / 2);
+    const QRect area = screenfit::availableArea(this);
+    editacePlace_ = area.topLeft() + QPoint((area.width() - TEditace::kOuterSize.width()) / 2,
+                                            (area.height() - TEditace::kOuterSize.height()) / 2);
 
     setWindowTitle(caption());
     // A TypProstredi that names no book (only a hand-edited file has one)
@@ -418,13 +419,14 @@ void THlavni::OpenBook() {
     rs.open(BookTable);
 
     // The columns come back in the designed order with the designed widths,
-    // in the font in use.
+    // in the font in use and the window's width.
     QHeaderView* titles = DBGrid1->horizontalHeader();
+    const QList<int> designed = defaultColumnWidths();
     for (int c = 0; c < BookModel::kColumns; ++c) {
         const int visual = titles->visualIndex(c);
         if (visual != c)
             titles->moveSection(visual, c);
-        titles->resizeSection(c, defaultColumnWidth(c));
+        titles->resizeSection(c, designed[c]);
     }
     if (INI.UkladatTabulkuDB) {
         QStringList names;
@@ -438,39 +440,53 @@ void THlavni::OpenBook() {
     syncGridToRecord();
 }
 
-int THlavni::defaultColumnWidth(int column) const {
-    // The designed widths were made for a dialog font whose average character
-    // is 5 pixels wide: they grow with the font in use, and so with the
-    // screen's resolution. Columns of a fixed form and every title get at
-    // least the room of their usual widest value: a whole automatic number,
-    // the largest amount, a date with two-digit day and month, ten digits.
+QList<int> THlavni::defaultColumnWidths() const {
+    // The columns of a fixed form keep the room of their usual widest value
+    // (a whole automatic number, the largest amount, a date with two-digit
+    // day and month, ten digits) in the font in use; the text columns share
+    // what the grid has left at the window's present width, in the designed
+    // proportions. Every column is at least as wide as its title.
     const QFontMetrics fm = DBGrid1->fontMetrics();
-    int width = qRound(BookModel::designedWidth(column) * fm.averageCharWidth() / 5.0);
-    QString sample;
-    switch (BookModel::fieldOfColumn(column)) {
-    case Field::Cislo:
-        sample = currentBookSettings().prefix + QStringLiteral("2026000001");
-        break;
-    case Field::VariabilniSymbol:
-        sample = QStringLiteral("9999999999");
-        break;
-    case Field::Celkem:
-        sample = formats::amountDisplay(formats::kMaxAmount);
-        break;
-    case Field::Datum1:
-    case Field::Datum2:
-    case Field::Datum3:
-        sample = formats::dateDisplay(QDate(2026, 12, 31));
-        break;
-    default:
-        break;
+    const int margin =
+        2 * (DBGrid1->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, DBGrid1) + 1) + 4;
+    const QHeaderView* titles = DBGrid1->horizontalHeader();
+    QList<int> widths(BookModel::kColumns, 0);
+    int fixed = 0;
+    int designedText = 0;
+    for (int c = 0; c < BookModel::kColumns; ++c) {
+        QString sample;
+        switch (BookModel::fieldOfColumn(c)) {
+        case Field::Cislo:
+            sample = currentBookSettings().prefix + QStringLiteral("2026000001");
+            break;
+        case Field::VariabilniSymbol:
+            sample = QStringLiteral("9999999999");
+            break;
+        case Field::Celkem:
+            sample = formats::amountDisplay(formats::kMaxAmount);
+            break;
+        case Field::Datum1:
+        case Field::Datum2:
+        case Field::Datum3:
+            sample = formats::dateDisplay(QDate(2026, 12, 31));
+            break;
+        default:
+            designedText += BookModel::designedWidth(c);
+            continue;
+        }
+        widths[c] = std::max(fm.horizontalAdvance(sample) + margin, titles->sectionSizeHint(c));
+        fixed += widths[c];
     }
-    if (!sample.isEmpty()) {
-        const int margin =
-            2 * (DBGrid1->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, DBGrid1) + 1);
-        width = std::max(width, fm.horizontalAdvance(sample) + margin + 4);
-    }
-    return std::max(width, DBGrid1->horizontalHeader()->sectionSizeHint(column));
+    // The room inside the grid: its frame, the record indicator and a
+    // vertical scroll bar (a book of more rows than fit has one) taken off.
+    const int room = width() - 2 * DBGrid1->frameWidth() - DBGrid1->verticalHeader()->width() -
+                     DBGrid1->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, DBGrid1);
+    const int left = std::max(0, room - fixed);
+    for (int c = 0; c < BookModel::kColumns; ++c)
+        if (widths[c] == 0)
+            widths[c] =
+                std::max(left * BookModel::designedWidth(c) / designedText, titles->sectionSizeHint(c));
+    return widths;
 }
 
 void THlavni::ShowTotal() {

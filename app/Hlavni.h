@@ -145,8 +145,9 @@ private:
 
     // (Re)opens BookTable in the record set and lays out the grid's columns.
     void OpenBook();
-    // A column's width when none is remembered: the designed one in the font in use.
-    int defaultColumnWidth(int column) const;
+    // The columns' widths when none are remembered: every column whole at the
+    // window's present width, as far as the fixed-form columns leave room.
+    QList<int> defaultColumnWidths() const;
     // The day's first start copies the book into Zalohy, on a thread of its
     // own; the status line shows how far it is when it takes a while.
     void startDailyBackup();

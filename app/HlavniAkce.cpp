@@ -57,56 +57,56 @@ struct Command {
 
 void THlavni::buildCommands() {
     const Command table[] = {
-        {&THlavni::Akce_KopirovatZaznam, "Akce_KopirovatZaznam", u"Kopírovat záznam", u"Kopírovat záznam",
+        {&THlavni::Akce_KopirovatZaznam, "Akce_KopirovatZaznam", u"&Kopírovat záznam", u"Kopírovat záznam",
          QKeySequence(Qt::CTRL | Qt::Key_C), 5, &THlavni::Akce_KopirovatZaznamExecute},
-        {&THlavni::Akce_Hledat, "Akce_Hledat", u"Hledat", u"Hledat", QKeySequence(Qt::CTRL | Qt::Key_F), 6,
+        {&THlavni::Akce_Hledat, "Akce_Hledat", u"&Hledat", u"Hledat", QKeySequence(Qt::CTRL | Qt::Key_F), 6,
          &THlavni::Akce_HledatExecute},
-        {&THlavni::Akce_HledatDalsi, "Akce_HledatDalsi", u"Hledat další", u"Hledat další výskyty výrazu",
+        {&THlavni::Akce_HledatDalsi, "Akce_HledatDalsi", u"Hledat &další", u"Hledat další výskyty výrazu",
          QKeySequence(Qt::Key_F3), 7, &THlavni::Akce_HledatDalsiExecute},
-        {&THlavni::Akce_PrechodNaZaznam, "Akce_PrechodNaZaznam", u"Přechod na záznam", u"Přechod na záznam",
+        {&THlavni::Akce_PrechodNaZaznam, "Akce_PrechodNaZaznam", u"&Přechod na záznam", u"Přechod na záznam",
          QKeySequence(Qt::CTRL | Qt::Key_G), 8, &THlavni::Akce_PrechodNaZaznamExecute},
-        {&THlavni::Akce_NaZacatek, "Akce_NaZacatek", u"První záznam", u"Přechod na první záznam",
+        {&THlavni::Akce_NaZacatek, "Akce_NaZacatek", u"&První záznam", u"Přechod na první záznam",
          QKeySequence(), 14, &THlavni::Akce_NaZacatekExecute},
-        {&THlavni::Akce_Vzad, "Akce_Vzad", u"Předchozí záznam", u"Přechod na předchozí záznam",
+        {&THlavni::Akce_Vzad, "Akce_Vzad", u"Př&edchozí záznam", u"Přechod na předchozí záznam",
          QKeySequence(), 15, &THlavni::Akce_VzadExecute},
-        {&THlavni::Akce_Vpred, "Akce_Vpred", u"Následující záznam", u"Přechod na následující záznam",
+        {&THlavni::Akce_Vpred, "Akce_Vpred", u"Násle&dující záznam", u"Přechod na následující záznam",
          QKeySequence(), 16, &THlavni::Akce_VpredExecute},
-        {&THlavni::Akce_NaKonec, "Akce_NaKonec", u"Poslední záznam", u"Přechod na poslední záznam",
+        {&THlavni::Akce_NaKonec, "Akce_NaKonec", u"Pos&lední záznam", u"Přechod na poslední záznam",
          QKeySequence(), 17, &THlavni::Akce_NaKonecExecute},
-        {&THlavni::Akce_Novy, "Akce_Novy", u"Nový záznam", u"Nový záznam", QKeySequence(Qt::Key_Insert), 11,
+        {&THlavni::Akce_Novy, "Akce_Novy", u"&Nový záznam", u"Nový záznam", QKeySequence(Qt::Key_Insert), 11,
          &THlavni::Akce_NovyExecute},
-        {&THlavni::Akce_Edit, "Akce_Edit", u"Oprava záznamu", u"Oprava záznamu",
+        {&THlavni::Akce_Edit, "Akce_Edit", u"&Oprava záznamu", u"Oprava záznamu",
          QKeySequence(Qt::SHIFT | Qt::Key_Insert), 12, &THlavni::Akce_EditExecute},
-        {&THlavni::Akce_Smazat, "Akce_Smazat", u"Smazat záznam", u"Smazat záznam",
+        {&THlavni::Akce_Smazat, "Akce_Smazat", u"&Smazat záznam", u"Smazat záznam",
          QKeySequence(Qt::SHIFT | Qt::Key_Delete), 13, &THlavni::Akce_SmazatExecute},
-        {&THlavni::Akce_Sestava01, "Akce_Sestava01", u"Základní přehled", u"Základní přehled", QKeySequence(),
-         2, &THlavni::Akce_SestavaExecute},
-        {&THlavni::Akce_Sestava02, "Akce_Sestava02", u"Rozšířený přehled", u"Rozšířený přehled",
+        {&THlavni::Akce_Sestava01, "Akce_Sestava01", u"&Základní přehled", u"Základní přehled",
          QKeySequence(), 2, &THlavni::Akce_SestavaExecute},
-        {&THlavni::Akce_Sestava03, "Akce_Sestava03", u"Neuhrazené faktury", u"Neuhrazené faktury",
+        {&THlavni::Akce_Sestava02, "Akce_Sestava02", u"&Rozšířený přehled", u"Rozšířený přehled",
          QKeySequence(), 2, &THlavni::Akce_SestavaExecute},
-        {&THlavni::Akce_SestavaObdobi, "Akce_SestavaObdobi", u"Přehled za období…", u"Přehled za období",
+        {&THlavni::Akce_Sestava03, "Akce_Sestava03", u"&Neuhrazené faktury", u"Neuhrazené faktury",
+         QKeySequence(), 2, &THlavni::Akce_SestavaExecute},
+        {&THlavni::Akce_SestavaObdobi, "Akce_SestavaObdobi", u"&Přehled za období…", u"Přehled za období",
          QKeySequence(), 2, &THlavni::Akce_SestavaObdobiExecute},
-        {&THlavni::Akce_Export, "Akce_Export", u"Export databáze", u"Export databázové tabulky",
+        {&THlavni::Akce_Export, "Akce_Export", u"&Export databáze", u"Export databázové tabulky",
          QKeySequence(), 1, &THlavni::Akce_ExportExecute},
-        {&THlavni::Akce_Import, "Akce_Import", u"Import…", u"Import záznamů ze souboru do knihy faktur",
+        {&THlavni::Akce_Import, "Akce_Import", u"&Import…", u"Import záznamů ze souboru do knihy faktur",
          QKeySequence(), -1, &THlavni::Akce_ImportExecute},
         {&THlavni::Akce_UlozitKopii, "Akce_UlozitKopii", u"&Uložit kopii knihy…",
          u"Uložit kopii knihy faktur do zvoleného souboru, například na USB disk", QKeySequence(), -1,
          &THlavni::Akce_UlozitKopiiExecute},
-        {&THlavni::Akce_ObnovitZalohu, "Akce_ObnovitZalohu", u"Obnovit ze zálohy…",
+        {&THlavni::Akce_ObnovitZalohu, "Akce_ObnovitZalohu", u"&Obnovit ze zálohy…",
          u"Obnovit knihu faktur ze zálohy", QKeySequence(), -1, &THlavni::Akce_ObnovitZalohuExecute},
-        {&THlavni::Akce_Nastaveni, "Akce_Nastaveni", u"Nastavení prostředí", u"Nastavení prostředí",
+        {&THlavni::Akce_Nastaveni, "Akce_Nastaveni", u"&Nastavení prostředí", u"Nastavení prostředí",
          QKeySequence(), 19, &THlavni::Akce_NastaveniExecute},
-        {&THlavni::Akce_ZmenaTabulkaDB, "Akce_ZmenaTabulkaDB", u"Změna knihy faktur", u"Změna knihy faktur",
+        {&THlavni::Akce_ZmenaTabulkaDB, "Akce_ZmenaTabulkaDB", u"&Změna knihy faktur", u"Změna knihy faktur",
          QKeySequence(), 25, &THlavni::Akce_ZmenaTabulkaDBExecute},
-        {&THlavni::Akce_Napoveda, "Akce_Napoveda", u"Podrobná nápověda", u"Podrobná nápověda",
+        {&THlavni::Akce_Napoveda, "Akce_Napoveda", u"&Podrobná nápověda", u"Podrobná nápověda",
          QKeySequence(Qt::Key_F1), 20, &THlavni::Akce_NapovedaExecute},
-        {&THlavni::Akce_Domu, "Akce_Domu", u"Ordovan - domovská stránka", u"Ordovan - domovská stránka",
+        {&THlavni::Akce_Domu, "Akce_Domu", u"Ordovan - &domovská stránka", u"Ordovan - domovská stránka",
          QKeySequence(), -1, &THlavni::Akce_DomuExecute},
-        {&THlavni::Akce_OProgramu, "Akce_OProgramu", u"O programu", u"O programu", QKeySequence(), -1,
+        {&THlavni::Akce_OProgramu, "Akce_OProgramu", u"&O programu", u"O programu", QKeySequence(), -1,
          &THlavni::Akce_OProgramuExecute},
-        {&THlavni::Akce_KonecProgramu, "Akce_KonecProgramu", u"Konec", u"Ukončení programu",
+        {&THlavni::Akce_KonecProgramu, "Akce_KonecProgramu", u"&Konec", u"Ukončení programu",
          QKeySequence(Qt::CTRL | Qt::Key_Q), 4, &THlavni::Akce_KonecProgramuExecute},
     };
     for (const Command& c : table) {
@@ -139,11 +139,11 @@ void THlavni::buildMenusAndToolBar() {
         m->setObjectName(QLatin1String(name));
         return m;
     };
-    QMenu* soubor = menu("HMenu_Soubor", QStringLiteral("Soubor"));
+    QMenu* soubor = menu("HMenu_Soubor", QStringLiteral("&Soubor"));
     soubor->addAction(Akce_Export);
     soubor->addAction(Akce_Import);
     soubor->addSeparator();
-    QMenu* tisk = soubor->addMenu(ImageList1(3), QStringLiteral("Tisk"));
+    QMenu* tisk = soubor->addMenu(ImageList1(3), QStringLiteral("&Tisk"));
     tisk->setObjectName(QStringLiteral("HMenu_Tisk"));
     tisk->addAction(Akce_Sestava01);
     tisk->addAction(Akce_Sestava02);
@@ -156,7 +156,7 @@ void THlavni::buildMenusAndToolBar() {
     soubor->addSeparator();
     soubor->addAction(Akce_KonecProgramu);
 
-    QMenu* upravy = menu("HMenu_Upravy", QStringLiteral("Úpravy"));
+    QMenu* upravy = menu("HMenu_Upravy", QStringLiteral("Úpr&avy"));
     upravy->addAction(Akce_KopirovatZaznam);
     upravy->addSeparator();
     upravy->addAction(Akce_Hledat);
@@ -164,15 +164,15 @@ void THlavni::buildMenusAndToolBar() {
     upravy->addSeparator();
     upravy->addAction(Akce_PrechodNaZaznam);
 
-    QMenu* data = menu("HMenu_Data", QStringLiteral("Data"));
+    QMenu* data = menu("HMenu_Data", QStringLiteral("&Data"));
     data->addActions({Akce_Novy, Akce_Edit, Akce_Smazat});
     data->addSeparator();
     data->addActions({Akce_NaZacatek, Akce_Vzad, Akce_Vpred, Akce_NaKonec});
 
-    QMenu* nastroje = menu("HMenu_Nastroje", QStringLiteral("Nástroje"));
+    QMenu* nastroje = menu("HMenu_Nastroje", QStringLiteral("&Nástroje"));
     nastroje->addActions({Akce_Nastaveni, Akce_ZmenaTabulkaDB});
 
-    QMenu* napoveda = menu("HMenu_Napoveda", QStringLiteral("Nápověda"));
+    QMenu* napoveda = menu("HMenu_Napoveda", QStringLiteral("Nápo&věda"));
     napoveda->addActions({Akce_Napoveda, Akce_Domu});
     napoveda->addSeparator();
     napoveda->addAction(Akce_OProgramu);

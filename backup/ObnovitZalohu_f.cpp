@@ -1,4 +1,5 @@
 #include "backup/ObnovitZalohu_f.h"
+#include "dialogs/ScreenFit.h"
 
 #include "backup/BookBackups.h"
 #include "base/BookProfile.h"
@@ -189,6 +190,7 @@ TObnovitZalohu::TObnovitZalohu(const QString& bookPath, const QString& mena, QWi
     for (int c = 0; c < Columns; ++c)
         width += Lv_Zalohy->columnWidth(c);
     resize(qBound(560, width + 24 + Lv_Zalohy->verticalScrollBar()->sizeHint().width(), 1000), 420);
+    screenfit::limitSize(this);
 }
 
 QString TObnovitZalohu::chosenCopy() const {

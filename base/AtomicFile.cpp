@@ -118,6 +118,7 @@ int AtomicFile::targetRefusal() const {
 
 bool AtomicFile::open() {
     error_ = 0;
+    folderTakesNoFiles_ = false;
     committed_ = false;
     temp_.clear();
     if (const int refused = targetRefusal()) {
@@ -142,11 +143,8 @@ bool AtomicFile::open() {
         deviceError_ = file_.errorString();
         return false;
     }
-    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
-        error_ = errno ? errno : EIO;
-        deviceError_ = qt_error_string(error_);
-        return false;
-    }
+    if (const int error = errno; error != EOPNOTSUPP && error != EISDIR && error != EINVAL)
+        return refused(error, qt_error_string(error));
 #endif
     // A name already taken (by another writer) is tried again with new letters.
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -159,14 +157,20 @@ bool AtomicFile::open() {
                 file_.setPermissions(QFile::permissions(target_));
             return true;
         }
-        if (errno != EEXIST) {
-            error_ = errno ? errno : EIO;
-            deviceError_ = file_.errorString();
-            return false;
-        }
+        if (const int error = errno; error != EEXIST)
+            return refused(error, file_.errorString());
     }
     error_ = EEXIST;
     deviceError_ = qt_error_string(error_);
+    return false;
+}
+
+bool AtomicFile::refused(int error, const QString& words) {
+    error_ = error ? error : EIO;
+    deviceError_ = words;
+    // A folder that is there but takes no new file (a system folder such as
+    // /proc) answers as if it were missing: it is not called missing.
+    folderTakesNoFiles_ = error_ == ENOENT && QFileInfo(QFileInfo(target_).absolutePath()).isDir();
     return false;
 }
 
@@ -213,6 +217,8 @@ void AtomicFile::cancel() {
 }
 
 QString AtomicFile::errorText() const {
+    if (folderTakesNoFiles_)
+        return QStringLiteral("do této složky nelze ukládat soubory");
     return describe(error_, deviceError_);
 }
 

@@ -51,6 +51,8 @@ private:
     bool fail(int error);
     // The error number when the target exists and may not be written; 0 otherwise.
     int targetRefusal() const;
+    // open() found no room for the temporary file: error and its words kept.
+    bool refused(int error, const QString& words);
     // Links the nameless temporary file as "<target>.XXXXXX"; errno on failure.
     int giveName(int fd);
 
@@ -60,6 +62,7 @@ private:
     int error_ = 0;
     QString deviceError_;
     bool committed_ = false;
+    bool folderTakesNoFiles_ = false;
 };
 
 // Writes bytes to path through an AtomicFile. False on failure, with the

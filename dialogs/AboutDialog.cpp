@@ -1,4 +1,5 @@
 #include "dialogs/AboutDialog.h"
+#include "dialogs/ScreenFit.h"
 
 #include "base/Dialogy.h"
 #include "base/TextRoutines.h"
@@ -7,12 +8,10 @@
 
 #include <QDialog>
 #include <QDir>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QScreen>
 
 namespace about {
 
@@ -104,10 +103,7 @@ QDialog* createAboutDialog(bool appendTitle, const QColor& captionColor, const Q
     pal.setColor(QPalette::Window, Qt::white);
     w->setPalette(pal);
     w->setAutoFillBackground(true);
-    if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen()) {
-        const QRect s = screen->geometry();
-        w->move(s.x() + (s.width() - about::kOuterWidth) / 2, s.y() + (s.height() - about::kOuterHeight) / 2);
-    }
+    screenfit::centreOnScreen(w);
 
     struct Row {
         int top;

@@ -1,4 +1,5 @@
 #include "dialogs/HelpWindow.h"
+#include "dialogs/ScreenFit.h"
 
 #include "base/Dialogy.h"
 
@@ -6,11 +7,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QHeaderView>
 #include <QImage>
 #include <QRegularExpression>
-#include <QScreen>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QSplitter>
@@ -286,13 +285,9 @@ void ShowHelp(const QString& programDir, std::unique_ptr<HelpWindow>& window) {
             return;
         }
         window = std::make_unique<HelpWindow>(folder);
-        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-            const QRect area = screen->availableGeometry();
-            const QSize size(qMin(1180, area.width() * 85 / 100), qMin(880, area.height() * 88 / 100));
-            window->resize(size);
-            window->move(area.x() + (area.width() - size.width()) / 2,
-                         area.y() + (area.height() - size.height()) / 2);
-        }
+        const QRect area = screenfit::availableArea(window.get());
+        window->resize(qMin(1180, area.width() * 85 / 100), qMin(880, area.height() * 88 / 100));
+        screenfit::centreOnScreen(window.get());
         window->show();
         // After showing, so that the pictures are fitted to the page's real width.
         window->showPage(help::startPage());

@@ -1,4 +1,5 @@
 #include "dialogs/InputDialogs.h"
+#include "dialogs/ScreenFit.h"
 
 #include "base/Dialogy.h"
 
@@ -14,7 +15,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -33,10 +33,7 @@ std::unique_ptr<QDialog> makeDialog(const QString& caption, QSize client) {
     pal.setColor(QPalette::Window, Qt::white);
     dlg->setPalette(pal);
     dlg->setAutoFillBackground(true);
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect s = screen->availableGeometry();
-        dlg->move(s.x() + (s.width() - client.width()) / 2, s.y() + (s.height() - client.height()) / 2);
-    }
+    screenfit::centreOnScreen(dlg.get());
     return dlg;
 }
 

@@ -7,6 +7,7 @@
 #include "db/Database.h"
 #include "db/RecordSet.h"
 #include "dialogs/InputDialogs.h"
+#include "dialogs/ScreenFit.h"
 #include "editing/DBEdit.h"
 #include "editing/SeznamPolozek_f.h"
 
@@ -14,11 +15,9 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFrame>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 #include <QTimer>
 #include <QValidator>
 #include <algorithm>
@@ -282,20 +281,16 @@ void TEditace::buildLayout() {
 }
 
 void TEditace::place() {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const QSize s = screen ? screen->geometry().size() : QSize(1024, 768);
-    int left = (s.width() - kOuterSize.width()) / 2;
-    int top = (s.height() - kOuterSize.height()) / 2;
-    if (host_.placeRemembered) {
-        left = host_.place.x();
-        top = host_.place.y();
-        // A position off the screen is centred, each edge on its own.
-        if (left + 20 > s.width())
-            left = (s.width() - kOuterSize.width()) / 2;
-        if (top + 20 > s.height())
-            top = (s.height() - kOuterSize.height()) / 2;
-    }
-    move(left, top);
+    const QRect area = screenfit::availableArea(this);
+    const QSize outer = size() + screenfit::frameExtent(this);
+    QRect frame(area.topLeft() +
+                    QPoint((area.width() - outer.width()) / 2, (area.height() - outer.height()) / 2),
+                outer);
+    // Where the window was closed in this run, brought onto the screen as a
+    // whole: the screen, the font or the labels' width may have changed since.
+    if (host_.placeRemembered)
+        frame = screenfit::fitInto(QRect(host_.place, frame.size()), area);
+    move(frame.topLeft());
 }
 
 void TEditace::setLabels() {
@@ -323,10 +318,7 @@ void TEditace::fitLabels() {
     for (QLabel* label : labels)
         needed = std::max(needed, label->fontMetrics().horizontalAdvance(label->text()) + 2);
     int shift = needed - kLabelWidth;
-    if (const QScreen* screen = this->screen()) {
-        const int room = screen->availableGeometry().width() - (frameGeometry().width() - width());
-        shift = std::min(shift, std::max(0, room - kClientSize.width()));
-    }
+    shift = std::min(shift, std::max(0, screenfit::roomFor(this).width() - kClientSize.width()));
     const int by = shift - labelShift_;
     if (by == 0)
         return;
@@ -344,6 +336,7 @@ void TEditace::fitLabels() {
     setFixedSize(kClientSize.width() + shift, kClientSize.height());
     if (!host_.placeRemembered)
         move(x() - by / 2, y());
+    screenfit::bringOnScreen(this);
 }
 
 void TEditace::showEvent(QShowEvent* event) {

@@ -2,6 +2,7 @@
 
 #include "base/Dialogy.h"
 #include "db/Database.h"
+#include "dialogs/ScreenFit.h"
 #include "editing/DistinctValuesModel.h"
 
 #include <QApplication>
@@ -24,11 +25,13 @@ struct WaitCursor {
 } // namespace
 
 TSeznamPolozek::TSeznamPolozek(Database& connection, QWidget* owner)
-    : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                         Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
+    : QDialog(owner,
+              Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
     setObjectName(QStringLiteral("SeznamPolozek"));
     setWindowTitle(QStringLiteral("Seznam položek"));
-    setFixedSize(kClientSize);
+    // The list is made higher or lower with the window, never narrower than designed.
+    setMinimumSize(kClientSize.width(), kMinimumHeight);
+    resize(kClientSize);
     setModal(true);
 
     ADODataSet1 = new DistinctValuesModel(connection, this);
@@ -36,7 +39,6 @@ TSeznamPolozek::TSeznamPolozek(Database& connection, QWidget* owner)
 
     DBGrid1 = new QTableView(this);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    DBGrid1->setGeometry(8, 8, 481, 465);
     DBGrid1->setModel(ADODataSet1);
     DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -54,27 +56,25 @@ TSeznamPolozek::TSeznamPolozek(Database& connection, QWidget* owner)
     La_Pocitadlo->setObjectName(QStringLiteral("La_Pocitadlo"));
     // Wide enough for a counter of seven digits on both sides in the font in
     // use; the filter box gives up what the counter needs and keeps its right edge.
-    const int counterWidth =
+    counterWidth_ =
         std::max(100, La_Pocitadlo->fontMetrics().horizontalAdvance(QStringLiteral("8888888 z 8888888")) + 2);
-    La_Pocitadlo->setGeometry(8, 485, counterWidth, 17);
 
     Ed_Vyraz = new QLineEdit(this);
     Ed_Vyraz->setObjectName(QStringLiteral("Ed_Vyraz"));
-    const int filterLeft = std::max(112, 8 + counterWidth + 4);
-    Ed_Vyraz->setGeometry(filterLeft, 482, 242 - filterLeft, 23);
+    filterLeft_ = std::max(112, 8 + counterWidth_ + 4);
     // Reached by mouse only.
     Ed_Vyraz->setFocusPolicy(Qt::ClickFocus);
 
-    auto button = [this](const char* name, const QString& caption, int left) {
+    auto button = [this](const char* name, const QString& caption) {
         auto* b = new QPushButton(caption, this);
         b->setObjectName(QLatin1String(name));
-        b->setGeometry(left, 481, 75, 25);
         return b;
     };
-    Tl_Filtr = button("Tl_Filtr", QStringLiteral("Filtr"), 250);
+    Tl_Filtr = button("Tl_Filtr", QStringLiteral("Filtr"));
     Tl_Filtr->setProperty("tag", 0);
-    Tl_Ok = button("Tl_Ok", QStringLiteral("Ok"), 332);
-    Tl_Storno = button("Tl_Storno", QStringLiteral("Storno"), 414);
+    Tl_Ok = button("Tl_Ok", QStringLiteral("Ok"));
+    Tl_Storno = button("Tl_Storno", QStringLiteral("Storno"));
+    layOut();
     Tl_Ok->setDefault(true);
 
     setTabOrder(Tl_Filtr, Tl_Ok);
@@ -171,6 +171,7 @@ void TSeznamPolozek::showEvent(QShowEvent* event) {
         return;
     shown_ = true;
     centreOverMainWindow();
+    screenfit::bringOnScreen(this);
     OpenList();
     Tl_Filtr->setFocus();
 }
@@ -184,6 +185,27 @@ void TSeznamPolozek::centreOverMainWindow() {
     const QRect over = main->frameGeometry();
     const QSize outer = frameGeometry().size().expandedTo(size());
     move(over.left() + (over.width() - outer.width()) / 2, over.top() + (over.height() - outer.height()) / 2);
+}
+
+void TSeznamPolozek::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    layOut();
+}
+
+void TSeznamPolozek::layOut() {
+    // The designed places at the designed size; the list takes what the
+    // window gains or loses, the bottom row keeps to the bottom edge and the
+    // buttons to the right one.
+    if (!Tl_Storno)
+        return;
+    const int wider = width() - kClientSize.width();
+    const int higher = height() - kClientSize.height();
+    DBGrid1->setGeometry(8, 8, 481 + wider, 465 + higher);
+    La_Pocitadlo->setGeometry(8, 485 + higher, counterWidth_, 17);
+    Ed_Vyraz->setGeometry(filterLeft_, 482 + higher, 242 - filterLeft_ + wider, 23);
+    Tl_Filtr->setGeometry(250 + wider, 481 + higher, 75, 25);
+    Tl_Ok->setGeometry(332 + wider, 481 + higher, 75, 25);
+    Tl_Storno->setGeometry(414 + wider, 481 + higher, 75, 25);
 }
 
 void TSeznamPolozek::done(int result) {

@@ -16,8 +16,11 @@ class QTableView;
 class TSeznamPolozek : public QDialog {
     Q_OBJECT
 public:
+    // The designed size; the list grows and shrinks with the window, which is
+    // no lower than the screen allows.
     static constexpr QSize kClientSize{499, 515};
     static constexpr int kColumnWidth = 450;
+    static constexpr int kMinimumHeight = 200;
 
     TSeznamPolozek(Database& connection, QWidget* owner);
     ~TSeznamPolozek() override;
@@ -46,12 +49,16 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void done(int result) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void listFailed(const QString& message, const QString& details);
     void centreOverMainWindow();
+    void layOut();
 
     bool shown_ = false;
+    int counterWidth_ = 0;
+    int filterLeft_ = 0;
 };

@@ -1,7 +1,9 @@
 #include "export/ExportBook.h"
 
+#include "base/AtomicFile.h"
 #include "base/BookProfile.h"
 #include "base/Dialogy.h"
+#include "dialogs/FileDialogs.h"
 #include "export/ExportProgress.h"
 
 #include <QDir>
@@ -66,8 +68,11 @@ QString correctedFileName(const QString& name, int filterIndex) {
 
 namespace {
 
-// The save dialog refuses a name whose folder does not exist and stays open,
-// so the user can mend the path before anything is written.
+// The save dialog refuses a name whose folder does not exist, or where no
+// file can be made, and stays open, so the user can mend the path before
+// anything is written. The name is checked without reading any file: the
+// folder is looked up, and a file without a name (or a temporary one, removed
+// at once) is made in it the way the export will make its own.
 class ExportSaveDialog : public QFileDialog {
 public:
     using QFileDialog::QFileDialog;
@@ -81,6 +86,16 @@ public:
                            QStringLiteral("Složka „%1“ neexistuje.\nZkontrolujte prosím zadanou cestu.")
                                .arg(QDir::toNativeSeparators(info.absolutePath())));
                 return;
+            }
+            if (!info.isDir()) {
+                AtomicFile probe(info.absoluteFilePath());
+                if (!probe.open()) {
+                    WarningBox(
+                        windowTitle(),
+                        QStringLiteral("Do složky „%1“ nelze soubor uložit: %2.\nZvolte prosím jiné místo.")
+                            .arg(QDir::toNativeSeparators(info.absolutePath()), probe.errorText()));
+                    return;
+                }
             }
         }
         QFileDialog::accept();
@@ -96,6 +111,7 @@ std::optional<SaveChoice> showSaveDialog(QWidget* parent, const QString& propose
     ExportSaveDialog dialog(parent);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
+    filedialogs::tellTypesByName(dialog);
     // The command asks its own question about an existing file, for the corrected name.
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
     dialog.setNameFilters(filters);

@@ -3,6 +3,8 @@
 #include "base/Dialogy.h"
 #include "base/Formats.h"
 #include "db/Database.h"
+#include "dialogs/FileDialogs.h"
+#include "dialogs/ScreenFit.h"
 #include "export/ExportProgress.h"
 
 #include <QAbstractTableModel>
@@ -17,6 +19,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace importbook {
 
@@ -30,6 +33,7 @@ QString showOpenDialog(QWidget* parent) {
     QFileDialog dialog(parent, QStringLiteral("Import do knihy faktur"));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
+    filedialogs::tellTypesByName(dialog);
     dialog.setNameFilters(nameFilters());
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return QString();
@@ -152,7 +156,16 @@ TImportNahled::TImportNahled(const QString& fileName, const bookimport::Survey& 
         figures->addRow(label, l);
         return l;
     };
-    figure("La_Soubor", QStringLiteral("Soubor:"), QDir::toNativeSeparators(fileName));
+    // A long path is shortened in its middle to what the screen leaves; the
+    // whole of it is the label's tip.
+    const QString path = QDir::toNativeSeparators(fileName);
+    QLabel* shownPath = figure("La_Soubor", QStringLiteral("Soubor:"), path);
+    const int pathRoom =
+        screenfit::roomFor(this).width() - 2 * layout->contentsMargins().left() -
+        shownPath->fontMetrics().horizontalAdvance(QStringLiteral("Z nich s číslem, které už v knize je:")) -
+        std::max(0, figures->horizontalSpacing()) - 16;
+    shownPath->setText(shownPath->fontMetrics().elidedText(path, Qt::ElideMiddle, std::max(pathRoom, 80)));
+    shownPath->setToolTip(path);
     figure("La_Format", QStringLiteral("Formát:"),
            QStringLiteral("%1, kódování %2%3")
                .arg(survey.separator == '|' ? QStringLiteral("hodnoty oddělené znakem „|“")
@@ -231,7 +244,9 @@ TImportNahled::TImportNahled(const QString& fileName, const bookimport::Survey& 
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
 
+    // The designed size, or as much as the screen leaves: the tables scroll.
     resize(940, 680);
+    screenfit::limitSize(this);
 }
 
 std::optional<qint64> ImportCommand::ImportBook(QWidget* parent, Database& db, const QString& table,

@@ -1,4 +1,5 @@
 #include "search/Hledat_f.h"
+#include "dialogs/ScreenFit.h"
 
 #include "db/BookModel.h"
 #include "db/RecordSet.h"
@@ -10,10 +11,8 @@
 #include "settings/Settings.h"
 #include "ui_Hledat_f.h"
 
-#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLineEdit>
-#include <QScreen>
 #include <QTableView>
 #include <utility>
 
@@ -63,11 +62,7 @@ THledat::~THledat() = default;
 
 void THledat::showEvent(QShowEvent* event) {
     // Centred on the screen, not over the owner.
-    if (QScreen* screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen()) {
-        const QRect area = screen->geometry();
-        move(area.x() + (area.width() - frameGeometry().width()) / 2,
-             area.y() + (area.height() - frameGeometry().height()) / 2);
-    }
+    screenfit::centreOnScreen(this);
     QDialog::showEvent(event);
     ui->Cb_Retezec->setFocus();
 }

@@ -6,6 +6,7 @@
 #include "base/ErrorReport.h"
 #include "base/Win1250.h"
 #include "db/BookMove.h"
+#include "dialogs/FileDialogs.h"
 #include "dialogs/InputDialogs.h"
 #include "export/ExportProgress.h"
 #include "settings/Settings.h"
@@ -218,6 +219,7 @@ QString showSaveDialog(QWidget* parent, const QString& proposed) {
     QFileDialog dialog(parent, QStringLiteral("Kopie knihy ze serveru do souboru"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
+    filedialogs::tellTypesByName(dialog);
     // The command itself refuses a file that holds a book with records.
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
     dialog.setNameFilters({QStringLiteral("Kniha faktur (*.mdb)"), QStringLiteral("Všechny soubory (*)")});

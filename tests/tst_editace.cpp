@@ -3,6 +3,7 @@
 #include "base/Win1250.h"
 #include "db/BookModel.h"
 #include "db/RecordSet.h"
+#include "dialogs/ScreenFit.h"
 #include "editing/DBEdit.h"
 #include "editing/Editace_f.h"
 #include "editing/SeznamPolozek_f.h"
@@ -505,31 +506,60 @@ private slots:
         QCOMPARE(s.storedText("Poznamka", "F1"), QString(""));
     }
 
+    // The window opens centred, or where it was last closed in this run when
+    // places are remembered, and always whole on the screen's available area,
+    // which may have shrunk or gained a panel since it was closed.
     void placement_data() {
         QTest::addColumn<bool>("ukladat");
+        QTest::addColumn<QRect>("area");
         QTest::addColumn<QPoint>("remembered");
-        QTest::addColumn<QPoint>("expected");
-        // The outer size the rule counts is 591 x 382.
-        const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
-        const int cx = (screen.width() - 591) / 2, cy = (screen.height() - 382) / 2;
-        QTest::newRow("remembered") << true << QPoint(30, 40) << QPoint(30, 40);
-        QTest::newRow("left off the screen") << true << QPoint(screen.width() - 10, 40) << QPoint(cx, 40);
-        QTest::newRow("top off the screen") << true << QPoint(30, screen.height() - 19) << QPoint(30, cy);
-        QTest::newRow("top just on the screen")
-            << true << QPoint(30, screen.height() - 20) << QPoint(30, screen.height() - 20);
-        QTest::newRow("negative kept") << true << QPoint(-50, -20) << QPoint(-50, -20);
-        QTest::newRow("centred without the option") << false << QPoint(30, 40) << QPoint(cx, cy);
+        QTest::addColumn<QPoint>("expected"); // -1 for an edge: against the area's far edge
+        const QRect screen(0, 0, 1024, 768);
+        QTest::newRow("remembered") << true << screen << QPoint(30, 40) << QPoint(30, 40);
+        QTest::newRow("past the right edge") << true << screen << QPoint(1014, 40) << QPoint(-1, 40);
+        QTest::newRow("past the bottom edge") << true << screen << QPoint(30, 759) << QPoint(30, -1);
+        QTest::newRow("left of and above the screen") << true << screen << QPoint(-500, -20) << QPoint(0, 0);
+        QTest::newRow("under a top panel")
+            << true << QRect(0, 30, 1024, 738) << QPoint(30, 0) << QPoint(30, 30);
+        QTest::newRow("on a smaller screen than before")
+            << true << QRect(0, 0, 683, 512) << QPoint(600, 400) << QPoint(-1, -1);
+        QTest::newRow("centred without the option") << false << screen << QPoint(30, 40) << QPoint(-2, -2);
     }
     void placement() {
         QFETCH(bool, ukladat);
+        QFETCH(QRect, area);
         QFETCH(QPoint, remembered);
         QFETCH(QPoint, expected);
         Session s({record("F1")});
+        screenfit::setAvailableAreaForTests(area);
         EditaceHost host = s.w->editaceHost();
         host.placeRemembered = ukladat;
         host.place = remembered;
         TEditace e(host, s.w.get());
-        QCOMPARE(e.pos(), expected);
+        screenfit::setAvailableAreaForTests(std::nullopt);
+        const QSize outer = e.size() + screenfit::frameExtent(&e);
+        const auto edge = [](int wanted, int start, int room, int size) {
+            return wanted == -1 ? start + room - size : wanted == -2 ? start + (room - size) / 2 : wanted;
+        };
+        QCOMPARE(e.pos(), QPoint(edge(expected.x(), area.x(), area.width(), outer.width()),
+                                 edge(expected.y(), area.y(), area.height(), outer.height())));
+        QVERIFY(area.contains(QRect(e.pos(), outer)));
+    }
+
+    // Long date captions widen the window when it is shown: remembered near
+    // the right edge, it still stays whole on the screen.
+    void widenedWindowStaysOnScreen() {
+        Session s({record("F1")},
+                  win1250::encode("[Konfig]\r\nUkladatFrm=1\r\n[Nastaveni]\r\n"
+                                  "PopiskaD1_FD=Datum doručení faktury do účtárny firmy\r\n"));
+        const QRect area(0, 0, 1024, 768);
+        screenfit::setAvailableAreaForTests(area);
+        s.w->editaceHost().closedAt(QPoint(1024 - TEditace::kOuterSize.width(), 100));
+        TEditace& e = s.open(false);
+        screenfit::setAvailableAreaForTests(std::nullopt);
+        QVERIFY(e.width() > TEditace::kClientSize.width());
+        QVERIFY2(area.contains(QRect(e.pos(), e.size() + screenfit::frameExtent(&e))),
+                 qPrintable(QString("%1,%2 %3").arg(e.x()).arg(e.y()).arg(e.width())));
     }
 
     void dateButtons_data() {

@@ -17,7 +17,9 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLineEdit>
+#include <QMimeDatabase>
 #include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -707,6 +709,69 @@ private slots:
             rec.lastText().startsWith(u"Složka „"_qs + QDir::toNativeSeparators(folder.file(u"neni"_qs))));
         QVERIFY(choice.has_value());
         QCOMPARE(choice->fileName, folder.file(u"vystup.txt"_qs));
+    }
+
+    // The dialog learns a file's type from its name alone: looking into a
+    // folder reads none of its files (reading /proc/kmsg there never ends).
+    // A file whose bytes say PDF but whose name says nothing shows no PDF type.
+    void saveDialogReadsNoFile() {
+        TestFolder folder;
+        const QString file = folder.file(u"smlouva"_qs);
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n1 0 obj\n<< /Type /Catalog >>\nendobj\n");
+        f.close();
+        QMimeDatabase mimes;
+        QCOMPARE(mimes.mimeTypeForFile(file).name(), u"application/pdf"_qs); // what reading would find
+        QString type;
+        QString folderType;
+        QVERIFY(modal::drive([&] { exportbook::showSaveDialog(nullptr, folder.file(u"vystup.txt"_qs), 1); },
+                             [&](QWidget* window) {
+                                 auto* model = window->findChild<QFileSystemModel*>();
+                                 QVERIFY(model);
+                                 const QModelIndex index = model->index(file);
+                                 QVERIFY(index.isValid());
+                                 type = model->type(index);
+                                 folderType = model->type(model->index(folder.path()));
+                                 window->close();
+                             }));
+        QVERIFY2(!type.contains(u"PDF"_qs, Qt::CaseInsensitive), qPrintable(type));
+        QCOMPARE(folderType, u"Složka"_qs);
+    }
+
+    // A name in a folder that exists but takes no file (a system folder) is
+    // refused in the dialog with that reason, not as a missing folder; the
+    // export there says the same.
+    void folderThatTakesNoFile() {
+        if (!QFileInfo(u"/proc/self"_qs).isDir())
+            QSKIP("no /proc on this system");
+        MessageRecorder rec;
+        bool stayedOpen = false;
+        QVERIFY(modal::drive([&] { exportbook::showSaveDialog(nullptr, u"FakturyDosle_20250109"_qs, 1); },
+                             [&](QWidget* window) {
+                                 auto* dialog = qobject_cast<QFileDialog*>(window);
+                                 QVERIFY(dialog);
+                                 auto* nameBox = dialog->findChild<QLineEdit*>(u"fileNameEdit"_qs);
+                                 QVERIFY(nameBox);
+                                 nameBox->setText(u"/proc/ordtest.txt"_qs);
+                                 QMetaObject::invokeMethod(dialog, "accept");
+                                 stayedOpen = dialog->isVisible();
+                                 dialog->reject();
+                             }));
+        QVERIFY(stayedOpen);
+        QCOMPARE(rec.boxes.size(), 1);
+        QVERIFY2(rec.lastText().contains(u"do této složky nelze ukládat soubory"_qs),
+                 qPrintable(rec.lastText()));
+        QVERIFY(!QFile::exists(u"/proc/ordtest.txt"_qs));
+
+        TestFolder folder;
+        Book book(folder);
+        book.addFixtureRecords();
+        ExportXml(book.db, kTable, u"/proc/ordtest.xml"_qs, u"data"_qs);
+        QCOMPARE(rec.boxes.size(), 2);
+        QVERIFY2(rec.lastText().contains(u"do této složky nelze ukládat soubory"_qs),
+                 qPrintable(rec.lastText()));
+        QVERIFY2(!rec.lastText().contains(u"neexistuje"_qs), qPrintable(rec.lastText()));
     }
 };
 

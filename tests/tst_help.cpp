@@ -292,7 +292,7 @@ private slots:
         THlavni w(folder.path());
         QVERIFY(w.started());
         QCOMPARE(command(w, "Akce_Domu")->isVisible(), !about::homePageAddress().isEmpty());
-        QCOMPARE(command(w, "Akce_Domu")->text(), QStringLiteral("Ordovan - domovská stránka"));
+        QCOMPARE(command(w, "Akce_Domu")->text(), QStringLiteral("Ordovan - &domovská stránka"));
     }
 };
 

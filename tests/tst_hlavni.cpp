@@ -6,6 +6,7 @@
 #include "db/BookModel.h"
 #include "db/RecordSet.h"
 #include "dialogs/AboutDialog.h"
+#include "dialogs/ScreenFit.h"
 #include "support/BookFile.h"
 #include "support/MainWindowParts.h"
 #include "support/MessageRecorder.h"
@@ -18,9 +19,12 @@
 #include <QFont>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
+#include <QSet>
 #include <QSpinBox>
 #include <QTableView>
 #include <QToolBar>
@@ -45,7 +49,12 @@ class TestHlavni : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { QLocale::setDefault(QLocale(QLocale::Czech, QLocale::Czechia)); }
+    void initTestCase() {
+        QLocale::setDefault(QLocale(QLocale::Czech, QLocale::Czechia));
+        // The windows at their designed sizes, as on a usual screen (the test
+        // platform's own screen is smaller than the main window).
+        screenfit::setAvailableAreaForTests(QRect(0, 0, 1280, 1024));
+    }
 
     void enablingTable_data() {
         QTest::addColumn<int>("records");
@@ -746,38 +755,54 @@ private slots:
             QCOMPARE(titles->sectionSize(c), c == 6 ? 99 : defaults->sectionSize(c));
     }
 
-    // The default widths follow the font in use, and show whole what the
-    // columns usually hold: an automatic number, the largest amount, a
-    // date with two-digit day and month, a ten-digit variable symbol, and
-    // every title.
-    void defaultWidthsShowValuesWhole() {
+    // At the window's designed size every column is seen whole: the columns
+    // of a fixed form show their usual widest value (an automatic number, the
+    // largest amount, a date with two-digit day and month, a ten-digit
+    // variable symbol) in the font in use, every title is whole, and the text
+    // columns share what is left. A larger font keeps the fixed-form values whole.
+    void defaultWidthsShowEveryColumn_data() {
+        QTest::addColumn<double>("fontScale");
+        QTest::newRow("the desktop's font") << 1.0;
+        QTest::newRow("a font a quarter larger") << 1.25;
+        QTest::newRow("a font twice as large") << 2.0;
+    }
+    void defaultWidthsShowEveryColumn() {
+        QFETCH(double, fontScale);
         TestFolder dir;
-        prepareProgramFolder(dir, {}, "[Konfig]\r\nAutoCislo_FD=1\r\nPrefix_FD=FD_\r\n");
+        prepareProgramFolder(dir, numberedRecords(60), "[Konfig]\r\nAutoCislo_FD=1\r\nPrefix_FD=FD_\r\n");
         MessageRecorder rec;
+        const QFont normal = QApplication::font();
+        QFont font = normal;
+        font.setPointSizeF(normal.pointSizeF() * fontScale);
+        QApplication::setFont(font);
+        struct Restore {
+            QFont font;
+            ~Restore() { QApplication::setFont(font); }
+        } restore{normal};
         THlavni w(dir.path());
+        QCOMPARE(w.size(), THlavni::kDesignedSize);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
         QTableView* view = grid(w);
         QHeaderView* titles = view->horizontalHeader();
         const QFontMetrics fm = view->fontMetrics();
         const QStringList samples{
             "FD_2026000001", "",           "", "9999999999", "99 999 999,99", "31.12.2026",
             "31.12.2026",    "31.12.2026", ""};
+        int sum = 0;
         for (int c = 0; c < 9; ++c) {
             QVERIFY2(titles->sectionSize(c) >= titles->sectionSizeHint(c), qPrintable(QString::number(c)));
             QVERIFY2(titles->sectionSize(c) > fm.horizontalAdvance(samples[c]) + 6, qPrintable(samples[c]));
+            sum += titles->sectionSize(c);
         }
-        // A font twice as large gives a text column about twice the width.
-        const int specifikace = titles->sectionSize(2);
-        const QFont normal = QApplication::font();
-        QFont big = normal;
-        big.setPointSizeF(normal.pointSizeF() * 2);
-        QApplication::setFont(big);
-        int larger = 0;
-        {
-            THlavni w2(dir.path());
-            larger = grid(w2)->horizontalHeader()->sectionSize(2);
+        // The book has more rows than the window shows: the vertical scroll bar takes its room.
+        QVERIFY(view->verticalScrollBar()->isVisible());
+        if (fontScale < 2.0) {
+            QVERIFY2(sum <= view->viewport()->width(),
+                     qPrintable(QString("%1 > %2").arg(sum).arg(view->viewport()->width())));
+            QCOMPARE(titles->sectionViewportPosition(8) + titles->sectionSize(8) <= view->viewport()->width(),
+                     true);
         }
-        QApplication::setFont(normal);
-        QVERIFY2(larger > specifikace * 3 / 2, qPrintable(QString("%1 -> %2").arg(specifikace).arg(larger)));
     }
 
     void closingWritesNothingWithoutTheOptions() {
@@ -819,40 +844,41 @@ private slots:
             int picture;
         };
         const QList<Row> table{
-            {command(w, "Akce_KopirovatZaznam"), "Kopírovat záznam", "Kopírovat záznam",
+            {command(w, "Akce_KopirovatZaznam"), "&Kopírovat záznam", "Kopírovat záznam",
              QKeySequence("Ctrl+C"), 5},
-            {command(w, "Akce_Hledat"), "Hledat", "Hledat", QKeySequence("Ctrl+F"), 6},
-            {command(w, "Akce_HledatDalsi"), "Hledat další", "Hledat další výskyty výrazu",
+            {command(w, "Akce_Hledat"), "&Hledat", "Hledat", QKeySequence("Ctrl+F"), 6},
+            {command(w, "Akce_HledatDalsi"), "Hledat &další", "Hledat další výskyty výrazu",
              QKeySequence("F3"), 7},
-            {command(w, "Akce_PrechodNaZaznam"), "Přechod na záznam", "Přechod na záznam",
+            {command(w, "Akce_PrechodNaZaznam"), "&Přechod na záznam", "Přechod na záznam",
              QKeySequence("Ctrl+G"), 8},
-            {command(w, "Akce_NaZacatek"), "První záznam", "Přechod na první záznam", QKeySequence(), 14},
-            {command(w, "Akce_Vzad"), "Předchozí záznam", "Přechod na předchozí záznam", QKeySequence(), 15},
-            {command(w, "Akce_Vpred"), "Následující záznam", "Přechod na následující záznam", QKeySequence(),
+            {command(w, "Akce_NaZacatek"), "&První záznam", "Přechod na první záznam", QKeySequence(), 14},
+            {command(w, "Akce_Vzad"), "Př&edchozí záznam", "Přechod na předchozí záznam", QKeySequence(), 15},
+            {command(w, "Akce_Vpred"), "Násle&dující záznam", "Přechod na následující záznam", QKeySequence(),
              16},
-            {command(w, "Akce_NaKonec"), "Poslední záznam", "Přechod na poslední záznam", QKeySequence(), 17},
-            {command(w, "Akce_Novy"), "Nový záznam", "Nový záznam", QKeySequence("Ins"), 11},
-            {command(w, "Akce_Edit"), "Oprava záznamu", "Oprava záznamu", QKeySequence("Shift+Ins"), 12},
-            {command(w, "Akce_Smazat"), "Smazat záznam", "Smazat záznam", QKeySequence("Shift+Del"), 13},
-            {command(w, "Akce_Sestava01"), "Základní přehled", "Základní přehled", QKeySequence(), 2},
-            {command(w, "Akce_Sestava02"), "Rozšířený přehled", "Rozšířený přehled", QKeySequence(), 2},
-            {command(w, "Akce_Sestava03"), "Neuhrazené faktury", "Neuhrazené faktury", QKeySequence(), 2},
-            {command(w, "Akce_SestavaObdobi"), "Přehled za období…", "Přehled za období", QKeySequence(), 2},
-            {command(w, "Akce_Export"), "Export databáze", "Export databázové tabulky", QKeySequence(), 1},
-            {command(w, "Akce_Import"), "Import…", "Import záznamů ze souboru do knihy faktur",
+            {command(w, "Akce_NaKonec"), "Pos&lední záznam", "Přechod na poslední záznam", QKeySequence(),
+             17},
+            {command(w, "Akce_Novy"), "&Nový záznam", "Nový záznam", QKeySequence("Ins"), 11},
+            {command(w, "Akce_Edit"), "&Oprava záznamu", "Oprava záznamu", QKeySequence("Shift+Ins"), 12},
+            {command(w, "Akce_Smazat"), "&Smazat záznam", "Smazat záznam", QKeySequence("Shift+Del"), 13},
+            {command(w, "Akce_Sestava01"), "&Základní přehled", "Základní přehled", QKeySequence(), 2},
+            {command(w, "Akce_Sestava02"), "&Rozšířený přehled", "Rozšířený přehled", QKeySequence(), 2},
+            {command(w, "Akce_Sestava03"), "&Neuhrazené faktury", "Neuhrazené faktury", QKeySequence(), 2},
+            {command(w, "Akce_SestavaObdobi"), "&Přehled za období…", "Přehled za období", QKeySequence(), 2},
+            {command(w, "Akce_Export"), "&Export databáze", "Export databázové tabulky", QKeySequence(), 1},
+            {command(w, "Akce_Import"), "&Import…", "Import záznamů ze souboru do knihy faktur",
              QKeySequence(), -1},
-            {command(w, "Akce_Nastaveni"), "Nastavení prostředí", "Nastavení prostředí", QKeySequence(), 19},
-            {command(w, "Akce_ZmenaTabulkaDB"), "Změna knihy faktur", "Změna knihy faktur", QKeySequence(),
+            {command(w, "Akce_Nastaveni"), "&Nastavení prostředí", "Nastavení prostředí", QKeySequence(), 19},
+            {command(w, "Akce_ZmenaTabulkaDB"), "&Změna knihy faktur", "Změna knihy faktur", QKeySequence(),
              25},
-            {command(w, "Akce_Napoveda"), "Podrobná nápověda", "Podrobná nápověda", QKeySequence("F1"), 20},
-            {command(w, "Akce_Domu"), "Ordovan - domovská stránka", "Ordovan - domovská stránka",
+            {command(w, "Akce_Napoveda"), "&Podrobná nápověda", "Podrobná nápověda", QKeySequence("F1"), 20},
+            {command(w, "Akce_Domu"), "Ordovan - &domovská stránka", "Ordovan - domovská stránka",
              QKeySequence(), -1},
-            {command(w, "Akce_OProgramu"), "O programu", "O programu", QKeySequence(), -1},
+            {command(w, "Akce_OProgramu"), "&O programu", "O programu", QKeySequence(), -1},
             {command(w, "Akce_UlozitKopii"), "&Uložit kopii knihy…",
              "Uložit kopii knihy faktur do zvoleného souboru, například na USB disk", QKeySequence(), -1},
-            {command(w, "Akce_ObnovitZalohu"), "Obnovit ze zálohy…", "Obnovit knihu faktur ze zálohy",
+            {command(w, "Akce_ObnovitZalohu"), "&Obnovit ze zálohy…", "Obnovit knihu faktur ze zálohy",
              QKeySequence(), -1},
-            {command(w, "Akce_KonecProgramu"), "Konec", "Ukončení programu", QKeySequence("Ctrl+Q"), 4},
+            {command(w, "Akce_KonecProgramu"), "&Konec", "Ukončení programu", QKeySequence("Ctrl+Q"), 4},
         };
         for (const Row& r : table) {
             QCOMPARE(r.a->text(), QString::fromUtf8(r.caption));
@@ -867,19 +893,22 @@ private slots:
             }
         }
 
-        auto items = [](const QList<QAction*>& actions) {
+        // The items by their captions, the accelerators' marks left out
+        // (menusHaveAccelerators checks those).
+        auto plain = [](const QAction* a) { return QString(a->text()).remove('&'); };
+        auto items = [&plain](const QList<QAction*>& actions) {
             QStringList names;
             for (QAction* a : actions)
-                names << (a->isSeparator() ? QString("-") : a->text());
+                names << (a->isSeparator() ? QString("-") : plain(a));
             return names.join('|');
         };
         QStringList menus;
         for (QAction* m : w.menuBar()->actions())
-            menus << m->text() + ": " + items(m->menu()->actions());
+            menus << plain(m) + ": " + items(m->menu()->actions());
         QCOMPARE(
             menus,
             QStringList({
-                "Soubor: Export databáze|Import…|-|Tisk|-|&Uložit kopii knihy…|Obnovit ze zálohy…|-|Konec",
+                "Soubor: Export databáze|Import…|-|Tisk|-|Uložit kopii knihy…|Obnovit ze zálohy…|-|Konec",
                 "Úpravy: Kopírovat záznam|-|Hledat|Hledat další|-|Přechod na záznam",
                 "Data: Nový záznam|Oprava záznamu|Smazat záznam|-|První záznam|Předchozí "
                 "záznam|Následující záznam|Poslední záznam",
@@ -910,6 +939,52 @@ private slots:
         QCOMPARE(statusText(w, "La_CelkemPopiska"), QString("Celkem:"));
         QVERIFY(statusLabel(w, "La_TypProstredi")->font().bold() ||
                 statusLabel(w, "La_TypProstredi")->styleSheet().contains("bold"));
+    }
+
+    // The menu bar and every menu give each item an Alt+letter key of its own
+    // (one letter after "&", not repeated within the menu); the shortcuts stay.
+    void menusHaveAccelerators() {
+        TestFolder dir;
+        MessageRecorder rec;
+        THlavni w(dir.path());
+        QList<QWidget*> menus{w.menuBar()};
+        for (QMenu* m : w.findChildren<QMenu*>())
+            menus.append(m);
+        QCOMPARE(menus.size(), 1 + 6); // five menus, Tisk within Soubor, and the print button's menu
+        for (QWidget* menu : menus) {
+            QSet<QChar> letters;
+            for (QAction* a : menu->actions()) {
+                if (a->isSeparator())
+                    continue;
+                const QString text = QString(a->text()).replace("&&", "");
+                const qsizetype mark = text.indexOf('&');
+                QVERIFY2(mark >= 0 && mark + 1 < text.size() && text.indexOf('&', mark + 1) < 0,
+                         qPrintable(menu->objectName() + ": " + a->text()));
+                const QChar letter = text[mark + 1].toLower();
+                QVERIFY2(letter.isLetterOrNumber(), qPrintable(a->text()));
+                QVERIFY2(!letters.contains(letter), qPrintable(menu->objectName() + ": " + a->text()));
+                letters.insert(letter);
+                QCOMPARE(QKeySequence::mnemonic(a->text()).isEmpty(), false);
+            }
+        }
+        QCOMPARE(command(w, "Akce_KopirovatZaznam")->shortcut(), QKeySequence("Ctrl+C"));
+        QCOMPARE(command(w, "Akce_Napoveda")->shortcut(), QKeySequence("F1"));
+    }
+
+    // Alt and a menu's letter open the menu; its item's letter runs the command.
+    void acceleratorOpensMenuAndRunsCommand() {
+        TestFolder dir;
+        prepareProgramFolder(dir, numberedRecords(3));
+        MessageRecorder rec;
+        THlavni w(dir.path());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QMenu* data = named<QMenu>(w, "HMenu_Data");
+        QTest::keyClick(&w, Qt::Key_D, Qt::AltModifier);
+        QTRY_VERIFY(data->isVisible());
+        QTest::keyClick(data, Qt::Key_L); // Poslední záznam
+        QTRY_VERIFY(!data->isVisible());
+        QCOMPARE(statusText(w, "La_Pocitadlo"), QString("3 z 3"));
     }
 
     // The book switch through the choice dialog and the book label.

@@ -9,6 +9,7 @@
 #include "db/BookCopy.h"
 #include "db/Database.h"
 #include "db/RecordSet.h"
+#include "dialogs/ScreenFit.h"
 #include "export/Export1.h"
 #include "import/BookImport.h"
 #include "import/ImportBook.h"
@@ -19,6 +20,8 @@
 #include "support/TestFolder.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
@@ -470,6 +473,57 @@ private slots:
         // 1 + 2 + 3 of the book, 100 and -0,505 imported as -0,51.
         QVERIFY2(statusText(w, "La_Celkem").startsWith(formats::amountDisplay(1054900)),
                  qPrintable(statusText(w, "La_Celkem")));
+    }
+
+    // The preview fits the screen with its buttons: at 1024 x 768 scaled by
+    // 1.25 or 1.5, and with a file name longer than the screen is wide
+    // (shortened in its middle, whole in its tip). Its tables scroll, so the
+    // user may make it larger.
+    void previewFitsTheScreen_data() {
+        QTest::addColumn<QRect>("area");
+        QTest::newRow("1024x768 scaled by 1.25") << QRect(0, 0, 819, 614);
+        QTest::newRow("1024x768 scaled by 1.5") << QRect(0, 0, 683, 512);
+    }
+    void previewFitsTheScreen() {
+        QFETCH(QRect, area);
+        TestFolder folder;
+        prepareProgramFolder(folder, numberedRecords(3));
+        const QString deep = u"velmi dlouhý název složky s doklady za celý rok dva tisíce dvacet šest"_qs;
+        QVERIFY(QDir(folder.path()).mkpath(deep));
+        const QString file = folder.file(deep + u"/dovoz.txt"_qs);
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(withHeader({goodLine("N1"), goodLine("N2"), goodLine("N3", "1,2,3")}));
+        f.close();
+        THlavni w(folder.path());
+        w.setOpenDialog([&](QWidget*) { return file; });
+        MessageRecorder recorder;
+        screenfit::setAvailableAreaForTests(area);
+        QSize outer;
+        QSize smallest;
+        bool resizable = false;
+        QString tip;
+        QVERIFY(modal::drive(
+            [&] { command(w, "Akce_Import")->trigger(); },
+            [&](QWidget* window) {
+                outer = window->size() + screenfit::frameExtent(window);
+                smallest = window->minimumSize().expandedTo(window->minimumSizeHint());
+                resizable = window->maximumSize().width() > window->width();
+                tip = named<QLabel>(*window, "La_Soubor")->toolTip();
+                for (const char* name : {"Tl_Importovat", "Tl_Storno"}) {
+                    auto* b = named<QPushButton>(*window, name);
+                    QVERIFY2(window->rect().contains(QRect(b->mapTo(window, QPoint()), b->size())), name);
+                }
+                named<QPushButton>(*window, "Tl_Storno")->click();
+            }));
+        screenfit::setAvailableAreaForTests(std::nullopt);
+        QVERIFY2(outer.width() <= area.width() && outer.height() <= area.height(),
+                 qPrintable(QString("%1x%2").arg(outer.width()).arg(outer.height())));
+        QVERIFY2(smallest.width() <= area.width() && smallest.height() <= area.height(),
+                 qPrintable(QString("%1x%2").arg(smallest.width()).arg(smallest.height())));
+        QVERIFY(resizable);
+        QCOMPARE(tip, QDir::toNativeSeparators(file));
+        QCOMPARE(w.ADODataSet1().recordCount(), 3);
     }
 
     // A file with nothing to import: the preview says so and offers no import.

@@ -1,4 +1,5 @@
 #include "db/Database.h"
+#include "dialogs/ScreenFit.h"
 #include "editing/DistinctValuesModel.h"
 #include "editing/SeznamPolozek_f.h"
 #include "support/BookFile.h"
@@ -144,6 +145,28 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(DbError, st.step());
         // The engine's own tables stay out of the user tables (a LIKE with ESCAPE).
         QCOMPARE(b.db.userTables().contains("sqlite_sequence"), false);
+    }
+
+    // On a screen lower than the window (1024 x 768 scaled by 1.5) the list
+    // is shortened so that the window and its buttons fit; the user may make
+    // the window larger, and the list grows with it.
+    void fitsAScaledScreen() {
+        Book b;
+        b.suppliers({"Alfa", "Beta"});
+        const QRect area(0, 0, 683, 512);
+        screenfit::setAvailableAreaForTests(area);
+        auto p = showPicker(b);
+        screenfit::setAvailableAreaForTests(std::nullopt);
+        QVERIFY(area.contains(QRect(p->pos(), p->size() + screenfit::frameExtent(p.get()))));
+        QVERIFY(p->height() < TSeznamPolozek::kClientSize.height());
+        for (QWidget* child : std::initializer_list<QWidget*>{p->DBGrid1, p->La_Pocitadlo, p->Ed_Vyraz,
+                                                              p->Tl_Filtr, p->Tl_Ok, p->Tl_Storno})
+            QVERIFY2(p->rect().contains(child->geometry()), qPrintable(child->objectName()));
+        QCOMPARE(p->Tl_Storno->geometry().bottom(), p->height() - 1 - 9);
+        p->resize(700, 600);
+        QTRY_COMPARE(p->DBGrid1->size(), QSize(700 - 18, 600 - 50));
+        QCOMPARE(p->Tl_Storno->geometry().topLeft(), QPoint(700 - 85, 600 - 34));
+        QCOMPARE(listed(*p), QStringList({"Alfa", "Beta"}));
     }
 
     void windowAsDesigned() {
