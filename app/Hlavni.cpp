@@ -443,15 +443,20 @@ void THlavni::OpenBook() {
 QList<int> THlavni::defaultColumnWidths() const {
     // The columns of a fixed form keep the room of their usual widest value
     // (a whole automatic number, the largest amount, a date with two-digit
-    // day and month, ten digits) in the font in use; the text columns share
-    // what the grid has left at the window's present width, in the designed
-    // proportions. Every column is at least as wide as its title.
+    // day and month, ten digits) and of their title, in the font in use. The
+    // text columns share what the grid has left at the window's present
+    // width: each its title and a part of the rest in the designed
+    // proportions, or, where even the titles do not fit, a part of their
+    // titles' room alike. Only when the fixed columns alone take the whole
+    // width (a very large font) does the grid scroll sideways.
     const QFontMetrics fm = DBGrid1->fontMetrics();
+    // The cell's text margins on both sides and a pixel for rounding.
     const int margin =
-        2 * (DBGrid1->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, DBGrid1) + 1) + 4;
+        2 * (DBGrid1->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, DBGrid1) + 1) + 1;
     const QHeaderView* titles = DBGrid1->horizontalHeader();
     QList<int> widths(BookModel::kColumns, 0);
     int fixed = 0;
+    int textTitles = 0;
     int designedText = 0;
     for (int c = 0; c < BookModel::kColumns; ++c) {
         QString sample;
@@ -471,6 +476,7 @@ QList<int> THlavni::defaultColumnWidths() const {
             sample = formats::dateDisplay(QDate(2026, 12, 31));
             break;
         default:
+            textTitles += titles->sectionSizeHint(c);
             designedText += BookModel::designedWidth(c);
             continue;
         }
@@ -482,10 +488,15 @@ QList<int> THlavni::defaultColumnWidths() const {
     const int room = width() - 2 * DBGrid1->frameWidth() - DBGrid1->verticalHeader()->width() -
                      DBGrid1->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, DBGrid1);
     const int left = std::max(0, room - fixed);
-    for (int c = 0; c < BookModel::kColumns; ++c)
-        if (widths[c] == 0)
-            widths[c] =
-                std::max(left * BookModel::designedWidth(c) / designedText, titles->sectionSizeHint(c));
+    const int smallest = 4 * fm.averageCharWidth() + margin;
+    for (int c = 0; c < BookModel::kColumns; ++c) {
+        if (widths[c] != 0)
+            continue;
+        const int title = titles->sectionSizeHint(c);
+        widths[c] = left >= textTitles
+                        ? title + (left - textTitles) * BookModel::designedWidth(c) / designedText
+                        : std::max(smallest, title * left / textTitles);
+    }
     return widths;
 }
 

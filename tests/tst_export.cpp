@@ -16,8 +16,8 @@
 #include <QAction>
 #include <QBuffer>
 #include <QDir>
+#include <QAbstractFileIconProvider>
 #include <QFileDialog>
-#include <QFileSystemModel>
 #include <QLineEdit>
 #include <QMimeDatabase>
 #include <QProcess>
@@ -727,12 +727,12 @@ private slots:
         QString folderType;
         QVERIFY(modal::drive([&] { exportbook::showSaveDialog(nullptr, folder.file(u"vystup.txt"_qs), 1); },
                              [&](QWidget* window) {
-                                 auto* model = window->findChild<QFileSystemModel*>();
-                                 QVERIFY(model);
-                                 const QModelIndex index = model->index(file);
-                                 QVERIFY(index.isValid());
-                                 type = model->type(index);
-                                 folderType = model->type(model->index(folder.path()));
+                                 // The dialog's list and its name box's completion take every
+                                 // entry's type from the dialog's icon provider.
+                                 auto* dialog = qobject_cast<QFileDialog*>(window);
+                                 QVERIFY(dialog && dialog->iconProvider());
+                                 type = dialog->iconProvider()->type(QFileInfo(file));
+                                 folderType = dialog->iconProvider()->type(QFileInfo(folder.path()));
                                  window->close();
                              }));
         QVERIFY2(!type.contains(u"PDF"_qs, Qt::CaseInsensitive), qPrintable(type));

@@ -791,18 +791,25 @@ private slots:
             "31.12.2026",    "31.12.2026", ""};
         int sum = 0;
         for (int c = 0; c < 9; ++c) {
-            QVERIFY2(titles->sectionSize(c) >= titles->sectionSizeHint(c), qPrintable(QString::number(c)));
-            QVERIFY2(titles->sectionSize(c) > fm.horizontalAdvance(samples[c]) + 6, qPrintable(samples[c]));
-            sum += titles->sectionSize(c);
+            const int width = titles->sectionSize(c);
+            sum += width;
+            if (samples[c].isEmpty()) {
+                // A text column: seen, and at the desktop's font with (nearly) its whole title.
+                QVERIFY2(width >= 4 * fm.averageCharWidth(), qPrintable(QString::number(c)));
+                if (fontScale == 1.0)
+                    QVERIFY2(width * 10 >= titles->sectionSizeHint(c) * 9, qPrintable(QString::number(c)));
+                continue;
+            }
+            QVERIFY2(width >= titles->sectionSizeHint(c), qPrintable(QString::number(c)));
+            QVERIFY2(width > fm.horizontalAdvance(samples[c]) + 6, qPrintable(samples[c]));
         }
         // The book has more rows than the window shows: the vertical scroll bar takes its room.
         QVERIFY(view->verticalScrollBar()->isVisible());
-        if (fontScale < 2.0) {
+        // Every column is seen, the last one ("Poznámka") whole, unless the
+        // fixed-form columns alone are wider than the window.
+        if (fontScale < 2.0)
             QVERIFY2(sum <= view->viewport()->width(),
                      qPrintable(QString("%1 > %2").arg(sum).arg(view->viewport()->width())));
-            QCOMPARE(titles->sectionViewportPosition(8) + titles->sectionSize(8) <= view->viewport()->width(),
-                     true);
-        }
     }
 
     void closingWritesNothingWithoutTheOptions() {
@@ -950,7 +957,7 @@ private slots:
         QList<QWidget*> menus{w.menuBar()};
         for (QMenu* m : w.findChildren<QMenu*>())
             menus.append(m);
-        QCOMPARE(menus.size(), 1 + 6); // five menus, Tisk within Soubor, and the print button's menu
+        QCOMPARE(menus.size(), 1 + 7); // five menus, Tisk within Soubor, and the print button's menu
         for (QWidget* menu : menus) {
             QSet<QChar> letters;
             for (QAction* a : menu->actions()) {
