@@ -1,5 +1,4 @@
 #include "backup/ObnovitZalohu_f.h"
-#include "dialogs/ScreenFit.h"
 
 #include "backup/BookBackups.h"
 #include "base/BookProfile.h"
@@ -8,6 +7,8 @@
 #include "base/Formats.h"
 #include "base/TextRoutines.h"
 #include "dialogs/ButtonBand.h"
+#include "dialogs/FileDialogs.h"
+#include "dialogs/ScreenFit.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -70,6 +71,7 @@ QString showSaveCopyDialog(QWidget* parent, const QString& proposed) {
     QFileDialog dialog(parent, QStringLiteral("Uložit kopii knihy"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
+    filedialogs::tellTypesByName(dialog);
     dialog.setNameFilters(kBookFilters);
     dialog.setDefaultSuffix(QStringLiteral("mdb"));
     dialog.selectFile(proposed);
@@ -82,6 +84,7 @@ QString showOpenCopyDialog(QWidget* parent, const QString& folder) {
     QFileDialog dialog(parent, QStringLiteral("Obnovit ze zálohy – vyberte kopii knihy"));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
+    filedialogs::tellTypesByName(dialog);
     dialog.setNameFilters(kBookFilters);
     dialog.setDirectory(folder);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())

@@ -1,8 +1,8 @@
 #include "dialogs/AboutDialog.h"
-#include "dialogs/ScreenFit.h"
 
 #include "base/Dialogy.h"
 #include "base/TextRoutines.h"
+#include "dialogs/ScreenFit.h"
 #include "printing/Report.h"
 #include "version.h"
 

@@ -1,7 +1,7 @@
 #include "dialogs/HelpWindow.h"
-#include "dialogs/ScreenFit.h"
 
 #include "base/Dialogy.h"
+#include "dialogs/ScreenFit.h"
 
 #include <QAction>
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "dialogs/InputDialogs.h"
-#include "dialogs/ScreenFit.h"
 
 #include "base/Dialogy.h"
+#include "dialogs/ScreenFit.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
