@@ -2,6 +2,7 @@
 #include "app/Hlavni.h"
 #include "db/RecordSet.h"
 #include "db/SqliteEngine.h"
+#include "dialogs/ScreenFit.h"
 #include "settings/IniFile.h"
 #include "support/BookFile.h"
 #include "support/BookLock.h"
@@ -95,6 +96,10 @@ QByteArray makeDatabase(const TestFolder& dir, const QString& sql) {
 class TestStartup : public QObject {
     Q_OBJECT
 private slots:
+    // The windows at their designed sizes, as on a usual screen (the test
+    // platform's own screen is smaller than the main window).
+    void initTestCase() { screenfit::setAvailableAreaForTests(QRect(0, 0, 1280, 1024)); }
+
     void firstStartInEmptyFolder() {
         TestFolder dir;
         MessageRecorder rec;
@@ -105,8 +110,11 @@ private slots:
         QCOMPARE(w.ADODataSet1().table(), QString("FDosle"));
         QCOMPARE(statusText(w, "La_TypProstredi"), QString("Došlé faktury"));
         QCOMPARE(QCoreApplication::applicationName(), QString("Ordovan"));
-        const QRect screen = QGuiApplication::primaryScreen()->geometry();
-        QCOMPARE(w.pos(), QPoint((screen.width() - w.width()) / 2, (screen.height() - w.height()) / 2));
+        // Centred on the screen's available area, its frame included.
+        const QRect screen = screenfit::availableArea(&w);
+        const QSize outer = w.size() + screenfit::frameExtent(&w);
+        QCOMPARE(w.pos(),
+                 QPoint((screen.width() - outer.width()) / 2, (screen.height() - outer.height()) / 2));
         QCOMPARE(w.editaceHost().place, QPoint((screen.width() - 591) / 2, (screen.height() - 382) / 2));
         QVERIFY(QFileInfo(dir.file("Ordovan.mdb")).isFile());
         QVERIFY(!QFile::exists(dir.file("Ordovan.ini")));
