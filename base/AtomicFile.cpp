@@ -144,7 +144,7 @@ bool AtomicFile::open() {
         return false;
     }
     if (const int error = errno; error != EOPNOTSUPP && error != EISDIR && error != EINVAL)
-        return refused(error, qt_error_string(error));
+        return openRefused(error, qt_error_string(error));
 #endif
     // A name already taken (by another writer) is tried again with new letters.
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -158,14 +158,14 @@ bool AtomicFile::open() {
             return true;
         }
         if (const int error = errno; error != EEXIST)
-            return refused(error, file_.errorString());
+            return openRefused(error, file_.errorString());
     }
     error_ = EEXIST;
     deviceError_ = qt_error_string(error_);
     return false;
 }
 
-bool AtomicFile::refused(int error, const QString& words) {
+bool AtomicFile::openRefused(int error, const QString& words) {
     error_ = error ? error : EIO;
     deviceError_ = words;
     // A folder that is there but takes no new file (a system folder such as

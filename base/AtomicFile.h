@@ -52,7 +52,7 @@ private:
     // The error number when the target exists and may not be written; 0 otherwise.
     int targetRefusal() const;
     // open() found no room for the temporary file: error and its words kept.
-    bool refused(int error, const QString& words);
+    bool openRefused(int error, const QString& words);
     // Links the nameless temporary file as "<target>.XXXXXX"; errno on failure.
     int giveName(int fd);
 
