@@ -13,10 +13,10 @@
 #include "support/ModalDriver.h"
 #include "support/TestFolder.h"
 
+#include <QAbstractFileIconProvider>
 #include <QAction>
 #include <QBuffer>
 #include <QDir>
-#include <QAbstractFileIconProvider>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMimeDatabase>
