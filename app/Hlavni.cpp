@@ -13,6 +13,7 @@
 #include "db/RecordSet.h"
 #include "dialogs/HelpWindow.h"
 #include "dialogs/InputDialogs.h"
+#include "dialogs/PlainText.h"
 #include "dialogs/ScreenFit.h"
 #include "rules/InvoiceRules.h"
 #include "settings/Settings.h"
@@ -347,7 +348,10 @@ void THlavni::buildLayout() {
     row->setContentsMargins(8, 0, 8, 0);
     row->setSpacing(16);
     auto label = [panel](const char* name, const QString& text) {
-        auto* l = new QLabel(text, panel);
+        auto* l = new QLabel(panel);
+        // The currency mark and the book's label come from the settings file.
+        l->setTextFormat(Qt::PlainText);
+        l->setText(text);
         l->setObjectName(QLatin1String(name));
         return l;
     };
@@ -368,6 +372,7 @@ void THlavni::buildLayout() {
     // The unpaid and overdue figures take the room the others leave: on one
     // line, on two when narrower, cut short only when even those do not fit.
     La_Neuhrazeno = new FitLabel(panel);
+    La_Neuhrazeno->setTextFormat(Qt::PlainText);
     La_Neuhrazeno->setObjectName(QStringLiteral("La_Neuhrazeno"));
     La_Neuhrazeno->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     row->addWidget(La_Pocitadlo);
@@ -513,7 +518,7 @@ void THlavni::showFigures() {
 void THlavni::ShowUnpaid() {
     const QString text = unpaidStatusText(connection_.unpaidFigures(BookTable, today_), INI.Mena);
     La_Neuhrazeno->setText(text);
-    La_Neuhrazeno->setToolTip(text);
+    La_Neuhrazeno->setToolTip(dialogy::plainToolTip(text));
 }
 
 void THlavni::setClock(std::function<QDateTime()> clock) {

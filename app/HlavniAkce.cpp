@@ -239,11 +239,21 @@ void THlavni::Akce_KopirovatZaznamExecute() {
 }
 
 void THlavni::Akce_SmazatExecute() {
+    // The record the question names is the one deleted, by its key: while the
+    // question is open another workstation's change can move the grid.
+    const qint64 id = records_->bookmark();
     const QString cislo = records_->value(Field::Cislo).toString();
     if (AskBox(QStringLiteral("Varování"),
                QStringLiteral("Opravdu chcete odstranit záznam \"") + cislo + QStringLiteral("\" ?"),
-               2) == dialogy::Yes)
+               2) != dialogy::Yes)
+        return;
+    if (id == 0) {
         records_->remove();
+        return;
+    }
+    if (!records_->removeRecord(id))
+        InfoBox(QStringLiteral("Záznam „") + cislo +
+                QStringLiteral("“ už v knize není: mezitím ho odstranil jiný uživatel."));
 }
 
 void THlavni::Akce_NaZacatekExecute() {

@@ -1,6 +1,7 @@
 #include "backup/BackupProgress.h"
 
 #include "base/Dialogy.h"
+#include "dialogs/PlainText.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -54,7 +55,9 @@ QString runWithProgress(QWidget* parent, const QString& label, bool cancellable,
     if (!shared->finished)
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     if (!shared->finished) {
-        QProgressDialog dialog(label, cancellable ? QStringLiteral("Storno") : QString(), 0, 0, parent);
+        QProgressDialog dialog(QString(), cancellable ? QStringLiteral("Storno") : QString(), 0, 0, parent);
+        dialogy::plainLabels(&dialog);
+        dialog.setLabelText(label);
         dialog.setObjectName(QStringLiteral("ZalohaPrubeh"));
         dialog.setWindowTitle(dialogy::applicationTitle());
         dialog.setWindowModality(Qt::ApplicationModal);

@@ -182,9 +182,9 @@ void Database::updateRecord(const QString& table, qint64 id, const RecordValues&
     engine().updateRecord(table, id, values, original);
 }
 
-void Database::deleteRecord(const QString& table, qint64 id) {
+bool Database::deleteRecord(const QString& table, qint64 id) {
     refuseWhileHeld();
-    engine().deleteRecord(table, id);
+    return engine().deleteRecord(table, id);
 }
 
 HeldCursor<BookCursor> Database::readBook(const QString& table) {

@@ -129,7 +129,8 @@ public:
                           const std::function<QString(const QString& highest)>& number);
     void updateRecord(const QString& table, qint64 id, const RecordValues& values,
                       const RecordValues* original = nullptr);
-    void deleteRecord(const QString& table, qint64 id);
+    // False when no record has that Id (another workstation deleted it first).
+    bool deleteRecord(const QString& table, qint64 id);
 
     // ---- Long reads: each holds the connection while its cursor lives ----
     HeldCursor<BookCursor> readBook(const QString& table);

@@ -221,7 +221,8 @@ public:
     // Kind::Deleted. The file engine has no other writers and stores.
     virtual void updateRecord(const QString& table, qint64 id, const RecordValues& values,
                               const RecordValues* original = nullptr) = 0;
-    virtual void deleteRecord(const QString& table, qint64 id) = 0;
+    // False when no record has that Id (another workstation deleted it first).
+    virtual bool deleteRecord(const QString& table, qint64 id) = 0;
     // Opens a transaction for appending rows to the book (see BookAppender).
     virtual std::unique_ptr<BookAppender> appendRows(const QString& table) = 0;
     // Opens a transaction for loading whole books (see BookLoader): the books

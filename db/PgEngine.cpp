@@ -1319,9 +1319,11 @@ void PgEngine::updateRecord(const QString& table, qint64 id, const RecordValues&
     throw DbError::refusal(still.rows() > 0 ? DbError::Kind::Changed : DbError::Kind::Deleted);
 }
 
-void PgEngine::deleteRecord(const QString& table, qint64 id) {
-    main_->run(QStringLiteral("DELETE FROM %1 WHERE \"Id\" = $1").arg(sql::identifier(table)),
-               Params().add(id));
+bool PgEngine::deleteRecord(const QString& table, qint64 id) {
+    const Result r = main_->run(
+        QStringLiteral("DELETE FROM %1 WHERE \"Id\" = $1 RETURNING \"Id\"").arg(sql::identifier(table)),
+        Params().add(id));
+    return r.rows() > 0;
 }
 
 // ---- Long reads ----

@@ -143,7 +143,7 @@ public:
                           const std::function<QString(const QString& highest)>& number) override;
     void updateRecord(const QString& table, qint64 id, const RecordValues& values,
                       const RecordValues* original = nullptr) override;
-    void deleteRecord(const QString& table, qint64 id) override;
+    bool deleteRecord(const QString& table, qint64 id) override;
     std::unique_ptr<BookAppender> appendRows(const QString& table) override;
     std::unique_ptr<BookLoader> loadBooks(const QStringList& tables) override;
     std::unique_ptr<BookCursor> readBook(const QString& table) override;

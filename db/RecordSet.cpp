@@ -621,11 +621,31 @@ void RecordSet::remove() {
     }
     if (!isOpen() || d_->count == 0)
         return;
-    Impl& d = *d_;
-    const int removed = d.pos;
     // Every key in place before anything changes, so nothing can fail half-way.
+    d_->loadKeys(d_->count);
+    removeAt(d_->pos);
+}
+
+bool RecordSet::removeRecord(qint64 id) {
+    if (!isOpen() || id <= 0 || recNoOf(id) == 0)
+        return false;
+    if (!settle())
+        return false;
+    Impl& d = *d_;
     d.loadKeys(d.count);
-    db_.deleteRecord(table_, d.key(removed));
+    const int p = d.positionOf(id);
+    if (p == 0)
+        return false;
+    if (p != d.pos)
+        moveToPosition(p);
+    return removeAt(p);
+}
+
+bool RecordSet::removeAt(int removed) {
+    Impl& d = *d_;
+    // Gone already (another workstation deleted it before this set heard of
+    // it): its key goes all the same, and the caller is told.
+    const bool deleted = db_.deleteRecord(table_, d.key(removed));
     emit rowAboutToBeRemoved(removed);
     if (d.dense && removed == d.count) {
         // The last of a gapless run: still gapless.
@@ -647,6 +667,7 @@ void RecordSet::remove() {
     emitDataChanged();
     if (afterDelete)
         afterDelete(*this);
+    return deleted;
 }
 
 QVariant RecordSet::value(Field f) const {

@@ -91,6 +91,12 @@ public:
     // The next record becomes current, or the new last one. Throws DbError on
     // failure and leaves everything as it was.
     void remove();
+    // Deletes the record with that Id (see bookmark()) wherever it stands
+    // now: while a question was open, another workstation's change may have
+    // moved the current record. False when no such record is in the book any
+    // more; nothing else is deleted then, and a key the set still held for it
+    // is dropped. A pending record is settled first (false when vetoed).
+    bool removeRecord(qint64 id);
     bool isModified() const { return modified_; }
 
     // Field values of the current record. Null (invalid QVariant) is "no value".
@@ -161,6 +167,7 @@ private:
     bool settle();
     void moveToPosition(int recNo);
     void loadCurrent();
+    bool removeAt(int recNo);
 
     struct Impl;
     Database& db_;

@@ -1273,10 +1273,11 @@ void SqliteEngine::updateRecord(const QString& table, qint64 id, const RecordVal
     st->run();
 }
 
-void SqliteEngine::deleteRecord(const QString& table, qint64 id) {
+bool SqliteEngine::deleteRecord(const QString& table, qint64 id) {
     CachedStatement st = cached(QStringLiteral("DELETE FROM %1 WHERE Id = ?").arg(sql::identifier(table)));
     st->bind(0, id);
     st->run();
+    return sqlite3_changes(db_) > 0;
 }
 
 std::unique_ptr<BookAppender> SqliteEngine::appendRows(const QString& table) {

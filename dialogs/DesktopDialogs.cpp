@@ -38,6 +38,9 @@ public:
     Button present(const MessageRequest& r) override {
         QMessageBox box(QApplication::activeWindow());
         box.setWindowTitle(r.caption);
+        // The text may carry a number, a name or a path from the book or the
+        // user: shown as it is, never read as markup.
+        box.setTextFormat(Qt::PlainText);
         box.setText(r.text);
         switch (r.icon) {
         case Icon::Information:

@@ -129,6 +129,7 @@ void NumberKeyFilter(QWidget*, QObject*, QChar& key) {
 bool InputNumberDialog(int& value, int min, int max, const QString& caption, const QString& prompt) {
     auto dlg = makeDialog(caption, QSize(220, 169));
     auto* label = new QLabel(dlg.get());
+    label->setTextFormat(Qt::PlainText);
     label->setObjectName(QStringLiteral("La_Popiska"));
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -270,6 +271,7 @@ bool ChoiceDialog(const QStringList& items, int& index, const QString& caption, 
 bool PasswordDialog(QString& password, const QString& caption, const QString& prompt) {
     auto dlg = makeDialog(caption, QSize(360, 150));
     auto* label = new QLabel(dlg.get());
+    label->setTextFormat(Qt::PlainText);
     label->setObjectName(QStringLiteral("La_Popiska"));
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);

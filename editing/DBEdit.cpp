@@ -36,7 +36,7 @@ void DBEdit::bind(RecordSet* dataSet, Field field) {
     field_ = field;
     if (field == Field::Celkem)
         setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    connect(dataSet, &RecordSet::dataChanged, this, &DBEdit::refresh);
+    connect(dataSet, &RecordSet::dataChanged, this, &DBEdit::follow);
     connect(dataSet, &RecordSet::fieldChanged, this, [this](Field f) {
         if (f == field_)
             refresh();
@@ -64,8 +64,22 @@ void DBEdit::refresh() {
     if (keepText_)
         return;
     modified_ = false;
-    setText(fieldText());
+    const QString shown = fieldText();
+    // The same text again would only move the cursor away from where the user is.
+    if (shown == text())
+        return;
+    setText(shown);
     setCursorPosition(0);
+}
+
+void DBEdit::follow() {
+    // What is typed here and has not reached the field yet belongs to the
+    // pending record: a move, a store or a cancel ends that record first, and
+    // a refresh after another workstation's change leaves it alone.
+    if (modified_ && dataSet_ &&
+        (dataSet_->state() == DataSetState::Edit || dataSet_->state() == DataSetState::Insert))
+        return;
+    refresh();
 }
 
 void DBEdit::userEdited() {

@@ -39,6 +39,9 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    // Follows the record set's data change: the record moved, was stored or
+    // dropped, or was read again.
+    void follow();
     void userEdited();
     QString fieldText() const;
 

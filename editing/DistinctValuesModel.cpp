@@ -1,5 +1,7 @@
 #include "editing/DistinctValuesModel.h"
 
+#include "dialogs/PlainText.h"
+
 #include <QElapsedTimer>
 #include <QTimerEvent>
 #include <algorithm>
@@ -206,7 +208,7 @@ int DistinctValuesModel::columnCount(const QModelIndex& parent) const {
 QVariant DistinctValuesModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::ToolTipRole))
         return QVariant();
-    return valueAt(index.row());
+    return role == Qt::ToolTipRole ? dialogy::plainToolTip(valueAt(index.row())) : valueAt(index.row());
 }
 
 QVariant DistinctValuesModel::headerData(int section, Qt::Orientation orientation, int role) const {

@@ -145,6 +145,8 @@ void TEditace::buildLayout() {
     int i = 0;
     for (const Row& r : rows) {
         auto* label = new QLabel(this);
+        // The captions come from the settings file: shown as they are.
+        label->setTextFormat(Qt::PlainText);
         label->setObjectName(QLatin1String(r.labelName));
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         label->setGeometry(kLabelLeft, rowTop(i), kLabelWidth, kBoxHeight);
@@ -445,6 +447,17 @@ bool TEditace::pending() const {
     return s == DataSetState::Edit || s == DataSetState::Insert;
 }
 
+bool TEditace::stillTheRecord(qint64 before) {
+    // A record being changed or inserted stays what it is while a dialog is
+    // open; a browsed one is replaced by its neighbour when another
+    // workstation deletes it meanwhile, and the chosen value must not land there.
+    RecordSet& set = *host_.ADODataSet1;
+    if (set.state() != DataSetState::Browse || set.bookmark() == before)
+        return true;
+    InfoBox(QStringLiteral("Záznam mezitím smazal jiný uživatel, zvolená hodnota proto nebyla zapsána."));
+    return false;
+}
+
 void TEditace::makeEditable() {
     if (host_.ADODataSet1->state() == DataSetState::Browse)
         host_.ADODataSet1->edit();
@@ -603,7 +616,8 @@ void TEditace::DB_DatumClick(DBEdit* box) {
         // An empty date opens the calendar on today, and today confirmed is a date set.
         const QVariant v = host_.ADODataSet1->value(column);
         QDate date = v.isNull() ? QDate() : v.toDate();
-        if (!host_.PickDateDialog(date, QStringLiteral("Datum"), today()))
+        const qint64 record = host_.ADODataSet1->bookmark();
+        if (!host_.PickDateDialog(date, QStringLiteral("Datum"), today()) || !stillTheRecord(record))
             return;
         makeEditable();
         host_.ADODataSet1->setValue(column, date);
@@ -646,12 +660,13 @@ void TEditace::Tl_CiselnikClick(QPushButton* button) {
     default:
         return;
     }
+    const qint64 record = host_.ADODataSet1->bookmark();
     TSeznamPolozek picker(*host_.ADOConnection1, this);
     picker.TableName = host_.bookTable;
     picker.ColumnName = fieldName(column);
     const int result = picker.exec();
     const QString value = picker.SelectedValue;
-    if (result != QDialog::Accepted)
+    if (result != QDialog::Accepted || !stillTheRecord(record))
         return;
     try {
         makeEditable();

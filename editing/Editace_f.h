@@ -127,6 +127,8 @@ private:
     bool offerStoringAsNew();
     // The caption of a field's box as this window shows it.
     QString captionOf(Field f) const;
+    // False, with a message, when the browsed record went while a dialog was open.
+    bool stillTheRecord(qint64 before);
     void makeEditable();
     bool pending() const;
     QDate today() const;

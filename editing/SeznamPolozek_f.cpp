@@ -53,6 +53,7 @@ TSeznamPolozek::TSeznamPolozek(Database& connection, QWidget* owner)
     DBGrid1->viewport()->installEventFilter(this);
 
     La_Pocitadlo = new QLabel(this);
+    La_Pocitadlo->setTextFormat(Qt::PlainText);
     La_Pocitadlo->setObjectName(QStringLiteral("La_Pocitadlo"));
     // Wide enough for a counter of seven digits on both sides in the font in
     // use; the filter box gives up what the counter needs and keeps its right edge.

@@ -2,6 +2,7 @@
 
 #include "base/AppError.h"
 #include "base/Dialogy.h"
+#include "dialogs/PlainText.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -35,7 +36,10 @@ Progress ProgressWindow::callback() {
         // Scaled, since the progress bar counts in int.
         const int value = total > 0 ? int(done * 1000 / total) : 0;
         if (!d->dialog && d->clock.elapsed() > 400) {
-            d->dialog = new QProgressDialog(d->text, QStringLiteral("Storno"), 0, 1000, d->parent);
+            d->dialog = new QProgressDialog(QString(), QStringLiteral("Storno"), 0, 1000, d->parent);
+            // The text names the file the user chose: shown as it is.
+            dialogy::plainLabels(d->dialog);
+            d->dialog->setLabelText(d->text);
             d->dialog->setWindowTitle(dialogy::applicationTitle());
             d->dialog->setWindowModality(Qt::ApplicationModal);
             d->dialog->setMinimumDuration(0);

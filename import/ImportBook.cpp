@@ -150,7 +150,10 @@ TImportNahled::TImportNahled(const QString& fileName, const bookimport::Survey& 
 
     auto* figures = new QFormLayout;
     const auto figure = [&](const char* name, const QString& label, const QString& value) {
-        auto* l = new QLabel(value, this);
+        // The file's name and what was read from it are shown as they are.
+        auto* l = new QLabel(this);
+        l->setTextFormat(Qt::PlainText);
+        l->setText(value);
         l->setObjectName(QLatin1String(name));
         l->setTextInteractionFlags(Qt::TextSelectableByMouse);
         figures->addRow(label, l);
@@ -220,6 +223,7 @@ TImportNahled::TImportNahled(const QString& fileName, const bookimport::Survey& 
     layout->addWidget(refused, 2);
 
     auto* note = new QLabel(this);
+    note->setTextFormat(Qt::PlainText);
     note->setObjectName(QStringLiteral("La_Poznamka"));
     note->setWordWrap(true);
     if (!survey.fits())

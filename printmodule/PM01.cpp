@@ -44,7 +44,10 @@ void showError(const QString& text, const QString& details = QString()) {
     QString caption = QCoreApplication::applicationName();
     if (caption.isEmpty())
         caption = QStringLiteral("PM01");
-    QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok, QApplication::activeWindow());
+    QMessageBox box(QMessageBox::Critical, caption, QString(), QMessageBox::Ok, QApplication::activeWindow());
+    // A template's or a book's name in the text is shown as it is, never as markup.
+    box.setTextFormat(Qt::PlainText);
+    box.setText(text);
     if (!details.isEmpty()) {
         box.setDetailedText(details);
         for (QAbstractButton* button : box.findChildren<QAbstractButton*>()) {

@@ -8,6 +8,7 @@
 #include "base/AppError.h"
 #include "base/Dialogy.h"
 #include "base/ErrorReport.h"
+#include "dialogs/PlainText.h"
 #include "settings/Settings.h"
 #include "ui_Hledat_f.h"
 
@@ -19,6 +20,7 @@
 THledat::THledat(SearchHost host, QWidget* owner)
     : QDialog(owner), ui(std::make_unique<Ui::THledat>()), host_(std::move(host)) {
     ui->setupUi(this);
+    dialogy::plainLabels(this);
     setFixedSize(404, 154);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     // Typed text is searched as typed: no completion from the history.

@@ -8,6 +8,7 @@
 #include "db/BookMove.h"
 #include "dialogs/FileDialogs.h"
 #include "dialogs/InputDialogs.h"
+#include "dialogs/PlainText.h"
 #include "export/ExportProgress.h"
 #include "settings/Settings.h"
 #include "settings/SettingsFields.h"
@@ -78,6 +79,8 @@ TNastaveni::TNastaveni(TINI& ini, QString iniPath, QWidget* owner, BookMoveHost 
     if (!host_.saveDialog)
         host_.saveDialog = bookmovecommand::showSaveDialog;
     ui->setupUi(this);
+    // The captions and the server's name come from the settings file.
+    dialogy::plainLabels(this);
     setFixedSize(411, 481);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     fillControls();

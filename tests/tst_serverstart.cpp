@@ -225,6 +225,112 @@ private slots:
         QCOMPARE(storedValue(office.address(), 3, Field::Celkem), QString("10000"));
     }
 
+    // Typing into a box without leaving it while another workstation stores:
+    // the book is read again, but the box keeps what is typed and where the
+    // cursor stands, and Ok stores it. For a record being corrected and for a
+    // new one.
+    void typingSurvivesAnotherWorkstationsStore_data() {
+        QTest::addColumn<bool>("newRecord");
+        QTest::newRow("oprava") << false;
+        QTest::newRow("nový") << true;
+    }
+    void typingSurvivesAnotherWorkstationsStore() {
+        QFETCH(bool, newRecord);
+        Office office(*cluster_, 2);
+        MessageRecorder rec;
+        THlavni w(office.dir.path());
+        QVERIFY(w.started());
+        w.show();
+        RecordSet& rs = w.ADODataSet1();
+        QVERIFY(rs.moveTo(1));
+        if (newRecord)
+            QVERIFY(rs.append());
+        TEditace e(w.editaceHost(), &w);
+        e.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&e));
+        e.activateWindow();
+        if (newRecord) {
+            e.DB_Cislo->setFocus();
+            QTest::keyClicks(e.DB_Cislo, "N1");
+        }
+        e.DB_Specifikace->setFocus();
+        QTest::keyClicks(e.DB_Specifikace, "rozepsaný text");
+        e.DB_Specifikace->setCursorPosition(4);
+        insertNumbered(office.other, "FDosle", 1, "J");
+        QTRY_VERIFY_WITH_TIMEOUT(statusText(w, "La_Pocitadlo").endsWith(newRecord ? " z 4" : " z 3"), 1500);
+        QCOMPARE(e.DB_Specifikace->text(), QString("rozepsaný text"));
+        QCOMPARE(e.DB_Specifikace->cursorPosition(), 4);
+        QCOMPARE(e.DB_Cislo->text(), QString(newRecord ? "N1" : "F1"));
+
+        QTest::mouseClick(e.Tl_Ok, Qt::LeftButton);
+        QVERIFY2(rec.boxes.isEmpty(), qPrintable(rec.lastText()));
+        QCOMPARE(rs.state(), DataSetState::Browse);
+        QCOMPARE(storedValue(office.address(), newRecord ? 4 : 1, Field::Specifikace),
+                 QString("rozepsaný text"));
+    }
+
+    // The delete question names a record; another workstation deletes that
+    // one while the question is open (heard of before the answer, or not
+    // yet): Yes deletes nothing else and says that the record is gone.
+    void deleteTakesOnlyTheRecordAskedAbout_data() {
+        QTest::addColumn<bool>("heardOf");
+        QTest::newRow("změna už došla") << true;
+        QTest::newRow("změna ještě nedošla") << false;
+    }
+    void deleteTakesOnlyTheRecordAskedAbout() {
+        QFETCH(bool, heardOf);
+        Office office(*cluster_, 3);
+        MessageRecorder rec;
+        THlavni w(office.dir.path());
+        QVERIFY(w.started());
+        RecordSet& rs = w.ADODataSet1();
+        QVERIFY(rs.moveTo(2));
+        rec.whileShown = [&](const dialogy::MessageRequest&) {
+            rec.whileShown = nullptr;
+            office.other.deleteRecord("FDosle", 2);
+            if (heardOf)
+                QTRY_COMPARE_WITH_TIMEOUT(statusText(w, "La_Pocitadlo"), QString("2 z 2"), 1500);
+        };
+        rec.answers = {dialogy::Yes};
+        command(w, "Akce_Smazat")->trigger();
+        QCOMPARE(rec.boxes.size(), 2);
+        QCOMPARE(rec.boxes[0].text, QString("Opravdu chcete odstranit záznam \"F2\" ?"));
+        QCOMPARE(rec.lastText(), QString("Záznam „F2“ už v knize není: mezitím ho odstranil jiný uživatel."));
+        QCOMPARE(office.other.bookCount("FDosle"), qint64(2));
+        QCOMPARE(storedValue(office.address(), 1, Field::Cislo), QString("F1"));
+        QCOMPARE(storedValue(office.address(), 3, Field::Cislo), QString("F3"));
+        QCOMPARE(rs.recordCount(), 2);
+        QCOMPARE(statusText(w, "La_Pocitadlo").right(5), QString("z 2"));
+    }
+
+    // A date chosen in the calendar for a record that another workstation
+    // deleted while the calendar was open lands on no other record.
+    void dateForADeletedRecordLandsNowhere() {
+        Office office(*cluster_, 2);
+        MessageRecorder rec;
+        THlavni w(office.dir.path());
+        QVERIFY(w.started());
+        RecordSet& rs = w.ADODataSet1();
+        QVERIFY(rs.moveTo(1));
+        EditaceHost host = w.editaceHost();
+        host.PickDateDialog = [&](QDate& date, const QString&) {
+            office.other.deleteRecord("FDosle", 1);
+            [&] { QTRY_COMPARE_WITH_TIMEOUT(statusText(w, "La_Pocitadlo"), QString("1 z 1"), 1500); }();
+            date = QDate(2026, 5, 5);
+            return true;
+        };
+        TEditace e(host, &w);
+        e.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&e));
+        e.DB_DatumClick(e.DB_Datum3);
+        QCOMPARE(rec.lastText(),
+                 QString("Záznam mezitím smazal jiný uživatel, zvolená hodnota proto nebyla zapsána."));
+        QCOMPARE(rs.state(), DataSetState::Browse);
+        QCOMPARE(rs.value(Field::Cislo), QVariant(QString("F2")));
+        QCOMPARE(rs.value(Field::Datum3), QVariant());
+        QCOMPARE(storedValue(office.address(), 2, Field::Datum3), QString());
+    }
+
     // The server restarts while a record is being edited (a cluster of the
     // test's own): Ok tells in Czech that the connection was lost and the
     // window keeps what was typed; Ok again reconnects and stores it.

@@ -4,6 +4,7 @@
 #include "base/Dialogy.h"
 
 #include <QList>
+#include <functional>
 
 class MessageRecorder : public dialogy::MessagePresenter {
 public:
@@ -12,6 +13,8 @@ public:
 
     dialogy::Button present(const dialogy::MessageRequest& request) override {
         boxes.append(request);
+        if (whileShown)
+            whileShown(request);
         if (!answers.isEmpty())
             return answers.takeFirst();
         return request.defaultButton;
@@ -20,6 +23,9 @@ public:
     // Answers for the next questions, in order; without one the default button answers.
     QList<dialogy::Button> answers;
     QList<dialogy::MessageRequest> boxes;
+    // Runs while a box is up, before it is answered: what happens meanwhile
+    // (another workstation's change, say).
+    std::function<void(const dialogy::MessageRequest&)> whileShown;
 
     QString lastText() const { return boxes.isEmpty() ? QString() : boxes.back().text; }
 
