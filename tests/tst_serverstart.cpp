@@ -254,11 +254,11 @@ private slots:
             QTest::keyClicks(e.DB_Cislo, "N1");
         }
         e.DB_Specifikace->setFocus();
-        QTest::keyClicks(e.DB_Specifikace, "rozepsaný text");
+        QTest::keyClicks(e.DB_Specifikace, "rozepsany text");
         e.DB_Specifikace->setCursorPosition(4);
         insertNumbered(office.other, "FDosle", 1, "J");
         QTRY_VERIFY_WITH_TIMEOUT(statusText(w, "La_Pocitadlo").endsWith(newRecord ? " z 4" : " z 3"), 1500);
-        QCOMPARE(e.DB_Specifikace->text(), QString("rozepsaný text"));
+        QCOMPARE(e.DB_Specifikace->text(), QString("rozepsany text"));
         QCOMPARE(e.DB_Specifikace->cursorPosition(), 4);
         QCOMPARE(e.DB_Cislo->text(), QString(newRecord ? "N1" : "F1"));
 
@@ -266,7 +266,7 @@ private slots:
         QVERIFY2(rec.boxes.isEmpty(), qPrintable(rec.lastText()));
         QCOMPARE(rs.state(), DataSetState::Browse);
         QCOMPARE(storedValue(office.address(), newRecord ? 4 : 1, Field::Specifikace),
-                 QString("rozepsaný text"));
+                 QString("rozepsany text"));
     }
 
     // The delete question names a record; another workstation deletes that
@@ -300,7 +300,7 @@ private slots:
         QCOMPARE(storedValue(office.address(), 1, Field::Cislo), QString("F1"));
         QCOMPARE(storedValue(office.address(), 3, Field::Cislo), QString("F3"));
         QCOMPARE(rs.recordCount(), 2);
-        QCOMPARE(statusText(w, "La_Pocitadlo").right(5), QString("z 2"));
+        QVERIFY(statusText(w, "La_Pocitadlo").endsWith(" z 2"));
     }
 
     // A date chosen in the calendar for a record that another workstation

@@ -13,8 +13,9 @@ public:
 
     dialogy::Button present(const dialogy::MessageRequest& request) override {
         boxes.append(request);
-        if (whileShown)
-            whileShown(request);
+        // A copy: the call may replace or clear whileShown.
+        if (const auto shown = whileShown)
+            shown(request);
         if (!answers.isEmpty())
             return answers.takeFirst();
         return request.defaultButton;
