@@ -313,7 +313,7 @@ private slots:
         RecordSet& rs = w.ADODataSet1();
         QVERIFY(rs.moveTo(1));
         EditaceHost host = w.editaceHost();
-        host.PickDateDialog = [&](QDate& date, const QString&) {
+        host.PickDateDialog = [&](QDate& date, const QString&, const QDate&) {
             office.other.deleteRecord("FDosle", 1);
             [&] { QTRY_COMPARE_WITH_TIMEOUT(statusText(w, "La_Pocitadlo"), QString("1 z 1"), 1500); }();
             date = QDate(2026, 5, 5);
