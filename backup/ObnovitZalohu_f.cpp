@@ -8,6 +8,7 @@
 #include "base/TextRoutines.h"
 #include "dialogs/ButtonBand.h"
 #include "dialogs/FileDialogs.h"
+#include "dialogs/PlainText.h"
 #include "dialogs/ScreenFit.h"
 
 #include <QDir>
@@ -251,7 +252,7 @@ void TObnovitZalohu::Tl_JinySouborClick() {
     if (!made.isValid())
         made = QFileInfo(path).lastModified();
     QTreeWidgetItem* item = rowOf(path, QStringLiteral("Soubor „%1“").arg(QFileInfo(path).fileName()), mena_);
-    item->setToolTip(When, shown);
+    item->setToolTip(When, dialogy::plainToolTip(shown));
     item->setData(When, kPathRole, path);
     item->setData(When, kMadeRole, made);
     item->setData(When, kOutsideRole, true);

@@ -2,6 +2,7 @@
 
 #include "base/Dialogy.h"
 #include "base/TextRoutines.h"
+#include "dialogs/PlainText.h"
 #include "dialogs/ScreenFit.h"
 #include "printing/Report.h"
 #include "version.h"
@@ -180,7 +181,7 @@ void addBookLine(QDialog* window, const QString& bookPath) {
     constexpr int left = 56;
     constexpr int width = 376 - 8 - left;
     line->setText(line->fontMetrics().elidedText(shown, Qt::ElideMiddle, width));
-    line->setToolTip(text);
+    line->setToolTip(dialogy::plainToolTip(text));
     line->setGeometry(left, 196, width, 25);
     line->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 }

@@ -4,6 +4,7 @@
 #include "base/Formats.h"
 #include "db/Database.h"
 #include "dialogs/FileDialogs.h"
+#include "dialogs/PlainText.h"
 #include "dialogs/ScreenFit.h"
 #include "export/ExportProgress.h"
 
@@ -168,7 +169,7 @@ TImportNahled::TImportNahled(const QString& fileName, const bookimport::Survey& 
         shownPath->fontMetrics().horizontalAdvance(QStringLiteral("Z nich s číslem, které už v knize je:")) -
         std::max(0, figures->horizontalSpacing()) - 16;
     shownPath->setText(shownPath->fontMetrics().elidedText(path, Qt::ElideMiddle, std::max(pathRoom, 80)));
-    shownPath->setToolTip(path);
+    shownPath->setToolTip(dialogy::plainToolTip(path));
     figure("La_Format", QStringLiteral("Formát:"),
            QStringLiteral("%1, kódování %2%3")
                .arg(survey.separator == '|' ? QStringLiteral("hodnoty oddělené znakem „|“")

@@ -159,7 +159,7 @@ void TNastaveni::fillControls() {
     if (!host_.bookFile.isEmpty()) {
         ui->RB_Soubor->setText(bookFileBesideProgram() ? QStringLiteral("Soubor vedle programu (výchozí)")
                                                        : QStringLiteral("Soubor v datové složce (výchozí)"));
-        ui->RB_Soubor->setToolTip(QDir::toNativeSeparators(host_.bookFile));
+        ui->RB_Soubor->setToolTip(dialogy::plainToolTip(QDir::toNativeSeparators(host_.bookFile)));
     }
 }
 

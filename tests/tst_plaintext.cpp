@@ -11,6 +11,7 @@
 #include "dialogs/DesktopDialogs.h"
 #include "editing/DistinctValuesModel.h"
 #include "editing/Editace_f.h"
+#include "import/ImportBook.h"
 #include "search/Hledat_f.h"
 #include "settings/Nastaveni_f.h"
 #include "settings/TINI.h"
@@ -23,6 +24,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QMessageBox>
+#include <QRadioButton>
 #include <QTextDocument>
 #include <QtTest>
 
@@ -44,6 +46,16 @@ QStringList markupLabels(const QWidget* window) {
 
 bool showsOneLine(const QLabel* label) {
     return label->sizeHint().height() < kImageSize / 4;
+}
+
+// What a tooltip shows, read back as text.
+QString shownTip(const QString& tip) {
+    QTextDocument doc;
+    if (Qt::mightBeRichText(tip))
+        doc.setHtml(tip);
+    else
+        doc.setPlainText(tip);
+    return doc.toPlainText();
 }
 
 } // namespace
@@ -136,16 +148,27 @@ private slots:
         model.finishCounting();
         QVERIFY(model.rowCount() > 0);
         QStringList values;
-        for (int row = 0; row < model.rowCount(); ++row) {
-            const QString tip = model.data(model.index(row, 0), Qt::ToolTipRole).toString();
-            QTextDocument doc;
-            if (Qt::mightBeRichText(tip))
-                doc.setHtml(tip);
-            else
-                doc.setPlainText(tip);
-            values << doc.toPlainText();
-        }
+        for (int row = 0; row < model.rowCount(); ++row)
+            values << shownTip(model.data(model.index(row, 0), Qt::ToolTipRole).toString());
         QVERIFY2(values.contains(kImage), qPrintable(values.join(u'|')));
+    }
+
+    // A file's name is the user's text too: the import preview's path and
+    // the settings window's book file show theirs as they are.
+    void pathToolTipsAreThePath() {
+        const QString file = dir_.file(kImage + QStringLiteral(".txt"));
+        TImportNahled preview(file, bookimport::Survey{}, {});
+        auto* shownPath = preview.findChild<QLabel*>(QStringLiteral("La_Soubor"));
+        QVERIFY(shownPath);
+        QCOMPARE(shownTip(shownPath->toolTip()), QDir::toNativeSeparators(file));
+
+        TINI ini;
+        BookMoveHost host;
+        host.bookFile = file;
+        TNastaveni settingsWindow(ini, dir_.file("Ordovan.ini"), nullptr, host);
+        auto* bookFile = settingsWindow.findChild<QRadioButton*>(QStringLiteral("RB_Soubor"));
+        QVERIFY(bookFile);
+        QCOMPARE(shownTip(bookFile->toolTip()), QDir::toNativeSeparators(file));
     }
 };
 
