@@ -162,7 +162,23 @@ QString dateToDb(const QDate& d) {
 }
 
 QDate dateFromDb(const QString& s) {
-    return QDate::fromString(s.left(10), Qt::ISODate);
+    // YYYY-MM-DD and nothing else in the first ten characters, then the end
+    // or a time of day after a blank or a "T". The statements that decide
+    // whether an invoice is paid read the text the same way (sql::validDate).
+    if (s.size() < 10 || s[4] != u'-' || s[7] != u'-' || (s.size() > 10 && s[10] != u' ' && s[10] != u'T'))
+        return QDate();
+    int numbers[3] = {0, 0, 0};
+    const int starts[3] = {0, 5, 8};
+    const int lengths[3] = {4, 2, 2};
+    for (int part = 0; part < 3; ++part)
+        for (int i = starts[part]; i < starts[part] + lengths[part]; ++i) {
+            const char16_t c = s[i].unicode();
+            if (c < u'0' || c > u'9')
+                return QDate();
+            numbers[part] = numbers[part] * 10 + (c - u'0');
+        }
+    // QDate knows no year 0 and checks the day against the month.
+    return numbers[0] >= 1 ? QDate(numbers[0], numbers[1], numbers[2]) : QDate();
 }
 
 QString amountPlain(qint64 amount) {

@@ -55,6 +55,10 @@ QString dateShort(const QDate& d);
 std::optional<QDate> parseTypedDate(const QString& text, const QDate& today);
 // Stored form: ISO YYYY-MM-DD.
 QString dateToDb(const QDate& d);
+// The date of a stored text: YYYY-MM-DD naming a day that exists, alone or
+// followed by a blank or a "T" and a time of day (which is ignored). Any
+// other text, empty or not, is no date (an invalid QDate). The statements
+// keep to the same reading (sql::validDate in sql/SqlText.h).
 QDate dateFromDb(const QString& s);
 
 // ---- Plain forms: the text of a stored value that search and export use,

@@ -1,10 +1,13 @@
 #pragma once
 // When an invoice is unpaid and when it is overdue, and how the status line
-// says so. An invoice is unpaid while its third date (the payment date) has
-// no value, and overdue when it is unpaid and its second date (the due date)
-// lies before today. Today is always handed in, never read from the clock
-// here, so the rule gives the same answer for any day it is asked about. The
-// book's statements in db/ (SqliteEngine) keep to the same rule.
+// says so. An invoice is paid when its third date (the payment date) holds a
+// valid date as formats::dateFromDb reads the stored text; anything else, no
+// value, an empty text or a text that is no date ("abc", "31.12.2024"), leaves
+// it unpaid, as the grid then shows no payment date. It is overdue when it is
+// unpaid and its second date (the due date) lies before today. Today is always
+// handed in, never read from the clock here, so the rule gives the same
+// answer for any day it is asked about. The statements of both engines and of
+// the print module keep to the same rule through sql::unpaid (sql/SqlText.h).
 
 #include <QDate>
 #include <QString>

@@ -16,6 +16,7 @@
 #include "app/Hlavni.h"
 #include "db/BookModel.h"
 #include "db/RecordSet.h"
+#include "sql/SqlText.h"
 
 #include <QAbstractTableModel>
 #include <QAction>
@@ -328,16 +329,17 @@ void measureInProcess(const Book& book, const QString& label, bool gaps) {
     // The shell's sum, count of the unpaid, and scan for the same key without an index.
     const QList<double> scans =
         engine.server()
-            ? anchorTimes(book,
-                          {"SELECT sum(\"Celkem\") FROM \"FDosle\"",
-                           "SELECT count(*), sum(\"Celkem\"), count(*) FILTER (WHERE \"Datum2\" < "
-                           "current_date::text) FROM \"FDosle\" WHERE \"Datum3\" IS NULL OR \"Datum3\" = ''",
-                           QString("SELECT \"Id\" FROM \"FDosle\" WHERE lower(trim(\"Cislo\" || '')) = "
-                                   "'fd_%1'")
-                               .arg(2000000 + book.records / 2)})
+            ? anchorTimes(book, {"SELECT sum(\"Celkem\") FROM \"FDosle\"",
+                                 "SELECT count(*), sum(\"Celkem\"), count(*) FILTER (WHERE \"Datum2\" < "
+                                 "current_date::text) FROM \"FDosle\" WHERE " +
+                                     sql::unpaid(sql::Dialect::Postgres),
+                                 QString("SELECT \"Id\" FROM \"FDosle\" WHERE lower(trim(\"Cislo\" || '')) = "
+                                         "'fd_%1'")
+                                     .arg(2000000 + book.records / 2)})
             : anchorTimes(book, {"SELECT SUM(Celkem) FROM FDosle",
                                  "SELECT count(*), sum(Celkem), sum(Datum2 < date('now')) FROM FDosle "
-                                 "NOT INDEXED WHERE Datum3 IS NULL OR Datum3 = ''",
+                                 "NOT INDEXED WHERE " +
+                                     sql::unpaid(sql::Dialect::Sqlite),
                                  QString("SELECT Id FROM FDosle WHERE lower(trim(Cislo)) = 'fd_%1'")
                                      .arg(2000000 + book.records / 2)});
     const auto scan = [&](int i) { return scans.isEmpty() ? -1.0 : scans[i]; };

@@ -2,7 +2,7 @@
 
 #include "base/Formats.h"
 #include "base/TextRoutines.h"
-#include "db/SqliteEngine.h" // sql::identifier
+#include "sql/SqlText.h"
 
 #include <QDate>
 #include <charconv>
@@ -305,9 +305,10 @@ const QString& columnList() {
     return list;
 }
 
-// Whether a row (NEW., OLD. or the table's own) is an unpaid invoice (base/Payment.h).
+// Whether a row (NEW., OLD. or the table's own) is an unpaid invoice: its
+// payment date holds no valid date (base/Payment.h).
 QString unpaid(const char* row = "") {
-    return QStringLiteral("(%1\"Datum3\" IS NULL OR %1\"Datum3\" = '')").arg(QLatin1String(row));
+    return sql::unpaid(sql::Dialect::Postgres, QLatin1String(row));
 }
 
 QString folded(const QString& expression) {
@@ -330,29 +331,22 @@ QString amountPlain(const QString& point) {
         .arg(point);
 }
 
-// The function the book tables' triggers call, once a statement: it adds
-// what the statement changed to the running sums, and tells the other
-// workstations that the book has changed. Once a statement, not once a row:
-// a row's update of the same summary row again and again in one transaction
-// would leave a chain of versions that every next update walks.
-QString triggerFunction() {
+// The body of the function the book tables' triggers call, once a
+// statement: it adds what the statement changed to the running sums, and
+// tells the other workstations that the book has changed. Once a statement,
+// not once a row: a row's update of the same summary row again and again in
+// one transaction would leave a chain of versions that every next update walks.
+QString triggerFunctionBody() {
     const QString totals = name(kTotalsTable);
     const QString open = name(kUnpaidTable);
     const QString sums = QStringLiteral(
         "SELECT coalesce(sum(\"Celkem\"), 0), count(*), coalesce(sum(\"Celkem\") FILTER (WHERE %1), 0), "
         "count(*) FILTER (WHERE %1) INTO s, n, us, un FROM %2;\n");
-    return QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (\"TableName\" text PRIMARY KEY, "
-                          "\"Celkem\" bigint NOT NULL, \"Pocet\" bigint NOT NULL);\n")
-               .arg(totals) +
-           QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (\"TableName\" text PRIMARY KEY, "
-                          "\"Celkem\" bigint NOT NULL, \"Pocet\" bigint NOT NULL);\n")
-               .arg(open) +
-           QStringLiteral(
-               "CREATE OR REPLACE FUNCTION \"ordovan_souhrn\"() RETURNS trigger LANGUAGE plpgsql AS $f$\n"
-               "DECLARE s numeric := 0; n bigint := 0; us numeric := 0; un bigint := 0;\n"
-               "  ds numeric := 0; dn bigint := 0; dus numeric := 0; dun bigint := 0;\n"
-               "BEGIN\n"
-               "  IF TG_OP <> 'DELETE' THEN\n    ") +
+    return QStringLiteral("\n"
+                          "DECLARE s numeric := 0; n bigint := 0; us numeric := 0; un bigint := 0;\n"
+                          "  ds numeric := 0; dn bigint := 0; dus numeric := 0; dun bigint := 0;\n"
+                          "BEGIN\n"
+                          "  IF TG_OP <> 'DELETE' THEN\n    ") +
            sums.arg(unpaid(), QStringLiteral("new_rows")) +
            QStringLiteral("    ds := s; dn := n; dus := us; dun := un;\n"
                           "  END IF;\n"
@@ -370,7 +364,7 @@ QString triggerFunction() {
                           "  END IF;\n"
                           "  PERFORM pg_notify('ordovan', TG_TABLE_NAME);\n"
                           "  RETURN NULL;\n"
-                          "END $f$;\n")
+                          "END ")
                .arg(totals, open);
 }
 
@@ -379,6 +373,29 @@ QString paymentIndex(const QString& t) {
     return QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (\"VariabilniSymbol\", \"Celkem\") WHERE "
                           "\"VariabilniSymbol\" <> '';\n")
         .arg(sql::identifier(t + QStringLiteral("_Platba")), sql::identifier(t));
+}
+
+// The running sums' tables and the triggers' function, made or brought to
+// this version's rules.
+QString triggerFunction() {
+    return QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (\"TableName\" text PRIMARY KEY, "
+                          "\"Celkem\" bigint NOT NULL, \"Pocet\" bigint NOT NULL);\n")
+               .arg(name(kTotalsTable)) +
+           QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (\"TableName\" text PRIMARY KEY, "
+                          "\"Celkem\" bigint NOT NULL, \"Pocet\" bigint NOT NULL);\n")
+               .arg(name(kUnpaidTable)) +
+           QStringLiteral("CREATE OR REPLACE FUNCTION \"ordovan_souhrn\"() RETURNS trigger LANGUAGE plpgsql "
+                          "AS $f$%1$f$;\n")
+               .arg(triggerFunctionBody());
+}
+
+// The index of the unpaid invoices' due dates, with the rule it was made by
+// as its comment: an index of an earlier rule is known by it and made again.
+QString unpaidIndex(const QString& t) {
+    const QString index = sql::identifier(t + QStringLiteral("_Neuhrazene"));
+    return QStringLiteral("CREATE INDEX %1 ON %2 (\"Datum2\", \"Celkem\") WHERE %3;\n")
+               .arg(index, sql::identifier(t), unpaid()) +
+           QStringLiteral("COMMENT ON INDEX %1 IS %2;\n").arg(index, sql::literal(unpaid()));
 }
 
 QString bookTableDefinition(const QString& t) {
@@ -412,9 +429,7 @@ QString bookTableDefinition(const QString& t) {
         QStringLiteral("CREATE TABLE %1 (%2);\n").arg(table, columns.join(QStringLiteral(", "))) +
         QStringLiteral("CREATE INDEX %1 ON %2 (\"Cislo\");\n").arg(named("_Cislo"), table) +
         QStringLiteral("CREATE INDEX %1 ON %2 ((%3));\n").arg(named("_CisloKlic"), table, numberKey()) +
-        paymentIndex(t) +
-        QStringLiteral("CREATE INDEX %1 ON %2 (\"Datum2\", \"Celkem\") WHERE %3;\n")
-            .arg(named("_Neuhrazene"), table, unpaid());
+        paymentIndex(t) + unpaidIndex(t);
     // The value picker's pages, in the order of these indexes.
     for (Field f : {Field::Dodavatel_odberatel, Field::Specifikace, Field::Poznamka})
         s += QStringLiteral("CREATE INDEX %1 ON %2 (%3) WHERE %3 <> '';\n")
@@ -422,8 +437,7 @@ QString bookTableDefinition(const QString& t) {
     for (const char* summary : {kTotalsTable, kUnpaidTable})
         s += QStringLiteral("INSERT INTO %1 VALUES (%2, 0, 0) ON CONFLICT (\"TableName\") DO UPDATE SET "
                             "\"Celkem\" = 0, \"Pocet\" = 0;\n")
-                 .arg(name(summary), QStringLiteral("'") + QString(t).replace(u'\'', QStringLiteral("''")) +
-                                         QStringLiteral("'"));
+                 .arg(name(summary), sql::literal(t));
     s += QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON %2 REFERENCING NEW TABLE AS new_rows "
                         "FOR EACH STATEMENT EXECUTE FUNCTION \"ordovan_souhrn\"();\n")
              .arg(named("_souhrn_ins"), table);
@@ -1042,17 +1056,64 @@ bool PgEngine::createBookTable(const QString& table) {
 bool PgEngine::completeBookTable(const QString& table) {
     // A table this program made has everything but the indexes of later
     // versions, which it gets once; one made by another tool keeps its
-    // triggers as they are, and its figures are summed.
+    // triggers as they are, and its figures are summed. A book made when an
+    // invoice was paid by another rule gets this version's function and
+    // index, and its running sum of the unpaid invoices is summed again by
+    // this rule.
     hasSummary_.remove(table);
+    bool complete = true;
     try {
         main_->exec(paymentIndex(table));
     } catch (const DbError&) {
         // A user who may not add an index (not the table's owner), or
         // another workstation adding it at the same moment: the look-up
         // works without it.
+        complete = false;
+    }
+    try {
+        if (!hasSummary(table) || unpaidRuleIsCurrent(table))
+            return complete;
+        const QString t = sql::identifier(table);
+        main_->exec(QStringLiteral("BEGIN"));
+        try {
+            // Another workstation opening the book meanwhile waits, and then
+            // finds it brought up to date; none stores into it until the end.
+            main_->exec(QStringLiteral("SELECT pg_advisory_xact_lock(2026121501)"));
+            main_->exec(QStringLiteral("LOCK TABLE %1 IN SHARE ROW EXCLUSIVE MODE").arg(t));
+            if (!unpaidRuleIsCurrent(table)) {
+                main_->exec(triggerFunction() +
+                            QStringLiteral("DROP INDEX IF EXISTS %1;\n")
+                                .arg(sql::identifier(table + QStringLiteral("_Neuhrazene"))) +
+                            unpaidIndex(table));
+                main_->run(
+                    QStringLiteral("INSERT INTO %1 VALUES ($1, (SELECT coalesce(sum(\"Celkem\"), 0) "
+                                   "FROM %2 WHERE %3), (SELECT count(*) FROM %2 WHERE %3)) ON CONFLICT "
+                                   "(\"TableName\") DO UPDATE SET \"Celkem\" = EXCLUDED.\"Celkem\", "
+                                   "\"Pocet\" = EXCLUDED.\"Pocet\"")
+                        .arg(name(kUnpaidTable), t, unpaid()),
+                    Params().add(table));
+            }
+            main_->exec(QStringLiteral("COMMIT"));
+        } catch (...) {
+            PQclear(PQexec(main_->handle(), "ROLLBACK"));
+            throw;
+        }
+        return complete;
+    } catch (const DbError&) {
         return false;
     }
-    return true;
+}
+
+bool PgEngine::unpaidRuleIsCurrent(const QString& table) {
+    const Result r = main_->run(
+        QStringLiteral(
+            "SELECT (SELECT prosrc FROM pg_proc WHERE oid = to_regprocedure('\"ordovan_souhrn\"()')) "
+            "= $1::text AND obj_description(to_regclass($2::text), 'pg_class') = $3::text"),
+        Params()
+            .add(triggerFunctionBody())
+            .add(sql::identifier(table + QStringLiteral("_Neuhrazene")))
+            .add(unpaid()));
+    return r.text(0, 0) == QLatin1String("t");
 }
 
 QList<ColumnFault> PgEngine::bookColumnFaults(const QString& table) {

@@ -161,6 +161,9 @@ public:
 
 private:
     bool hasSummary(const QString& table);
+    // Whether the book's triggers and its index of unpaid invoices keep to
+    // this version's rule of when an invoice is paid.
+    bool unpaidRuleIsCurrent(const QString& table);
     Reader& reader();
 
     ServerAddress address_;

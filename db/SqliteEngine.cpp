@@ -21,12 +21,6 @@
 
 namespace sql {
 
-QString identifier(const QString& name) {
-    QString quoted = name;
-    quoted.replace(u'"', QStringLiteral("\"\""));
-    return u'"' + quoted + u'"';
-}
-
 QString numberKey() {
     // The characters of isNumberBlank: space, tab, line feed, carriage return, no-break space.
     return QStringLiteral("trim(Cislo, char(32, 9, 10, 13, 160)) COLLATE NOCASE");
@@ -108,18 +102,12 @@ QString unpaidTable() {
 }
 
 // Whether the row (NEW., OLD. or the table's own) is an unpaid invoice: its
-// payment date has no value (base/Payment.h). 1 or 0, never NULL.
+// payment date holds no valid date (base/Payment.h). 1 or 0, never NULL.
 QString unpaid(const char* row = "") {
-    return QStringLiteral("(%1Datum3 IS NULL OR %1Datum3 = '')").arg(QLatin1String(row));
+    return sql::unpaid(sql::Dialect::Sqlite, QLatin1String(row));
 }
 
-// A text as a literal of the statement text, for the few statements (the
-// triggers) that cannot take a bound parameter.
-QString literal(const QString& text) {
-    QString quoted = text;
-    quoted.replace(u'\'', QStringLiteral("''"));
-    return u'\'' + quoted + u'\'';
-}
+using sql::literal;
 
 // Every column of a book, in field order, so that each has its known kind.
 const QString& columnList() {
@@ -189,6 +177,9 @@ QString guardedTotal(const QString& sum) {
 
 // What a book table has had since the duplicate-number check and the unpaid
 // figures; a table of an earlier version gets it when the program next starts.
+// The unpaid invoices' index and triggers are made anew, and their running
+// sum summed again, so that a book made when another rule said which
+// invoices are paid keeps to this version's rule.
 QString laterObjects(const QString& t) {
     const QString table = sql::identifier(t);
     const auto named = [&t](const char* suffix) { return sql::identifier(t + QLatin1String(suffix)); };
@@ -203,7 +194,7 @@ QString laterObjects(const QString& t) {
                .arg(named("_Platba"), table) +
            // The due dates of the unpaid invoices, with their amounts: the ones
            // not yet due are read from it without touching the table.
-           QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (Datum2, Celkem) WHERE %3;\n")
+           QStringLiteral("DROP INDEX IF EXISTS %1;\nCREATE INDEX %1 ON %2 (Datum2, Celkem) WHERE %3;\n")
                .arg(named("_Neuhrazene"), table, unpaid()) +
            // The running count and sum of the unpaid invoices, kept by triggers
            // as SouhrnKnih keeps the total.
@@ -814,16 +805,27 @@ bool SqliteEngine::completeBookTable(const QString& table) {
         }
         // Nothing to do, the usual case, costs two looks at the schema.
         // The unpaid triggers count only in their guarded form (CAST), which
-        // never lets the running sum become a real.
-        Statement st(
-            db_, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE tbl_name = ?1 COLLATE NOCASE "
-                                "AND ((type = 'index' AND name IN (?1 || '_CisloKlic', ?1 || "
-                                "'_Neuhrazene', ?1 || '_Platba')) OR (type = 'trigger' AND name IN (?1 || "
-                                "'_neuhrazeno_ins', ?1 || '_neuhrazeno_upd', ?1 || '_neuhrazeno_del') "
-                                "AND instr(sql, 'CAST(') > 0))"));
-        st.bind(0, table);
-        st.step();
-        if (st.int64(0) == 6 && hasRunningUnpaid(table))
+        // never lets the running sum become a real, and the unpaid index and
+        // triggers only when made by this version's rule of when an invoice
+        // is paid (their statement text holds it).
+        bool complete = false;
+        {
+            // Finished before the index is dropped below: a statement still
+            // reading would hold the table.
+            Statement st(
+                db_,
+                QStringLiteral("SELECT count(*) FROM sqlite_master WHERE tbl_name = ?1 COLLATE NOCASE "
+                               "AND ((type = 'index' AND name IN (?1 || '_CisloKlic', ?1 || '_Platba')) OR "
+                               "(type = 'index' "
+                               "AND name = ?1 || '_Neuhrazene' AND instr(sql, ?2) > 0) OR (type = "
+                               "'trigger' AND name IN (?1 || '_neuhrazeno_ins', ?1 || '_neuhrazeno_upd', "
+                               "?1 || '_neuhrazeno_del') AND instr(sql, 'CAST(') > 0 AND "
+                               "(instr(sql, ?3) > 0 OR instr(sql, ?4) > 0)))"));
+            st.bind(0, table).bind(1, unpaid()).bind(2, unpaid("NEW.")).bind(3, unpaid("OLD."));
+            st.step();
+            complete = st.int64(0) == 6;
+        }
+        if (complete && hasRunningUnpaid(table))
             return true;
         execInTransaction(laterObjects(table));
         hasRunningUnpaid_.remove(table);

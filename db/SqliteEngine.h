@@ -6,13 +6,11 @@
 
 #include "db/Engine.h"
 #include "db/Statement.h"
+#include "sql/SqlText.h"
 
 struct sqlite3;
 
 namespace sql {
-// A table or column name as it stands in a statement: in double quotes, a
-// double quote inside it doubled. The one way a name enters statement text.
-QString identifier(const QString& name);
 // The key of an invoice number as the number index holds it: without the
 // blanks around it (those of isNumberBlank) and compared without regard to
 // the letter case of ASCII letters.

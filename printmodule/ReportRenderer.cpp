@@ -28,9 +28,9 @@ const QColor kCaptionFill(228, 232, 238);
 const QColor kStripeFill(244, 246, 248);
 
 // Names reach the statements quoted, as both engines read them (the server
-// would fold an unquoted name to lower case).
+// would fold an unquoted name to lower case), by the engines' own rule.
 QString quoted(const QString& name) {
-    return u'"' + name + u'"';
+    return sql::identifier(name);
 }
 
 QString changedText() {
@@ -566,13 +566,16 @@ ReportRenderer::ReportRenderer(std::shared_ptr<ReportSource> source, ReportTempl
 QString ReportRenderer::fromWhere() const {
     QStringList where;
     if (period_.isSet()) {
-        // A date with a time of day still falls on its day: below the day after the last.
+        // A date with a time of day still falls on its day: below the day
+        // after the last. A text that is no date (the grid shows none) falls
+        // in no period, however it sorts.
         const QString f = quoted(fieldName(period_.field));
         where << f + QStringLiteral(" >= ") + source_->parameter(1) + QStringLiteral(" AND ") + f +
-                     QStringLiteral(" < ") + source_->parameter(2);
+                     QStringLiteral(" < ") + source_->parameter(2) + QStringLiteral(" AND ") +
+                     sql::validDate(source_->dialect(), f);
     }
     if (tpl_.unpaidOnly)
-        where << QStringLiteral("(\"Datum3\" IS NULL OR \"Datum3\" = '')");
+        where << sql::unpaid(source_->dialect());
     QString sql = QStringLiteral(" FROM ") + quoted(tableName());
     if (!where.isEmpty())
         sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));

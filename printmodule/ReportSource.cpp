@@ -76,6 +76,7 @@ private:
 class FileSource final : public ReportSource {
 public:
     explicit FileSource(sqlite3* db) : db_(db) {}
+    sql::Dialect dialect() const override { return sql::Dialect::Sqlite; }
     QString parameter(int n) const override { return QStringLiteral("?%1").arg(n); }
     QString realSum(const QString& column) const override { return QStringLiteral("total(%1)").arg(column); }
     std::unique_ptr<ReportRows> rows(const QString& sql, const QList<QByteArray>& parameters) override {
@@ -202,6 +203,7 @@ private:
 class ServerSource final : public ReportSource {
 public:
     explicit ServerSource(PGconn* conn) : conn_(conn) {}
+    sql::Dialect dialect() const override { return sql::Dialect::Postgres; }
     QString parameter(int n) const override { return QStringLiteral("$%1").arg(n); }
     QString realSum(const QString& column) const override {
         return QStringLiteral("sum(%1)::float8").arg(column);

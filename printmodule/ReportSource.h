@@ -9,6 +9,8 @@
 // as it found it: every statement is finished (or cancelled) before a call
 // returns.
 
+#include "sql/SqlText.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -38,6 +40,8 @@ class ReportSource {
 public:
     virtual ~ReportSource() = default;
 
+    // The engine's language, for the statement text the engines share (sql/SqlText.h).
+    virtual sql::Dialect dialect() const = 0;
     // The statement's n-th parameter (from 1) in the engine's own form.
     virtual QString parameter(int n) const = 0;
     // An aggregate that sums column as a real, so that no sum can overflow.
