@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 
@@ -26,13 +27,8 @@ QString randomLetters() {
     return s;
 }
 
-bool syncToDisk(int fd) {
-#ifdef Q_OS_WIN
-    return _commit(fd) == 0;
-#else
-    return ::fsync(fd) == 0;
-#endif
-}
+// Read by the book's copies on their own thread too.
+std::atomic<DiskSync*> replacedSync{nullptr};
 
 } // namespace
 
@@ -49,9 +45,17 @@ int renameOver(const QString& from, const QString& to) {
 #endif
 }
 
+bool DiskSync::syncFile(int fd) {
+#ifdef Q_OS_WIN
+    return _commit(fd) == 0;
+#else
+    return ::fsync(fd) == 0;
+#endif
+}
+
 // Makes the rename itself durable. A failure here changes nothing for the
 // user: the new file is in place either way.
-void syncFolder(const QString& folder) {
+void DiskSync::syncFolder(const QString& folder) {
 #ifndef Q_OS_WIN
     const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
@@ -61,6 +65,20 @@ void syncFolder(const QString& folder) {
 #else
     Q_UNUSED(folder);
 #endif
+}
+
+DiskSync& DiskSync::current() {
+    static DiskSync system;
+    DiskSync* replaced = replacedSync.load();
+    return replaced ? *replaced : system;
+}
+
+void DiskSync::setCurrent(DiskSync* sync) {
+    replacedSync = sync;
+}
+
+void syncFolder(const QString& folder) {
+    DiskSync::current().syncFolder(folder);
 }
 
 AtomicFile::AtomicFile(QString target) : target_(QFileInfo(target).absoluteFilePath()) {}
@@ -188,7 +206,7 @@ bool AtomicFile::commit() {
     if (!file_.flush())
         return fail(errno);
     errno = 0;
-    if (!syncToDisk(file_.handle()))
+    if (!DiskSync::current().syncFile(file_.handle()))
         return fail(errno);
     if (temp_.isEmpty()) {
         // The nameless file gets a temporary name beside the target only now,

@@ -76,3 +76,19 @@ int renameOver(const QString& from, const QString& to);
 // Makes a rename into folder durable (a power cut after it keeps the new
 // file). A failure changes nothing for the user: the file is in place either way.
 void syncFolder(const QString& folder);
+
+// What makes written bytes durable: the sync of a file's bytes to the disk,
+// and the sync of a folder that makes a rename in it last. AtomicFile and the
+// book's copies call it through current(), which is the system's own unless
+// something else was set (a test that counts the calls).
+class DiskSync {
+public:
+    virtual ~DiskSync() = default;
+    // True when the system confirmed that the file's bytes are on the disk.
+    virtual bool syncFile(int fd);
+    virtual void syncFolder(const QString& folder);
+
+    static DiskSync& current();
+    // Null puts the system's own back.
+    static void setCurrent(DiskSync* sync);
+};

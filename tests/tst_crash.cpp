@@ -94,6 +94,54 @@ private slots:
         qInfo("rounds %d, seed %u (ORDOVAN_CRASH_SEED repeats it)", rounds(), seed);
     }
 
+    // What a power cut would lose, which a kill cannot show: the book's
+    // connection waits for the disk at every commit (synchronous FULL or
+    // more, with a journal that keeps a commit whole), and a file written
+    // whole syncs its own bytes before the rename and its folder after it.
+    void storesAndWrittenFilesReachTheDisk() {
+        TestFolder dir;
+        Database db;
+        makeBookFile(db, dir.file(QStringLiteral("Ordovan.mdb")));
+        const auto pragma = [&db](const char* name) {
+            sqlite3_stmt* st = nullptr;
+            QByteArray value;
+            if (sqlite3_prepare_v2(db.handle(), QByteArray("PRAGMA ") + name, -1, &st, nullptr) ==
+                    SQLITE_OK &&
+                sqlite3_step(st) == SQLITE_ROW)
+                value = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+            sqlite3_finalize(st);
+            return value;
+        };
+        // 2 is FULL, 3 EXTRA.
+        QVERIFY2(pragma("synchronous").toInt() >= 2, pragma("synchronous").constData());
+        QVERIFY2(QByteArrayList({"delete", "truncate", "persist", "wal"}).contains(pragma("journal_mode")),
+                 pragma("journal_mode").constData());
+
+        // Each sync noted with what the target held at that moment.
+        struct Counting final : DiskSync {
+            QString target;
+            QStringList syncs;
+            bool syncFile(int fd) override {
+                syncs << QStringLiteral("file, target holds ") + QString::fromUtf8(readFile(target));
+                return DiskSync::syncFile(fd);
+            }
+            void syncFolder(const QString& folder) override {
+                syncs << QStringLiteral("folder %1, target holds %2")
+                             .arg(folder, QString::fromUtf8(readFile(target)));
+                DiskSync::syncFolder(folder);
+            }
+        } counting;
+        counting.target = dir.file(QStringLiteral("Ordovan.ini"));
+        QVERIFY(writeFileAtomically(counting.target, "earlier"));
+        DiskSync::setCurrent(&counting);
+        const bool written = writeFileAtomically(counting.target, "later");
+        DiskSync::setCurrent(nullptr);
+        QVERIFY(written);
+        QCOMPARE(counting.syncs, (QStringList{QStringLiteral("file, target holds earlier"),
+                                              QStringLiteral("folder %1, target holds later")
+                                                  .arg(QFileInfo(counting.target).absolutePath())}));
+    }
+
     // A store killed after it wrote the first page, which tells of the pages
     // it adds, and before it wrote those: the journal beside the book undoes
     // it at the next opening, so the book opens with what it held before.

@@ -113,6 +113,15 @@ private slots:
                                         << "0,00"
                                         << "0,00 CZK"
                                         << "0,0015";
+        // Zero once rounded to hundredths: no minus sign in any form.
+        QTest::newRow("negative rounds to zero") << qint64(-49) << "0,00"
+                                                 << "0,00"
+                                                 << "0,00 CZK"
+                                                 << "-0,0049";
+        QTest::newRow("negative rounds to a cent") << qint64(-50) << "-0,01"
+                                                   << "-0,01"
+                                                   << "-0,01 CZK"
+                                                   << "-0,005";
         QTest::newRow("rounds to cent") << qint64(50) << "0,01"
                                         << "0,01"
                                         << "0,01 CZK"

@@ -44,6 +44,9 @@ const Case kCases[] = {
     {"large amount, a text that is no date", 12345678900000, "včera", "1234567890", "včera",
      "1~234~567~890,00 CZK", "", "1~234~567~890,00", "včera"},
     {"half, no date", 5000, nullptr, "0,5", "", "0,50 CZK", "", "0,50", ""},
+    // Rounded to hundredths it is zero, and zero has no sign.
+    {"negative that rounds to zero", -49, "2024-06-30", "-0,0049", "30.06.2024", "0,00 CZK", "30.06.2024",
+     "0,00", "30.06.2024"},
 };
 
 QString text(const char* s) {

@@ -674,7 +674,8 @@ private slots:
     // The server restarts under a workstation (a cluster of the test's own,
     // the shared one serves the other suites meanwhile): the next store is
     // refused in Czech, nothing stored before is lost, and the store asked
-    // for again reconnects and stores.
+    // for again reconnects and stores. The reconnected workstation listens
+    // again: another one's later change reaches it.
     void serverRestartLosesNothing() {
         if (!server_)
             QSKIP("the server's own");
@@ -712,6 +713,15 @@ private slots:
                 // Told again after the reconnection, so the window reads the book anew.
                 else if (!QTest::qWaitFor([&] { return told.contains("FDosle"); }, 1500))
                     failure = "the changes were not watched after the reconnection";
+            }
+            if (failure.isEmpty()) {
+                // And what another workstation changes after the restart still arrives.
+                told.clear();
+                Database other;
+                other.openServer(a);
+                other.insertRecord("FOdeslane", valuesOf("X1", 100));
+                if (!QTest::qWaitFor([&] { return told.contains("FOdeslane"); }, 1500))
+                    failure = "another workstation's change after the restart did not arrive";
             }
         } catch (const DbError& e) {
             failure = e.message();
