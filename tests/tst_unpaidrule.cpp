@@ -239,6 +239,17 @@ private slots:
         QVERIFY2(period.contains(QStringLiteral("Počet faktur: %1").arg(paidCount)), qPrintable(period));
     }
 
+    // A name enters statement text as one name, a double quote in it too
+    // (both engines and the print module quote through the same helper).
+    void aNameWithAQuoteStaysOneName() {
+        Database db;
+        freshBook(db);
+        const QString name = QStringLiteral("Kniha \"A\" FDosle");
+        db.exec(QStringLiteral("CREATE TABLE %1 (x integer)").arg(sql::identifier(name)));
+        QVERIFY(db.bookTableExists(name));
+        QVERIFY(!db.bookTableExists(QStringLiteral("Kniha ")));
+    }
+
     // The running sums follow what another program writes into the payment
     // dates: a missing date changed to each case's text, then every invoice
     // paid, then the case's text again, then every invoice deleted.
