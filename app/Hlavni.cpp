@@ -15,7 +15,6 @@
 #include "dialogs/InputDialogs.h"
 #include "dialogs/PlainText.h"
 #include "dialogs/ScreenFit.h"
-#include "rules/InvoiceRules.h"
 #include "settings/Settings.h"
 
 #include <QApplication>
@@ -37,8 +36,8 @@
 THlavni::THlavni(const QString& programDir, QWidget* parent) : THlavni(programDir, programDir, parent) {}
 
 THlavni::THlavni(const QString& programDir, const QString& dataDir, QWidget* parent)
-    : QMainWindow(parent), ProgramDir(programDir), dataDir_(dataDir),
-      records_(std::make_unique<RecordSet>(connection_)) {
+    : QMainWindow(parent), session_(std::make_unique<BookSession>(dataDir)), ProgramDir(programDir),
+      dataDir_(dataDir), INI(session_->settings()) {
     setObjectName(QStringLiteral("Hlavni"));
     buildCommands();
     buildLayout();
@@ -48,7 +47,7 @@ THlavni::THlavni(const QString& programDir, const QString& dataDir, QWidget* par
     if (!started_)
         return;
     // Start-up is complete: the grid shows the current book and its total.
-    today_ = clock_().date();
+    today_ = session_->clock().today();
     model_->setToday(today_);
     try {
         OpenBook();
@@ -62,7 +61,7 @@ THlavni::THlavni(const QString& programDir, const QString& dataDir, QWidget* par
     watchForNextDay();
     startDailyBackup();
     // What other workstations store, change or delete appears here too.
-    connection_.watchChanges(
+    session_->connection().watchChanges(
         [this](const QString& table) { dialogy::reportErrors([&] { otherStationChanged(table); }); });
 }
 
@@ -74,11 +73,11 @@ THlavni::~THlavni() {
         DBGrid1->setModel(nullptr);
     delete model_;
     model_ = nullptr;
-    records_->close();
+    session_->records().close();
 }
 
 QString THlavni::iniPath() const {
-    return settings::iniPath(dataDir_);
+    return session_->iniPath();
 }
 
 void THlavni::setSaveDialog(exportbook::SaveDialog dialog) {
@@ -100,23 +99,21 @@ void THlavni::setCopyDialogs(std::function<QString(QWidget* parent, const QStrin
 }
 
 QString THlavni::databasePath() const {
-    if (!bookPath_.isEmpty())
-        return bookPath_;
-    return dataDir_ + QStringLiteral("Ordovan") + QStringLiteral(".mdb");
+    return session_->databasePath();
 }
 
 QString THlavni::caption() const {
     const QString title = INI.NazevSubjektu.isEmpty() ? QStringLiteral("Ordovan")
                                                       : QStringLiteral("Ordovan - ") + INI.NazevSubjektu;
-    return bookReadOnly_ ? title + QStringLiteral(" (kniha jen pro čtení)") : title;
+    return session_->readOnly() ? title + QStringLiteral(" (kniha jen pro čtení)") : title;
 }
 
 const BookProfile& THlavni::currentBook() const {
-    return bookOrReceived(INI.TypProstredi);
+    return session_->currentBook();
 }
 
 settings::BookSettings THlavni::currentBookSettings() const {
-    return settings::bookSettings(INI, currentBook());
+    return session_->currentBookSettings();
 }
 
 void THlavni::fatal(const QString& caption, const QString& message) {
@@ -124,48 +121,22 @@ void THlavni::fatal(const QString& caption, const QString& message) {
     QCoreApplication::exit(1);
 }
 
-ServerAddress THlavni::serverAddress() const {
-    ServerAddress a;
-    a.host = INI.Server;
-    bool ok = false;
-    const int port = INI.Port.toInt(&ok);
-    a.port = ok && port > 0 && port <= 65535 ? port : 5432;
-    a.database = INI.Databaze;
-    a.user = INI.Uzivatel;
-    a.password = serverPassword_;
-    return a;
-}
-
-THlavni::ServerOpening THlavni::openServerBooks() {
-    ServerAddress a = serverAddress();
-    for (;;) {
-        try {
-            connection_.openServer(a);
-            // Kept for this run only, for opening the books again.
-            serverPassword_ = a.password;
-            return ServerOpening::Opened;
-        } catch (const DbError& e) {
-            if (e.kind() == DbError::Kind::NeedsPassword) {
-                QString password;
-                if (PasswordDialog(
-                        password, QStringLiteral("Heslo k serveru"),
-                        QStringLiteral("Databázový server %1 žádá heslo uživatele %2.")
-                            .arg(a.describe(), a.user.isEmpty() ? QStringLiteral("(výchozí)") : a.user))) {
-                    a.password = password;
-                    continue;
-                }
-            }
-            // The Czech sentence and the question; the server's reason in the details.
-            const QString question = QString(e.message()).replace(u'\n', QStringLiteral("\r\n")) +
-                                     QStringLiteral("\r\n\r\nSpustit program s knihou faktur v souboru „%1“? "
-                                                    "Nastavení serveru zůstane beze změny.")
-                                         .arg(QDir::toNativeSeparators(databasePath()));
-            return AskBox(QStringLiteral("Připojení k databázovému serveru"), question, 2, e.details()) ==
-                           dialogy::Yes
-                       ? ServerOpening::UseFile
-                       : ServerOpening::Stop;
-        }
-    }
+BookSession::OpenCallbacks THlavni::openCallbacks() {
+    BookSession::OpenCallbacks c;
+    c.password = [](const QString& prompt, QString& password) {
+        return PasswordDialog(password, QStringLiteral("Heslo k serveru"), prompt);
+    };
+    c.useFileInstead = [](const QString& question, const QString& details) {
+        return AskBox(QStringLiteral("Připojení k databázovému serveru"), question, 2, details) ==
+               dialogy::Yes;
+    };
+    c.withProgress = [this](const QString& text, const std::function<void()>& work) {
+        backups::runWithProgress(this, text, false, [&](const bookcopy::Progress&) {
+            work();
+            return QString();
+        });
+    };
+    return c;
 }
 
 bool THlavni::startUp() {
@@ -178,10 +149,8 @@ bool THlavni::startUp() {
         QCoreApplication::exit(1);
         return false;
     }
-    if (book.kind == BookChoice::Kind::ReadOnly) {
-        bookPath_ = book.bookPath;
-        bookReadOnly_ = true;
-    }
+    if (book.kind == BookChoice::Kind::ReadOnly)
+        session_->useBookReadOnly(book.bookPath);
 
     INI = settings::readTINI(iniPath());
     const QString tooLarge = settings::tooLargeWarning(iniPath());
@@ -210,88 +179,15 @@ bool THlavni::startUp() {
     BookTable = currentBook().table;
     La_TypProstredi->setText(currentBook().label);
 
-    // The books on a server when the settings say so; when it cannot be
-    // reached the user may start with the book file instead, and the
-    // settings stay as they are for the next start.
-    bool onServer = false;
-    if (INI.PouzitServer) {
-        switch (openServerBooks()) {
-        case ServerOpening::Opened:
-            onServer = true;
-            break;
-        case ServerOpening::UseFile:
-            break;
-        case ServerOpening::Stop:
+    const BookSession::OpenOutcome opened = session_->open(openCallbacks());
+    if (!opened.opened) {
+        if (opened.text.isEmpty())
             QCoreApplication::exit(1);
-            return false;
-        }
-    }
-    if (!onServer) {
-        const QString dbPath = databasePath();
-        if (!QFileInfo(dbPath).isFile()) {
-            if (!Database::writeEmptyDatabase(dbPath) || !QFileInfo(dbPath).isFile()) {
-                fatal(QString(), QStringLiteral("Nebyl nalezen soubor databáze \"") + dbPath +
-                                     QStringLiteral("\" a pokus o jeho nové založení selhal.") +
-                                     QStringLiteral("\r\n") + QStringLiteral("Aplikace bude ukončena."));
-                return false;
-            }
-        }
-        try {
-            connection_.open(dbPath, bookReadOnly_);
-        } catch (const DbError& e) {
-            // A book that another program holds for longer than the connection
-            // waits is no failure of the file: the user may try again later.
-            fatal(QString(),
-                  e.kind() == DbError::Kind::Busy
-                      ? DbError::userText(DbError::Kind::Busy) + QStringLiteral(" Aplikace bude ukončena.")
-                      : QStringLiteral("Selhalo připojení k databázi. Aplikace bude ukončena."));
-            return false;
-        }
-    }
-    // A table another program made without a column this one needs, or with
-    // one of a type that does not hold its values, is refused before anything
-    // in the book changes.
-    for (const BookProfile& book : bookProfiles()) {
-        if (!connection_.bookTableExists(book.table))
-            continue;
-        const QList<ColumnFault> faults = connection_.bookColumnFaults(book.table);
-        if (!faults.isEmpty()) {
-            fatal(QStringLiteral("Upozornění"), Database::columnFaultsText(book.table, faults) +
-                                                    QStringLiteral(" Aplikace bude ukončena."));
-            return false;
-        }
-    }
-    for (const BookProfile& book : bookProfiles()) {
-        const QString& table = book.table;
-        if (!connection_.bookTableExists(table) && !connection_.createBookTable(table)) {
-            fatal(
-                QStringLiteral("Upozornění"),
-                QStringLiteral("Databáze neobsahuje tabulku \"") + table +
-                    QStringLiteral("\" a pokus o založení této tabulky se nezdařil. Aplikace bude ukončena. "
-                                   "Kontaktujte autora programu."));
-            return false;
-        }
-        completeBookTable(table);
+        else
+            fatal(opened.caption, opened.text);
+        return false;
     }
     return true;
-}
-
-void THlavni::completeBookTable(const QString& table) {
-    // A book of an earlier version gets the indexes and running sums of this
-    // one, once; a file that cannot take them (read only) works on without
-    // them. On a large book that takes a while, so a window says what goes on
-    // (the connection is used by nothing else meanwhile). The server's
-    // connection also looks for other workstations' changes on this thread,
-    // so it is not lent to another one.
-    if (connection_.isServer()) {
-        connection_.completeBookTable(table);
-        return;
-    }
-    backups::runWithProgress(this, QStringLiteral("Úprava knihy faktur pro tuto verzi programu ..."), false,
-                             [&](const bookcopy::Progress&) {
-                                 connection_.completeBookTable(table);
-                                 return QString();
-                             });
 }
 
 // ---- Layout: the grid and the status line ----
@@ -304,7 +200,7 @@ void THlavni::buildLayout() {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    model_ = new BookModel(*records_);
+    model_ = new BookModel(session_->records());
     DBGrid1 = new QTableView(central);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->setModel(model_);
@@ -336,7 +232,7 @@ void THlavni::buildLayout() {
                 // Only a browsing record set follows the grid: while a record is
                 // pending, the grid's row moves by itself (a dropped new record
                 // leaves the grid), which must not store the record being dropped.
-                if (current.isValid() && records_->state() == DataSetState::Browse)
+                if (current.isValid() && session_->records().state() == DataSetState::Browse)
                     dialogy::reportErrors([&] { gridRowChosen(current.row()); });
             });
 
@@ -416,7 +312,7 @@ bool THlavni::eventFilter(QObject* watched, QEvent* event) {
 // ---- The book in the grid ----
 
 void THlavni::OpenBook() {
-    RecordSet& rs = *records_;
+    RecordSet& rs = session_->records();
     if (rs.isOpen())
         rs.close();
     const QStringList captions = currentBookSettings().dateCaptions;
@@ -506,7 +402,7 @@ QList<int> THlavni::defaultColumnWidths() const {
 }
 
 void THlavni::ShowTotal() {
-    const std::optional<qint64> total = connection_.bookTotal(BookTable);
+    const std::optional<qint64> total = session_->connection().bookTotal(BookTable);
     La_Celkem->setText(total ? formats::totalText(*total, INI.Mena) : formats::totalOutOfRangeText());
 }
 
@@ -516,24 +412,24 @@ void THlavni::showFigures() {
 }
 
 void THlavni::ShowUnpaid() {
-    const QString text = unpaidStatusText(connection_.unpaidFigures(BookTable, today_), INI.Mena);
+    const QString text = unpaidStatusText(session_->connection().unpaidFigures(BookTable, today_), INI.Mena);
     La_Neuhrazeno->setText(text);
     La_Neuhrazeno->setToolTip(dialogy::plainToolTip(text));
 }
 
 void THlavni::setClock(std::function<QDateTime()> clock) {
-    clock_ = std::move(clock);
+    session_->clock().setSource(std::move(clock));
     if (dayTimer_)
         watchForNextDay();
 }
 
 void THlavni::watchForNextDay() {
-    const QDateTime moment = clock_();
+    const QDateTime moment = session_->clock().now();
     const QDate now = moment.date();
     if (now != today_) {
         today_ = now;
         model_->setToday(today_);
-        if (records_->isOpen())
+        if (session_->records().isOpen())
             ShowUnpaid();
     }
     // Woken just after midnight, and at least hourly, so that a changed clock
@@ -543,14 +439,13 @@ void THlavni::watchForNextDay() {
 }
 
 QString THlavni::NextInvoiceNumber() {
-    // The table is the one the book selector names, as BookTable is.
-    return nextNumberAfter(connection_.highestNumber(currentBook().table), QDate::currentDate());
+    return session_->NextInvoiceNumber();
 }
 
 // ---- Events of the record set ----
 
 void THlavni::connectRecordSet() {
-    RecordSet& rs = *records_;
+    RecordSet& rs = session_->records();
     rs.beforeInsert = [this](RecordSet&) { return ADODataSet1BeforeInsert(); };
     rs.afterInsert = [this](RecordSet&) { ADODataSet1AfterInsert(); };
     rs.beforePost = [this](RecordSet&) { return ADODataSet1BeforePost(); };
@@ -561,103 +456,46 @@ void THlavni::connectRecordSet() {
 }
 
 bool THlavni::ADODataSet1BeforeInsert() {
-    // The automatic number is known before the record is: one that no longer
-    // fits refuses the new record before anything is typed into it.
-    autoNumber_.clear();
-    const settings::BookSettings book = currentBookSettings();
-    if (!book.autoNumber)
-        return true;
-    const QString number = book.prefix + NextInvoiceNumber();
-    if (!automaticNumberFits(number)) {
-        InfoBox(numberingEndedText(number));
-        return false;
-    }
-    autoNumber_ = number;
-    return true;
+    return followVerdict(session_->beforeNewRecord());
 }
 
 void THlavni::ADODataSet1AfterInsert() {
-    RecordSet& rs = *records_;
-    const QDate today = QDate::currentDate();
-    rs.setValue(Field::Celkem, qlonglong(0));
-    rs.setValue(Field::Datum1, today);
-    rs.setValue(Field::Datum2, today);
-    if (!autoNumber_.isEmpty())
-        rs.setValue(Field::Cislo, autoNumber_);
+    session_->fillNewRecord();
 }
 
 bool THlavni::ADODataSet1BeforePost() {
-    const RecordSet& rs = *records_;
-    if (rs.value(Field::Cislo).toString().isEmpty()) {
-        InfoBox(QStringLiteral("Kolonka \"Číslo\" musí být vyplněná!"));
+    const StoreVerdicts verdicts = session_->checkStore();
+    if (!followVerdict(verdicts.refusal))
         return false;
-    }
-    if (!rs.value(Field::Celkem).isValid()) {
-        InfoBox(QStringLiteral("Musí být zadána částka!"));
-        return false;
-    }
-    if (!rs.value(Field::Datum1).isValid() || !rs.value(Field::Datum2).isValid()) {
-        InfoBox(QStringLiteral("Musí být zadáno datum!"));
-        return false;
-    }
-    // A record beyond the limit could carry the total out of its range.
-    if (rs.state() == DataSetState::Insert && connection_.bookCount(BookTable) >= formats::kMaxRecords) {
-        InfoBox(QStringLiteral("Kniha je plná: může obsahovat nejvýše %1 záznamů.")
-                    .arg(QLocale().toString(formats::kMaxRecords)));
-        return false;
-    }
-    // On a server an automatic number the user kept is taken at the store,
-    // under the book's lock: another workstation may have stored the same
-    // one meanwhile, and the store then takes the next free one.
-    RecordSet& set = *records_;
-    set.numberAtStore = nullptr;
-    if (connection_.isServer() && set.state() == DataSetState::Insert && !autoNumber_.isEmpty() &&
-        set.value(Field::Cislo).toString() == autoNumber_) {
-        const QString prefix = currentBookSettings().prefix;
-        set.numberAtStore = [prefix](const QString& highest) {
-            const QString number = prefix + nextNumberAfter(highest, QDate::currentDate());
-            if (!automaticNumberFits(number))
-                throw AppError(numberingEndedText(number));
-            return number;
-        };
-    } else if (!duplicateNumberAccepted()) {
-        return false;
-    }
-    // The same invoice typed twice is asked about as a number in use is.
-    if (const auto question = invoice_rules::samePaymentQuestion(connection_, set, INI.Mena))
-        return AskBox(question->caption, question->text, 2) == dialogy::Yes;
+    for (const Verdict& question : verdicts.questions)
+        if (!followVerdict(question))
+            return false;
     return true;
 }
 
+bool THlavni::followVerdict(const Verdict& verdict) {
+    switch (verdict.kind) {
+    case Verdict::Kind::GoOn:
+        return true;
+    case Verdict::Kind::Refuse:
+        InfoBox(verdict.text);
+        return false;
+    case Verdict::Kind::Ask:
+        return AskBox(verdict.caption, verdict.text, verdict.askKind) == dialogy::Yes;
+    }
+    return false;
+}
+
 void THlavni::otherStationChanged(const QString& table) {
-    if (!records_->isOpen() || table.compare(BookTable, Qt::CaseInsensitive) != 0)
+    if (!session_->records().isOpen() || table.compare(BookTable, Qt::CaseInsensitive) != 0)
         return;
     // A search or an export holds the connection: the book is read again after it.
-    if (!records_->refresh()) {
+    if (!session_->records().refresh()) {
         QTimer::singleShot(500, this,
                            [this, table] { dialogy::reportErrors([&] { otherStationChanged(table); }); });
         return;
     }
     showFigures();
-}
-
-bool THlavni::duplicateNumberAccepted() {
-    const RecordSet& rs = *records_;
-    const QString cislo = rs.value(Field::Cislo).toString();
-    // A record that keeps its number is not asked about again.
-    if (rs.state() == DataSetState::Edit && sameInvoiceNumber(rs.storedValue(Field::Cislo).toString(), cislo))
-        return true;
-    const qint64 other =
-        connection_.findNumber(BookTable, cislo, rs.state() == DataSetState::Edit ? rs.bookmark() : 0);
-    if (other == 0)
-        return true;
-    QString existing = cislo;
-    int position = rs.recNoOf(other);
-    if (position > 0)
-        existing = rs.valueAt(position, Field::Cislo).toString();
-    const QString text = QStringLiteral("Faktura s číslem „%1“ už v knize je (záznam č. %2). Uložit přesto?")
-                             .arg(existing, QString::number(position > 0 ? position : other));
-    return AskBox(QStringLiteral("Upozornění"), text, 2) == dialogy::Yes;
 }
 
 void THlavni::ADODataSet1AfterPost() {
@@ -669,7 +507,7 @@ void THlavni::ADODataSet1AfterDelete() {
 }
 
 void THlavni::DataSource1StateChange() {
-    const DataSetState state = records_->state();
+    const DataSetState state = session_->records().state();
     switch (state) {
     case DataSetState::Browse:
         La_Rezim->setText(QStringLiteral("[Prohlížení]"));
@@ -690,7 +528,7 @@ void THlavni::DataSource1StateChange() {
 }
 
 void THlavni::DataSource1DataChange() {
-    const RecordSet& rs = *records_;
+    const RecordSet& rs = session_->records();
     const int p = rs.recNo();
     const int n = rs.recordCount();
     La_Pocitadlo->setText(QString::number(qMax(p, 0)) + QStringLiteral(" z ") + QString::number(n));
@@ -715,9 +553,9 @@ void THlavni::DataSource1DataChange() {
 // The grid's current row follows the record set, and a row chosen in the
 // grid moves the record set.
 void THlavni::syncGridToRecord() {
-    if (syncingGrid_ || records_->controlsDisabled())
+    if (syncingGrid_ || session_->records().controlsDisabled())
         return;
-    const int row = records_->recNo() - 1;
+    const int row = session_->records().recNo() - 1;
     if (row < 0 || row >= model_->rowCount())
         return;
     syncingGrid_ = true;
@@ -735,7 +573,7 @@ void THlavni::gridRowChosen(int row) {
         return;
     syncingGrid_ = true;
     try {
-        records_->moveTo(row + 1);
+        session_->records().moveTo(row + 1);
     } catch (...) {
         syncingGrid_ = false;
         syncGridToRecord();
@@ -751,10 +589,10 @@ void THlavni::gridRowChosen(int row) {
 void THlavni::startDailyBackup() {
     // A server's books are backed up on the server (pg_dump), not beside the
     // program; a book opened for reading only does not change.
-    if (connection_.isServer() || bookReadOnly_)
+    if (session_->connection().isServer() || session_->readOnly())
         return;
     const QString book = databasePath();
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = session_->clock().now();
     if (!backups::dailyCopyDue(backups::listCopies(backups::folderOf(book)), now.date()))
         return;
     dailyBackup_ = std::make_unique<backups::BackupJob>(book, now);
@@ -785,13 +623,7 @@ void THlavni::dailyBackupFinished(const QString& error, const QString& details) 
 
 void THlavni::reopenDatabase() {
     try {
-        connection_.open(databasePath(), bookReadOnly_);
-        // The copy may be of an earlier version: the same steps as at start.
-        for (const BookProfile& book : bookProfiles()) {
-            if (!connection_.bookTableExists(book.table))
-                connection_.createBookTable(book.table);
-            completeBookTable(book.table);
-        }
+        session_->reopenFile(openCallbacks());
         OpenBook();
         showFigures();
     } catch (const AppError& e) {
@@ -822,8 +654,8 @@ void THlavni::closeEvent(QCloseEvent* event) {
             dialogy::ErrorBox(e.message(), e.details());
         }
     }
-    if (records_->isOpen())
-        records_->close();
+    if (session_->records().isOpen())
+        session_->records().close();
     // The help window goes with the program.
     if (helpWindow_)
         helpWindow_->close();

@@ -15,6 +15,7 @@
 #include "export/ExportBook.h"
 #include "import/ImportBook.h"
 #include "search/Hledat_f.h"
+#include "session/BookSession.h"
 #include "settings/BookSettings.h"
 #include "settings/TINI.h"
 
@@ -58,8 +59,10 @@ public:
 
     // The one connection, and the current book's record set (data set and
     // data source in one), which the other windows and the rooms work on.
-    Database& ADOConnection1() { return connection_; }
-    RecordSet& ADODataSet1() { return *records_; }
+    Database& ADOConnection1() { return session_->connection(); }
+    RecordSet& ADODataSet1() { return session_->records(); }
+    // The open book and its invoice rules.
+    BookSession& session() { return *session_; }
     // The settings file and the book, in the data folder.
     QString iniPath() const;
     QString databasePath() const;
@@ -128,10 +131,11 @@ private:
     // "Ordovan - " and the company name, and what tells of a book opened for reading only.
     QString caption() const;
     void fatal(const QString& caption, const QString& message);
-    // The server of the settings, with the password given in this run.
-    ServerAddress serverAddress() const;
-    enum class ServerOpening { Opened, UseFile, Stop };
-    ServerOpening openServerBooks();
+    // What opening the books asks of the window: the server's password, the
+    // question whether to use the book file, a window for a long step.
+    BookSession::OpenCallbacks openCallbacks();
+    // Shows a verdict of the invoice rules; true when the command goes on.
+    bool followVerdict(const Verdict& verdict);
     void buildLayout();
     void buildCommands();
     void buildMenusAndToolBar();
@@ -153,8 +157,6 @@ private:
     void startDailyBackup();
     void dailyBackupProgress(qint64 done, qint64 total);
     void dailyBackupFinished(const QString& error, const QString& details);
-    // Brings a book table of an earlier version up to this one.
-    void completeBookTable(const QString& table);
     // Opens the book file again after it was replaced: the connection, the
     // tables, the grid, the counter and the total.
     void reopenDatabase();
@@ -179,9 +181,6 @@ private:
     bool ADODataSet1BeforeInsert();
     void ADODataSet1AfterInsert();
     bool ADODataSet1BeforePost();
-    // Whether a record may be stored with its number when another record of
-    // the book has the same one: the user is asked, No keeps it pending.
-    bool duplicateNumberAccepted();
     // Another workstation changed a book: the grid, counter and figures follow.
     void otherStationChanged(const QString& table);
     void ADODataSet1AfterPost();
@@ -189,14 +188,13 @@ private:
     void DataSource1DataChange();
     void DataSource1StateChange();
 
+    // The open book: the connection, the record set, the settings record
+    // (INI) and the clock.
+    std::unique_ptr<BookSession> session_;
     QString ProgramDir;
     // Where the book and the settings file live.
     QString dataDir_;
-    // The book beside the program when the user chose to read it there; the
-    // data folder's book when empty.
-    QString bookPath_;
-    bool bookReadOnly_ = false;
-    TINI INI;
+    TINI& INI;
     QString BookTable;
     // Where the editing window opens next in this run (EditaceLeft, EditaceTop).
     QPoint editacePlace_;
@@ -215,10 +213,6 @@ private:
     // Where the last copy was saved, for the run.
     QString copyFolder_;
 
-    Database connection_;
-    QString serverPassword_; // the server's password as typed in this run; never written anywhere
-    QString autoNumber_;     // the automatic number the record being inserted was given
-    std::unique_ptr<RecordSet> records_;
     BookModel* model_ = nullptr;
     bool started_ = false;
     bool closingSaveFailed_ = false;
@@ -232,8 +226,8 @@ private:
     QLabel* La_CelkemPopiska = nullptr;
     QLabel* La_Celkem = nullptr;
     QLabel* La_Neuhrazeno = nullptr;
-    // The day the overdue invoices are judged on, and the timer that notices the next one.
-    std::function<QDateTime()> clock_ = [] { return QDateTime::currentDateTime(); };
+    // The day the overdue invoices are judged on (by the session's clock),
+    // and the timer that notices the next one.
     QDate today_;
     QTimer* dayTimer_ = nullptr;
     QLabel* La_Zaloha = nullptr;

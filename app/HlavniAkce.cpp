@@ -215,7 +215,7 @@ void THlavni::buildMenusAndToolBar() {
 // ---- Record commands ----
 
 QString THlavni::recordClipboardText() const {
-    const RecordSet& rs = *records_;
+    const RecordSet& rs = session_->records();
     QStringList lines;
     for (int i = 1; i < kFieldCount; ++i) {
         const Field f = static_cast<Field>(i);
@@ -241,44 +241,44 @@ void THlavni::Akce_KopirovatZaznamExecute() {
 void THlavni::Akce_SmazatExecute() {
     // The record the question names is the one deleted, by its key: while the
     // question is open another workstation's change can move the grid.
-    const qint64 id = records_->bookmark();
-    const QString cislo = records_->value(Field::Cislo).toString();
+    const qint64 id = session_->records().bookmark();
+    const QString cislo = session_->records().value(Field::Cislo).toString();
     if (AskBox(QStringLiteral("Varování"),
                QStringLiteral("Opravdu chcete odstranit záznam \"") + cislo + QStringLiteral("\" ?"),
                2) != dialogy::Yes)
         return;
     if (id == 0) {
-        records_->remove();
+        session_->records().remove();
         return;
     }
-    if (!records_->removeRecord(id))
+    if (!session_->records().removeRecord(id))
         InfoBox(QStringLiteral("Záznam „") + cislo +
                 QStringLiteral("“ už v knize není: mezitím ho odstranil jiný uživatel."));
 }
 
 void THlavni::Akce_NaZacatekExecute() {
-    records_->first();
+    session_->records().first();
 }
 
 void THlavni::Akce_VzadExecute() {
-    records_->prior();
+    session_->records().prior();
 }
 
 void THlavni::Akce_VpredExecute() {
-    records_->next();
+    session_->records().next();
 }
 
 void THlavni::Akce_NaKonecExecute() {
-    records_->last();
+    session_->records().last();
 }
 
 void THlavni::Akce_PrechodNaZaznamExecute() {
-    const int p = records_->recNo();
-    const int n = records_->recordCount();
+    const int p = session_->records().recNo();
+    const int n = session_->records().recordCount();
     int chosen = p;
     if (InputNumberDialog(chosen, 1, n, QStringLiteral("Přejít na záznam ..."),
                           QStringLiteral("Zadejte pořadí záznamu od 1 do ") + QString::number(n)))
-        records_->moveTo(chosen);
+        session_->records().moveTo(chosen);
 }
 
 void THlavni::Akce_KonecProgramuExecute() {
@@ -323,35 +323,37 @@ void THlavni::Akce_HledatExecute() {
 void THlavni::Akce_HledatDalsiExecute() {
     if (HledParam.SearchText.isEmpty())
         return;
-    if (!FindInColumn(*records_, HledParam.SearchField, HledParam.SearchText, HledParam.WholeValue))
+    if (!FindInColumn(session_->records(), HledParam.SearchField, HledParam.SearchText, HledParam.WholeValue))
         InfoBox(QStringLiteral("Hledaný výraz: ") + HledParam.SearchText + QStringLiteral(" nebyl nalezen."));
 }
 
 void THlavni::Akce_SestavaExecute() {
     const auto* action = qobject_cast<const QAction*>(sender());
-    RunBookReport(ProgramDir, INI, La_TypProstredi->text(), connection_, action ? action->data().toInt() : 0);
+    RunBookReport(ProgramDir, INI, La_TypProstredi->text(), session_->connection(),
+                  action ? action->data().toInt() : 0);
 }
 
 void THlavni::Akce_SestavaObdobiExecute() {
     if (!PeriodDialog(periodChoice_, currentBookSettings().dateCaptions, today_))
         return;
-    RunPeriodReport(ProgramDir, INI, La_TypProstredi->text(), connection_, periodChoice_);
+    RunPeriodReport(ProgramDir, INI, La_TypProstredi->text(), session_->connection(), periodChoice_);
 }
 
 void THlavni::Akce_ExportExecute() {
-    SaveDialog1.ExportBook(this, connection_, BookTable, records_->isOpen(), records_->recordCount(),
-                           exportbook::proposedName(INI.TypProstredi, TodayStamp()));
+    SaveDialog1.ExportBook(this, session_->connection(), BookTable, session_->records().isOpen(),
+                           session_->records().recordCount(),
+                           exportbook::proposedName(INI.TypProstredi, TodayStamp(session_->clock().today())));
 }
 
 // The chosen copy replaces the book after a question; the book as it was is
 // itself copied first, so the step can be undone from the same window.
 void THlavni::Akce_ObnovitZalohuExecute() {
-    if (connection_.isServer()) {
+    if (session_->connection().isServer()) {
         InfoBox(QStringLiteral("Kniha faktur je na databázovém serveru. Zálohy a jejich obnovení zajišťuje "
                                "správce serveru (pg_dump a pg_restore)."));
         return;
     }
-    connection_.refuseWhileHeld();
+    session_->connection().refuseWhileHeld();
     QString copy;
     QDateTime made;
     bool outside = false;
@@ -378,8 +380,8 @@ void THlavni::Akce_ObnovitZalohuExecute() {
     if (!backupBeforeChange())
         return;
     const QString book = databasePath();
-    records_->close();
-    connection_.close();
+    session_->records().close();
+    session_->connection().close();
     QString error;
     QString details;
     try {
@@ -400,13 +402,13 @@ void THlavni::Akce_ObnovitZalohuExecute() {
 // A whole copy of the book, made with the engine's online backup while the
 // program goes on, to a file the user chooses (a USB stick, another disk).
 void THlavni::Akce_UlozitKopiiExecute() {
-    if (connection_.isServer()) {
+    if (session_->connection().isServer()) {
         InfoBox(QStringLiteral("Kniha faktur je na databázovém serveru. Kopii obou knih do souboru uložíte "
                                "v okně Nástroje → Nastavení prostředí, na stránce Databáze tlačítkem "
                                "„Zkopírovat knihu ze serveru do souboru…“."));
         return;
     }
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = session_->clock().now();
     const QString folder = copyFolder_.isEmpty() ? QDir::homePath() : copyFolder_;
     // Named as the copies in Zalohy are, so that the restore window knows when it was made.
     const QString proposed = QDir(folder).filePath(backups::copyFileName(now));
@@ -448,9 +450,9 @@ void THlavni::Akce_UlozitKopiiExecute() {
 
 bool THlavni::backupBeforeChange() {
     // A server's books are backed up on the server (pg_dump), not beside the program.
-    if (connection_.isServer())
+    if (session_->connection().isServer())
         return true;
-    return backups::copyBeforeChange(this, databasePath());
+    return backups::copyBeforeChange(this, databasePath(), session_->clock().now());
 }
 
 void THlavni::Akce_ImportExecute() {
@@ -461,17 +463,18 @@ void THlavni::Akce_ImportExecute() {
         const int c = titles->logicalIndex(visual);
         columns.append({BookModel::fieldOfColumn(c), model_->title(c)});
     }
-    const qint64 before = records_->bookmark();
+    const qint64 before = session_->records().bookmark();
     // The book as it was is copied into Zalohy before the first row is written.
     ImportCommand1.beforeWrite = [this] { return backupBeforeChange(); };
-    const std::optional<qint64> first = ImportCommand1.ImportBook(this, connection_, BookTable, columns);
+    const std::optional<qint64> first =
+        ImportCommand1.ImportBook(this, session_->connection(), BookTable, columns);
     if (!first)
         return;
     // The book is read anew: the stored rows appear, the counter and every
     // figure follow; the first imported record becomes current.
     OpenBook();
-    if (*first == 0 || !records_->gotoBookmark(*first))
-        records_->gotoBookmark(before);
+    if (*first == 0 || !session_->records().gotoBookmark(*first))
+        session_->records().gotoBookmark(before);
     showFigures();
 }
 
@@ -479,10 +482,10 @@ void THlavni::Akce_NastaveniExecute() {
     // The Databáze page copies the books between the book file and a server.
     BookMoveHost host;
     host.bookFile = databasePath();
-    host.bookFileOpen = connection_.isOpen() && !connection_.isServer();
+    host.bookFileOpen = session_->connection().isOpen() && !session_->connection().isServer();
     host.programDir = ProgramDir;
-    host.password = &serverPassword_;
-    host.passwordServer = serverAddress();
+    host.password = &session_->serverPassword();
+    host.passwordServer = session_->serverAddress();
     host.saveDialog = bookSaveDialog_;
     if (TNastaveni::execute(INI, iniPath(), this, std::move(host)))
         setWindowTitle(caption());
@@ -499,8 +502,9 @@ void THlavni::Akce_DomuExecute() {
 
 void THlavni::Akce_OProgramuExecute() {
     ShowAboutWindow(ProgramDir,
-                    connection_.isServer() ? QStringLiteral("PostgreSQL ") + serverAddress().describe()
-                                           : databasePath(),
+                    session_->connection().isServer()
+                        ? QStringLiteral("PostgreSQL ") + session_->serverAddress().describe()
+                        : databasePath(),
                     this);
 }
 

@@ -12,8 +12,8 @@
 
 EditaceHost THlavni::editaceHost() {
     EditaceHost host;
-    host.ADODataSet1 = records_.get();
-    host.ADOConnection1 = &connection_;
+    host.ADODataSet1 = &session_->records();
+    host.ADOConnection1 = &session_->connection();
     const BookProfile& book = currentBook();
     const settings::BookSettings bookSettings = currentBookSettings();
     host.bookTable = book.table;
@@ -31,7 +31,8 @@ EditaceHost THlavni::editaceHost() {
     host.PickDateDialog = [](QDate& date, const QString& caption, const QDate& whenEmpty) {
         return PickDateDialog(date, caption, whenEmpty);
     };
-    host.today = [this] { return clock_().date(); };
+    BookSession* session = session_.get();
+    host.today = [session] { return session->clock().today(); };
     return host;
 }
 
@@ -61,7 +62,7 @@ SearchHost THlavni::searchHost() {
                               fieldName(BookModel::fieldOfColumn(column))});
     }
     h.param = &HledParam;
-    RecordSet* records = records_.get();
+    RecordSet* records = &session_->records();
     h.findInColumn = [records](const QString& field, const QString& text, bool whole, bool fromCurrent) {
         return FindInColumn(*records, field, text, whole, fromCurrent);
     };

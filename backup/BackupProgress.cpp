@@ -87,9 +87,8 @@ QString runWithProgress(QWidget* parent, const QString& label, bool cancellable,
     return shared->result;
 }
 
-bool copyBeforeChange(QWidget* parent, const QString& bookPath) {
+bool copyBeforeChange(QWidget* parent, const QString& bookPath, const QDateTime& now) {
     try {
-        const QDateTime now = QDateTime::currentDateTime();
         const QString copy =
             runWithProgress(parent, QStringLiteral("Zálohování knihy faktur ..."), true,
                             [&](const bookcopy::Progress& p) { return makeCopy(bookPath, now, p); });

@@ -20,6 +20,6 @@ QString runWithProgress(QWidget* parent, const QString& label, bool cancellable,
 // A copy of the book at bookPath before a change of the whole book (an import,
 // a conversion): true when it is made. Otherwise one message says why, and
 // the change should not go ahead; Storno in the progress window also gives false.
-bool copyBeforeChange(QWidget* parent, const QString& bookPath);
+bool copyBeforeChange(QWidget* parent, const QString& bookPath, const QDateTime& now);
 
 } // namespace backups

@@ -7,6 +7,14 @@
 #include <cstring>
 
 namespace formats {
+
+QString bookFullText(qint64 adding) {
+    const QString limit = QLocale().toString(kMaxRecords);
+    return adding == 1
+               ? QStringLiteral("Kniha je plná: může obsahovat nejvýše %1 záznamů.").arg(limit)
+               : QStringLiteral("Kniha může obsahovat nejvýše %1 záznamů; tolik záznamů se do ní nevejde.")
+                     .arg(limit);
+}
 namespace {
 
 // |amount| in hundredths, rounded half away from zero, and its sign.

@@ -32,6 +32,12 @@ static_assert(kMaxRecords <= std::numeric_limits<qint64>::max() / kMaxAmount);
 // The largest total the program shows, either sign. A book written by another
 // program can hold a larger one; it is then not shown as a figure at all.
 constexpr qint64 kMaxTotal = kMaxRecords * kMaxAmount;
+// Whether `adding` more records fit into a book that holds `count`.
+constexpr bool fitsInBook(qint64 count, qint64 adding) {
+    return count + adding <= kMaxRecords;
+}
+// What is said when they do not: of one more record, or of several.
+QString bookFullText(qint64 adding);
 // Reads an amount typed by the user (either separator form of the locale,
 // grouping blanks allowed); nullopt when it is not a number. The amount is
 // rounded to hellers (two decimals), half away from zero, so that the

@@ -39,10 +39,6 @@ QString TodayStamp(const QDate& today) {
            PadText(QString::number(today.day()), 2, 2);
 }
 
-QString TodayStamp() {
-    return TodayStamp(QDate::currentDate());
-}
-
 QString incrementDecimal(const QString& digits) {
     qsizetype start = 0;
     while (start < digits.size() - 1 && digits[start] == u'0')
@@ -71,20 +67,6 @@ QString nextNumberAfter(const QString& highest, const QDate& today) {
     // The digits are read as a decimal of any length: a hand-typed number
     // beyond the 32-bit range gets its successor, not a wrapped value.
     return incrementDecimal(digits);
-}
-
-bool automaticNumberFits(const QString& number) {
-    return number.size() <= fieldMaxLength(Field::Cislo);
-}
-
-QString numberingEndedText(const QString& number) {
-    return QStringLiteral(
-               "Automatické číslování faktur nemůže pokračovat: další číslo „%1“ by mělo %2 znaků, "
-               "číslo faktury smí mít nejvýše %3 znaků.\n\nVypněte automatické číslování "
-               "v nastavení prostředí a zadejte číslo faktury sami.")
-        .arg(number)
-        .arg(number.size())
-        .arg(fieldMaxLength(Field::Cislo));
 }
 
 bool isNumberBlank(QChar c) {

@@ -16,7 +16,6 @@ QString DigitsOnly(const QString& text);
 
 // The date as year, two-digit month and two-digit day: 20240305.
 QString TodayStamp(const QDate& today);
-QString TodayStamp();
 
 // A control character: the C0 codes (TAB, LF, CR and the rest of 0x00-0x1F),
 // DEL (0x7F), the C1 codes (0x80-0x9F) and the line and paragraph separators.
@@ -34,12 +33,6 @@ QString incrementDecimal(const QString& digits);
 // book (empty when the book has none): its digits plus one; the year followed
 // by "000" stands in when there is no number or it has no digit.
 QString nextNumberAfter(const QString& highest, const QDate& today);
-// Whether an automatic number (prefix included) fits the number column. One
-// that does not would be cut there, and a cut number sorts below the highest
-// one, so every new invoice would get it again: the numbering has ended.
-bool automaticNumberFits(const QString& number);
-// What the user is told when the next automatic number does not fit.
-QString numberingEndedText(const QString& number);
 
 // The blanks that may surround an invoice number without making it another
 // one: space, tab, line breaks and the no-break space. The database's key of

@@ -159,7 +159,7 @@ void Database::readRows(const QString& table, qint64 first, qint64 last,
 
 qint64 Database::insertRecord(const QString& table, const RecordValues& values) {
     refuseWhileHeld();
-    if (engine().bookCount(table) >= formats::kMaxRecords)
+    if (!formats::fitsInBook(engine().bookCount(table), 1))
         throw DbError::refusal(DbError::Kind::BookFull);
     return engine().insertRecord(table, values);
 }
@@ -167,7 +167,7 @@ qint64 Database::insertRecord(const QString& table, const RecordValues& values) 
 qint64 Database::insertNumbered(const QString& table, RecordValues& values,
                                 const std::function<QString(const QString& highest)>& number) {
     refuseWhileHeld();
-    if (engine().bookCount(table) >= formats::kMaxRecords)
+    if (!formats::fitsInBook(engine().bookCount(table), 1))
         throw DbError::refusal(DbError::Kind::BookFull);
     return engine().insertNumbered(table, values, number);
 }

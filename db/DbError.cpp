@@ -37,8 +37,7 @@ QString DbError::userText(Kind kind, const QString& column, int limit) {
     case Kind::StatementInUse:
         return QStringLiteral("Příkaz databáze se právě provádí a nelze jej spustit znovu.");
     case Kind::BookFull:
-        return QStringLiteral("Kniha je plná: může obsahovat nejvýše %1 záznamů.")
-            .arg(QLocale().toString(formats::kMaxRecords));
+        return formats::bookFullText(1);
     case Kind::Busy:
         return QStringLiteral("Knihu právě používá jiný program. Zkuste to prosím znovu.");
     case Kind::Full:

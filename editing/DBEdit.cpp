@@ -1,5 +1,6 @@
 #include "editing/DBEdit.h"
 
+#include "base/Clock.h"
 #include "base/ErrorReport.h"
 #include "base/Formats.h"
 #include "base/TextRoutines.h"
@@ -31,8 +32,9 @@ DBEdit::DBEdit(const char* name, QWidget* parent) : QLineEdit(parent) {
     connect(this, &QLineEdit::textEdited, this, [this] { dialogy::reportErrors([this] { userEdited(); }); });
 }
 
-void DBEdit::bind(RecordSet* dataSet, Field field) {
+void DBEdit::bind(RecordSet* dataSet, Field field, std::function<QDate()> today) {
     dataSet_ = dataSet;
+    today_ = std::move(today);
     field_ = field;
     if (field == Field::Celkem)
         setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -113,7 +115,7 @@ bool DBEdit::commit() {
         // A typed date; an emptied box is no date (the checks before storing
         // ask for the required ones).
         if (!t.trimmed().isEmpty()) {
-            const std::optional<QDate> date = formats::parseTypedDate(t, QDate::currentDate());
+            const std::optional<QDate> date = formats::parseTypedDate(t, today_ ? today_() : Clock().today());
             if (!date)
                 return false;
             value = *date;

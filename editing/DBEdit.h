@@ -9,7 +9,9 @@
 
 #include "base/Fields.h"
 
+#include <QDate>
 #include <QLineEdit>
+#include <functional>
 
 class RecordSet;
 
@@ -19,7 +21,8 @@ public:
     DBEdit(const char* name, QWidget* parent);
 
     // Binds the box to a field of the record set and shows its value.
-    void bind(RecordSet* dataSet, Field field);
+    // A typed date without a year or a month takes them from `today`.
+    void bind(RecordSet* dataSet, Field field, std::function<QDate()> today = {});
     Field field() const { return field_; }
     // The text was changed by the user and has not reached the field yet.
     bool isModified() const { return modified_; }
@@ -46,6 +49,7 @@ private:
     QString fieldText() const;
 
     RecordSet* dataSet_ = nullptr;
+    std::function<QDate()> today_;
     Field field_ = Field::Id;
     bool modified_ = false;
     bool keepText_ = false;

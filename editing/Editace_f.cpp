@@ -1,5 +1,6 @@
 #include "editing/Editace_f.h"
 
+#include "base/Clock.h"
 #include "base/Dialogy.h"
 #include "base/ErrorReport.h"
 #include "base/Formats.h"
@@ -10,6 +11,7 @@
 #include "dialogs/ScreenFit.h"
 #include "editing/DBEdit.h"
 #include "editing/SeznamPolozek_f.h"
+#include "session/InvoiceRules.h"
 
 #include <QAction>
 #include <QApplication>
@@ -115,7 +117,7 @@ TEditace::TEditace(const EditaceHost& host, QWidget* owner)
         // The text columns take as much as the book holds; the amount has no limit.
         if (isTextField(order[i]))
             boxes_[i]->setMaxLength(fieldMaxLength(order[i]));
-        boxes_[i]->bind(host_.ADODataSet1, order[i]);
+        boxes_[i]->bind(host_.ADODataSet1, order[i], host_.today);
         connect(boxes_[i], &DBEdit::leaving, this, &TEditace::boxLeft);
     }
 }
@@ -565,7 +567,7 @@ QString TEditace::captionOf(Field f) const {
 // ---- buttons ----
 
 QDate TEditace::today() const {
-    return host_.today ? host_.today() : QDate::currentDate();
+    return host_.today ? host_.today() : Clock().today();
 }
 
 QDate TEditace::startingDate(Field column) const {
@@ -632,8 +634,9 @@ void TEditace::Tl_AutoCisloClick() {
     try {
         const QString number = host_.prefix + host_.NextInvoiceNumber();
         // The box would cut a number that does not fit, to one already taken.
-        if (!automaticNumberFits(number)) {
-            InfoBox(numberingEndedText(number));
+        const Verdict fits = rules::automaticNumber(number);
+        if (!fits.goesOn()) {
+            InfoBox(fits.text);
             return;
         }
         makeEditable();

@@ -504,7 +504,7 @@ QString reasonText(const RefusedLine& r, const QStringList& titles) {
 // ---- Survey and store ----
 
 bool Survey::fits() const {
-    return bookCount + accepted <= formats::kMaxRecords;
+    return formats::fitsInBook(bookCount, accepted);
 }
 
 namespace {
@@ -578,16 +578,16 @@ std::optional<Survey> survey(Database& db, const QString& table, QByteArrayView 
 Stored store(Database& db, const QString& table, QByteArrayView data, const ReaderOptions& options,
              const Progress& progress) {
     Reader reader(data, options);
-    const qint64 room = formats::kMaxRecords - db.bookCount(table);
+    const qint64 before = db.bookCount(table);
     Stored result;
     HeldCursor<BookAppender> appender = db.appendRows(table);
     int lines = 0;
     while (reader.next()) {
         if (reader.accepted()) {
-            if (result.count >= room)
-                throw ImportError(QStringLiteral("Kniha může obsahovat nejvýše %1 záznamů; import by ji "
-                                                 "přeplnil. Kniha zůstala beze změny.")
-                                      .arg(QLocale().toString(formats::kMaxRecords)));
+            // Another workstation may have filled the book since the preview.
+            if (!formats::fitsInBook(before, result.count + 1))
+                throw ImportError(formats::bookFullText(result.count + 1) +
+                                  QStringLiteral(" Kniha zůstala beze změny."));
             const qint64 id = appender->append(reader.row());
             if (result.count++ == 0)
                 result.firstId = id;

@@ -7,6 +7,7 @@
 #include "dialogs/PlainText.h"
 #include "dialogs/ScreenFit.h"
 #include "export/ExportProgress.h"
+#include "session/InvoiceRules.h"
 
 #include <QAbstractTableModel>
 #include <QDialogButtonBox>
@@ -228,9 +229,7 @@ TImportNahled::TImportNahled(const QString& fileName, const bookimport::Survey& 
     note->setObjectName(QStringLiteral("La_Poznamka"));
     note->setWordWrap(true);
     if (!survey.fits())
-        note->setText(QStringLiteral("Kniha může obsahovat nejvýše %1 záznamů; tolik záznamů se do ní "
-                                     "nevejde.")
-                          .arg(number(formats::kMaxRecords)));
+        note->setText(rules::bookRoom(survey.bookCount, survey.accepted).text);
     else if (survey.accepted > 0)
         note->setText(QStringLiteral("Záznamy se přidají na konec knihy v pořadí, v jakém jsou v souboru, "
                                      "a dostanou nová pořadová čísla."));

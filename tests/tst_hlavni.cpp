@@ -458,6 +458,30 @@ private slots:
         QVERIFY(rec.boxes.isEmpty());
     }
 
+    // The new record's dates and automatic number come from the main
+    // window's clock: across midnight into a new year, the number of an
+    // empty book starts the new year.
+    void newRecordFollowsTheClock() {
+        TestFolder dir;
+        prepareProgramFolder(dir, {}, "[Nastaveni]\r\nAutoCislo_FD=1\r\nPrefix_FD=FD_\r\n");
+        MessageRecorder rec;
+        THlavni w(dir.path());
+        QVERIFY(w.started());
+        QDateTime now(QDate(2026, 12, 31), QTime(23, 59, 59));
+        w.setClock([&now] { return now; });
+        RecordSet& rs = w.ADODataSet1();
+        QVERIFY(rs.append());
+        QCOMPARE(rs.value(Field::Cislo), QVariant(QString("FD_2026001")));
+        QCOMPARE(rs.value(Field::Datum1), QVariant(QDate(2026, 12, 31)));
+        rs.cancel();
+        now = QDateTime(QDate(2027, 1, 1), QTime(0, 0, 1));
+        QVERIFY(rs.append());
+        QCOMPARE(rs.value(Field::Cislo), QVariant(QString("FD_2027001")));
+        QCOMPARE(rs.value(Field::Datum2), QVariant(QDate(2027, 1, 1)));
+        rs.cancel();
+        QVERIFY2(rec.boxes.isEmpty(), qPrintable(rec.lastText()));
+    }
+
     // At the designed size and at 1280 pixels the counter, the book and the
     // total are shown whole, and so are the largest figures: on one line, or
     // on two at the designed size. The smallest window still shows the

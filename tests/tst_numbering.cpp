@@ -131,7 +131,6 @@ private slots:
     void todayStamp() {
         QCOMPARE(TodayStamp(QDate(2025, 1, 9)), QString("20250109"));
         QCOMPARE(TodayStamp(QDate(2024, 12, 31)), QString("20241231"));
-        QCOMPARE(TodayStamp(), TodayStamp(QDate::currentDate()));
     }
 
     void textRoutines_data() {

@@ -1,0 +1,5 @@
+#include "base/Clock.h"
+
+QDateTime Clock::systemNow() {
+    return QDateTime::currentDateTime();
+}
