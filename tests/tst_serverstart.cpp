@@ -383,6 +383,38 @@ private slots:
         QCOMPARE(storedValue(a, 2, Field::Poznamka), QString("po restartu"));
     }
 
+    // An automatic number the user kept is taken at the store, under the
+    // book's lock: when another workstation stored the same one meanwhile,
+    // the new record gets the next free number, without a question, and the
+    // window shows the number stored.
+    void automaticNumberIsTakenAtTheStore() {
+        Office office(*cluster_, 3);
+        office.dir.write("Ordovan.ini",
+                         serverSettings(office.address())
+                             .replace("NazevSubjektu=Kancelar\r\n",
+                                      "NazevSubjektu=Kancelar\r\nAutoCislo_FD=1\r\nPrefix_FD=FD_\r\n"));
+        MessageRecorder rec;
+        THlavni w(office.dir.path());
+        QVERIFY(w.started());
+        RecordSet& rs = w.ADODataSet1();
+        QVERIFY(rs.append());
+        QCOMPARE(rs.value(Field::Cislo), QVariant(QString("FD_4")));
+        insertRecord(office.other, "FDosle", recordNumbered("FD_4"));
+        rs.setValue(Field::Celkem, qlonglong(10000));
+        QVERIFY(rs.post());
+        QVERIFY2(rec.boxes.isEmpty(), qPrintable(rec.lastText()));
+        QCOMPARE(rs.value(Field::Cislo), QVariant(QString("FD_5")));
+        QCOMPARE(storedValue(office.address(), rs.bookmark(), Field::Cislo), QString("FD_5"));
+
+        // A number the user typed over is stored as typed, after the question.
+        QVERIFY(rs.append());
+        rs.setValue(Field::Cislo, QString("FD_4"));
+        rec.answers = {dialogy::Yes};
+        QVERIFY(rs.post());
+        QCOMPARE(rec.boxes.size(), 1);
+        QCOMPARE(storedValue(office.address(), rs.bookmark(), Field::Cislo), QString("FD_4"));
+    }
+
     // A server that asks for a password: the dialog takes it, the books open,
     // and neither the settings file nor anything beside it holds it.
     void aPasswordIsAskedForAndKeptInMemory() {
