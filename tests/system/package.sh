@@ -49,7 +49,11 @@ chmod -R a+rX "$work/pkg"
 # Debian's own judgement of the package: not one warning.
 lintian --fail-on error,warning --tag-display-limit 0 "$deb" >"$work/lintian.log" 2>&1 ||
     fail "lintian: $(cat "$work/lintian.log")"
-echo "lintian: no error or warning"
+# Its hardening, which lintian tells only as information.
+lintian --display-info --tags hardening-no-bindnow,hardening-no-fortify-functions,hardening-no-relro,hardening-no-pie \
+    "$deb" >"$work/hardening.log" 2>&1
+grep -q '^[EWI]: ' "$work/hardening.log" && fail "lintian: $(cat "$work/hardening.log")"
+echo "lintian: no error or warning, hardened"
 
 installed=yes
 (cd "$work/pkg" && DEBIAN_FRONTEND=noninteractive apt-get install -y -o DPkg::Lock::Timeout=300 ./"$(basename "$deb")") >"$work/apt.log" 2>&1 ||

@@ -1,8 +1,10 @@
 #!/bin/bash
 # What the Debian package takes from the build folder, checked without making
-# the package: the AppStream metadata passes appstreamcli and the manual page
-# formats without a warning. The package itself is checked with lintian by
-# system_package (package.sh).
+# the package: the AppStream metadata passes appstreamcli, the manual page
+# formats without a warning, and the program and its print module are
+# hardened as Debian's packages are (every symbol bound at start, read-only
+# relocations, the C library's checked calls). The package itself is checked
+# with lintian by system_package (package.sh).
 #
 # Usage: package_files.sh <build folder>
 set -u
@@ -12,7 +14,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 . "$here/session.sh"
 
-for tool in appstreamcli man; do
+for tool in appstreamcli man readelf; do
     command -v $tool >/dev/null || skip "$tool is missing (tools/setup.sh installs it)"
 done
 
@@ -32,4 +34,20 @@ LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$page" >/dev/nu
 zcat "$page" | grep -q '^\.TH ORDOVAN 1 ' || fail "$page is not the manual page of ordovan(1)"
 echo "manual page: formats without a warning"
 
+for binary in "$build/bin/Ordovan" "$build/bin/PM01.so"; do
+    [ -f "$binary" ] || fail "the build made no $binary"
+    readelf -d "$binary" >"$work/dynamic" 2>&1 || fail "readelf -d $binary: $(cat "$work/dynamic")"
+    grep -Eq '\(FLAGS\).*BIND_NOW|\(FLAGS_1\).*NOW' "$work/dynamic" ||
+        fail "$(basename "$binary") binds its symbols lazily (not linked with -z now)"
+    readelf -l "$binary" | grep -q GNU_RELRO || fail "$(basename "$binary") has no read-only relocations"
+    # Built with _FORTIFY_SOURCE: where the C library's calls that have a
+    # checked form are used, checked forms are used too (as lintian judges it).
+    readelf --dyn-syms -W "$binary" | awk '$7 == "UND" { sub(/@.*/, "", $8); print $8 }' | sort -u >"$work/imports"
+    plain=$(grep -Ex 'mem(cpy|move|set)|st(r|p)n?(cpy|cat)|v?s?n?printf|v?fprintf|read|recv|getcwd|realpath|wcs(n?cpy|n?cat)|fgets' "$work/imports" | tr '\n' ' ')
+    checked=$(grep -E '^__[a-z0-9_]+_chk$' "$work/imports" | tr '\n' ' ')
+    [ -n "$plain" ] && [ -z "$checked" ] &&
+        fail "$(basename "$binary") calls $plain but no checked form (not built with _FORTIFY_SOURCE)"
+    echo "$(basename "$binary"): checked calls: ${checked:-none needed}"
+done
+echo "Ordovan, PM01.so: bound at start, relocations read-only"
 echo "PASS"
