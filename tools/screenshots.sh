@@ -340,8 +340,9 @@ shot o-programu "$w"
 keys Escape
 wait_gone "$w"
 
-# The restore window over the copies in Zalohy, one of them chosen.
-menu Down Down Down Down
+# The restore window over the copies in Zalohy, one of them chosen (after
+# Export, Import, Tisk and Uložit kopii knihy).
+menu Down Down Down Down Down
 w=$(wait_window '^Obnovit ze zálohy$')
 keys Down Down
 shot obnovit-ze-zalohy "$w"
