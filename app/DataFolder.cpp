@@ -2,6 +2,7 @@
 
 #include "backup/BackupProgress.h"
 #include "base/AtomicFile.h"
+#include "base/Clock.h"
 #include "base/Dialogy.h"
 #include "base/Formats.h"
 #include "base/TextRoutines.h"
@@ -33,7 +34,8 @@ QString dataFolderFor(const QString& programDir) {
 }
 
 int removeStaleTempFiles(const QString& dataDir, qint64 maxAgeSeconds) {
-    const QDateTime now = QDateTime::currentDateTimeUtc();
+    // A file's age is told by the system's clock, which stamped it, not the program's day.
+    const QDateTime now = Clock::systemNow();
     int removed = 0;
     const QFileInfoList entries =
         QDir(dataDir).entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);

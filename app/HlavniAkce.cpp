@@ -330,13 +330,14 @@ void THlavni::Akce_HledatDalsiExecute() {
 void THlavni::Akce_SestavaExecute() {
     const auto* action = qobject_cast<const QAction*>(sender());
     RunBookReport(ProgramDir, INI, La_TypProstredi->text(), session_->connection(),
-                  action ? action->data().toInt() : 0);
+                  action ? action->data().toInt() : 0, session_->clock().today());
 }
 
 void THlavni::Akce_SestavaObdobiExecute() {
     if (!PeriodDialog(periodChoice_, currentBookSettings().dateCaptions, today_))
         return;
-    RunPeriodReport(ProgramDir, INI, La_TypProstredi->text(), session_->connection(), periodChoice_);
+    RunPeriodReport(ProgramDir, INI, La_TypProstredi->text(), session_->connection(), periodChoice_,
+                    session_->clock().today());
 }
 
 void THlavni::Akce_ExportExecute() {

@@ -1,5 +1,7 @@
 #include "backup/BookBackups.h"
 
+#include "base/Clock.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -16,9 +18,10 @@ const QString kStem = QStringLiteral("Ordovan_");
 const QString kExtension = QStringLiteral(".mdb");
 
 // Temporary files of copies that a killed program left: older than an hour,
-// so that a copy another instance is writing right now is spared.
+// so that a copy another instance is writing right now is spared. A file's
+// age is told by the system's clock, which stamped it, not the program's day.
 void removeStaleTemporaries(const QString& folder) {
-    const QDateTime limit = QDateTime::currentDateTime().addSecs(-3600);
+    const QDateTime limit = Clock::systemNow().addSecs(-3600);
     const QFileInfoList stale = QDir(folder).entryInfoList(
         {QStringLiteral(".") + kStem + QStringLiteral("*.tmp*")}, QDir::Files | QDir::Hidden);
     for (const QFileInfo& f : stale)

@@ -39,6 +39,10 @@ int fieldMaxLength(Field f) {
     return kFields[static_cast<int>(f)].maxLength;
 }
 
+bool isRequiredField(Field f) {
+    return f == Field::Cislo || f == Field::Celkem || f == Field::Datum1 || f == Field::Datum2;
+}
+
 bool isTextField(Field f) {
     return fieldMaxLength(f) > 0;
 }

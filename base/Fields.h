@@ -26,4 +26,8 @@ bool fieldByName(const QString& name, Field* out);
 // Maximum length of a text column; 0 for the others.
 int fieldMaxLength(Field f);
 bool isTextField(Field f);
+// The values every stored record has: the number, the amount and the dates
+// of issue and of due. The invoice rules ask for them before a store, and the
+// import refuses a line without one.
+bool isRequiredField(Field f);
 bool isDateField(Field f);

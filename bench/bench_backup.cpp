@@ -16,6 +16,7 @@
 #include "BenchEngine.h"
 #include "ChildRun.h"
 #include "backup/BookBackups.h"
+#include "base/Clock.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -43,7 +44,7 @@ int runCopy(const QString& kind, const QString& book) {
     t.start();
     qint64 longestGap = 0;
     if (kind == u"copy") {
-        if (backups::makeCopy(book, QDateTime::currentDateTime()).isEmpty())
+        if (backups::makeCopy(book, Clock::systemNow()).isEmpty())
             return 1;
     } else if (kind == u"idle") {
         QElapsedTimer tick;
@@ -56,7 +57,7 @@ int runCopy(const QString& kind, const QString& book) {
         timer.start();
         QCoreApplication::exec();
     } else {
-        backups::BackupJob job(book, QDateTime::currentDateTime());
+        backups::BackupJob job(book, Clock::systemNow());
         QString failure;
         QObject::connect(&job, &backups::BackupJob::finished, [&](const QString&, const QString& error) {
             failure = error;

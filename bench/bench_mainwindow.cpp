@@ -14,6 +14,7 @@
 
 #include "BenchEngine.h"
 #include "app/Hlavni.h"
+#include "base/Clock.h"
 #include "db/BookModel.h"
 #include "db/RecordSet.h"
 #include "sql/SqlText.h"
@@ -317,7 +318,7 @@ void measureInProcess(const Book& book, const QString& label, bool gaps) {
     // The unpaid and overdue figures alone, against counting them from the table.
     double figures = 1e9;
     for (int i = 0; i < 5; ++i)
-        figures = std::min(figures, timed([&] { db.unpaidFigures("FDosle", QDate::currentDate()); }));
+        figures = std::min(figures, timed([&] { db.unpaidFigures("FDosle", Clock().today()); }));
     // The look-up behind the duplicate-number question, through its index.
     double found = 1e9, missing = 1e9;
     qint64 foundId = 0;

@@ -12,6 +12,7 @@
 
 #include "BenchEngine.h"
 #include "ChildRun.h"
+#include "base/Clock.h"
 #include "printing/Report.h"
 #include "printmodule/ReportRenderer.h"
 #include "printmodule/ReportSource.h"
@@ -42,7 +43,7 @@ double currentMb() {
 pm01::ReportRenderer renderer(const std::shared_ptr<pm01::ReportSource>& source, const QString& templatePath,
                               const QString& data) {
     return pm01::ReportRenderer(source, pm01::ReportTemplate::load(templatePath),
-                                pm01::ReportData::parse(data), QDate::currentDate());
+                                pm01::ReportData::parse(data), Clock().today());
 }
 
 } // namespace

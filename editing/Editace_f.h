@@ -45,7 +45,7 @@ struct EditaceHost {
     // The calendar dialog: true when the user confirmed another date (any
     // date, when an empty one was passed in; the calendar then opens on whenEmpty).
     std::function<bool(QDate& date, const QString& caption, const QDate& whenEmpty)> PickDateDialog;
-    // Today by the main window's clock: the "Dnes" buttons write it, and the
+    // Today by the program's clock (the session's): the "Dnes" buttons write it, and the
     // day buttons and the calendar start from it on an empty date.
     std::function<QDate()> today;
 };

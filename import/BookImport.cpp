@@ -324,7 +324,7 @@ bool Reader::readText(Field f, const char* p, qsizetype n, char*& out) {
     CellView& cell = row_[size_t(f)];
     if (n == 0) {
         // The program stores an empty text as no value.
-        if (f == Field::Cislo) {
+        if (isRequiredField(f)) {
             refuse(Refusal::Missing, f);
             return false;
         }
@@ -369,7 +369,7 @@ bool Reader::readText(Field f, const char* p, qsizetype n, char*& out) {
 bool Reader::readDate(Field f, const char* p, qsizetype n, char*& out) {
     CellView& cell = row_[size_t(f)];
     if (n == 0) {
-        if (f == Field::Datum3)
+        if (!isRequiredField(f))
             return true;
         refuse(Refusal::Missing, f);
         return false;

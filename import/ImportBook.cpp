@@ -228,8 +228,10 @@ TImportNahled::TImportNahled(const QString& fileName, const bookimport::Survey& 
     note->setTextFormat(Qt::PlainText);
     note->setObjectName(QStringLiteral("La_Poznamka"));
     note->setWordWrap(true);
-    if (!survey.fits())
-        note->setText(rules::bookRoom(survey.bookCount, survey.accepted).text);
+    // The room in the book is the invoice rules' verdict, as for one new record.
+    const Verdict room = rules::bookRoom(survey.bookCount, survey.accepted);
+    if (!room.goesOn())
+        note->setText(room.text);
     else if (survey.accepted > 0)
         note->setText(QStringLiteral("Záznamy se přidají na konec knihy v pořadí, v jakém jsou v souboru, "
                                      "a dostanou nová pořadová čísla."));
@@ -240,7 +242,7 @@ TImportNahled::TImportNahled(const QString& fileName, const bookimport::Survey& 
     Tl_Importovat->setObjectName(QStringLiteral("Tl_Importovat"));
     Tl_Storno = buttons->addButton(QStringLiteral("Storno"), QDialogButtonBox::RejectRole);
     Tl_Storno->setObjectName(QStringLiteral("Tl_Storno"));
-    Tl_Importovat->setEnabled(survey.accepted > 0 && survey.fits());
+    Tl_Importovat->setEnabled(survey.accepted > 0 && room.goesOn());
     // Nothing is written on a stray Enter: the user presses Importovat.
     Tl_Importovat->setAutoDefault(false);
     Tl_Storno->setDefault(true);

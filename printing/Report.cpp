@@ -88,7 +88,7 @@ QString printModulePath(const QString& programDir) {
 }
 
 void RunReport(const QString& programDir, Database& connection, const QString& templatePath,
-               const QString& heading, const QString& dataText, const QString& fourth) {
+               const QString& heading, const QString& dataText, const QString& fourth, const QDate& today) {
     if (!QFileInfo(templatePath).isFile()) {
         InfoBoxCaption(QStringLiteral("Upozornění"),
                        QStringLiteral("Sestavu nelze spustit, nebyl nalezen soubor předlohy \"") +
@@ -108,6 +108,10 @@ void RunReport(const QString& programDir, Database& connection, const QString& t
         InfoBox(kNoProcedure);
         return;
     }
+    // A module that knows no day of the host's reads the system's.
+    if (today.isValid())
+        if (auto setToday = reinterpret_cast<NastavDnesProc>(lib->resolve(pm01::kTodayEntry)))
+            setToday(today.year(), today.month(), today.day());
     // A server that dropped the connection is reached again first, or the
     // user is told so before the module starts.
     pg_conn* serverConnection = server ? connection.serverHandle() : nullptr;
@@ -155,11 +159,12 @@ void PrintModuleVersion(const QString& programDir, QString& version) {
 }
 
 void RunBookReport(const QString& programDir, const TINI& ini, const QString& heading, Database& connection,
-                   int tag) {
+                   int tag, const QDate& today) {
     const QString file = reportTemplateFile(tag);
     if (file.isEmpty())
         return;
-    RunReport(programDir, connection, programDir + file, heading, ReportDataText(ini, heading), QString());
+    RunReport(programDir, connection, programDir + file, heading, ReportDataText(ini, heading), QString(),
+              today);
 }
 
 QString PeriodText(const PeriodChoice& choice) {
@@ -172,10 +177,10 @@ QString PeriodText(const PeriodChoice& choice) {
 }
 
 void RunPeriodReport(const QString& programDir, const TINI& ini, const QString& heading, Database& connection,
-                     const PeriodChoice& choice) {
+                     const PeriodChoice& choice, const QDate& today) {
     const QString file = reportTemplateFile(choice.report);
     if (file.isEmpty())
         return;
     RunReport(programDir, connection, programDir + file, heading, ReportDataText(ini, heading),
-              PeriodText(choice));
+              PeriodText(choice), today);
 }

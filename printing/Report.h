@@ -6,6 +6,7 @@
 #include "base/AppError.h"
 #include "base/ReportPeriod.h"
 
+#include <QDate>
 #include <QString>
 
 class Database;
@@ -35,8 +36,11 @@ QString printModulePath(const QString& programDir);
 // has closed. A missing template is reported and nothing is loaded; a module
 // that cannot be loaded raises EDLLLoadError; one without the entry point is
 // reported. The connection stays open.
+// The module is told today's date by the program's clock first (an invalid
+// date leaves it to the system's).
 void RunReport(const QString& programDir, Database& connection, const QString& templatePath,
-               const QString& heading, const QString& dataText, const QString& fourth);
+               const QString& heading, const QString& dataText, const QString& fourth,
+               const QDate& today = QDate());
 
 // The print module's version text into version; on failure a message is shown
 // and version is left as it was.
@@ -45,7 +49,7 @@ void PrintModuleVersion(const QString& programDir, QString& version);
 // The report commands: the template by tag, the data text from the settings
 // and the book label (the heading), then RunReport.
 void RunBookReport(const QString& programDir, const TINI& ini, const QString& heading, Database& connection,
-                   int tag);
+                   int tag, const QDate& today = QDate());
 
 // The fourth text of a report for a period: the date column and the first
 // and last day, "Obdobi|Datum1|2026-01-01|2026-03-31". The module prints
@@ -53,4 +57,4 @@ void RunBookReport(const QString& programDir, const TINI& ini, const QString& he
 QString PeriodText(const PeriodChoice& choice);
 // The overview the period dialog chose, for its period only.
 void RunPeriodReport(const QString& programDir, const TINI& ini, const QString& heading, Database& connection,
-                     const PeriodChoice& choice);
+                     const PeriodChoice& choice, const QDate& today = QDate());

@@ -2,6 +2,7 @@
 // one call: it leaves no window, timer or statement behind when it returns.
 
 #include "printmodule/PM01.h"
+#include "base/Clock.h"
 #include "base/Win1250.h"
 #include "printmodule/PreviewWindow.h"
 #include "printmodule/ReportRenderer.h"
@@ -22,6 +23,9 @@
 #endif
 
 namespace {
+
+// The host's day, once it has said it; the system's until then.
+QDate hostToday;
 
 QString fromHost(const char* text) {
     return text ? win1250::decode(QByteArray(text)) : QString();
@@ -110,7 +114,8 @@ void runReport(std::shared_ptr<pm01::ReportSource> source, const char* templateP
         pm01::ReportTemplate tpl = pm01::ReportTemplate::load(pathFromHost(templatePath));
         const pm01::ReportPeriod period = pm01::ReportPeriod::parse(fromHost(extra));
         const pm01::ReportRenderer renderer(std::move(source), std::move(tpl), std::move(data),
-                                            QDate::currentDate(), QLocale(), period);
+                                            hostToday.isValid() ? hostToday : Clock().today(), QLocale(),
+                                            period);
         renderer.check();
         preview(renderer);
     } catch (const pm01::ReportError& e) {
@@ -146,6 +151,10 @@ PM01_EXPORT void PM01_CALL SestavaServer(void* application, const char* template
     (void)a;
     (void)b;
     runReport(pm01::ReportSource::server(connection), templatePath, heading, dataText, extra);
+}
+
+PM01_EXPORT void PM01_CALL NastavDnes(std::int32_t year, std::int32_t month, std::int32_t day) {
+    hostToday = QDate(year, month, day);
 }
 
 PM01_EXPORT const char* PM01_CALL OznaceniVerzeDLL() {

@@ -34,6 +34,10 @@ typedef void(PM01_CALL* SestavaServerProc)(void* application, const char* templa
                                            std::int32_t b, pg_conn* connection);
 // The module's version text, valid while the module is loaded.
 typedef const char*(PM01_CALL* OznaceniVerzeDLLProc)();
+// The day the host's clock says it is, for the reports that follow: the day
+// a report says it was printed on and the day its overdue invoices are judged
+// on. A host that does not call it leaves the module reading the system's day.
+typedef void(PM01_CALL* NastavDnesProc)(std::int32_t year, std::int32_t month, std::int32_t day);
 }
 
 namespace pm01 {
@@ -50,5 +54,6 @@ constexpr const char* kModuleFileName = "PM01.so";
 constexpr const char* kReportEntry = "SestavaADO";
 constexpr const char* kServerReportEntry = "SestavaServer";
 constexpr const char* kVersionEntry = "OznaceniVerzeDLL";
+constexpr const char* kTodayEntry = "NastavDnes";
 
 } // namespace pm01

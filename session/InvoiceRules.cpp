@@ -9,12 +9,19 @@
 namespace rules {
 
 Verdict requiredFields(const FieldValue& value) {
-    if (value(Field::Cislo).toString().isEmpty())
-        return Verdict::refuse(QStringLiteral("Kolonka \"Číslo\" musí být vyplněná!"));
-    if (!value(Field::Celkem).isValid())
-        return Verdict::refuse(QStringLiteral("Musí být zadána částka!"));
-    if (!value(Field::Datum1).isValid() || !value(Field::Datum2).isValid())
-        return Verdict::refuse(QStringLiteral("Musí být zadáno datum!"));
+    // The first missing one in the fields' order decides.
+    for (int i = 0; i < kFieldCount; ++i) {
+        const Field f = Field(i);
+        if (!isRequiredField(f))
+            continue;
+        const QVariant v = value(f);
+        if (f == Field::Cislo && v.toString().isEmpty())
+            return Verdict::refuse(QStringLiteral("Kolonka \"Číslo\" musí být vyplněná!"));
+        if (f == Field::Celkem && !v.isValid())
+            return Verdict::refuse(QStringLiteral("Musí být zadána částka!"));
+        if ((f == Field::Datum1 || f == Field::Datum2) && !v.isValid())
+            return Verdict::refuse(QStringLiteral("Musí být zadáno datum!"));
+    }
     return Verdict::goOn();
 }
 

@@ -432,51 +432,40 @@ private slots:
         QVERIFY(rec.boxes.isEmpty());
     }
 
-    // Midnight: an invoice due today becomes overdue when the next day begins,
-    // in the status line and in the grid, without any command.
-    void overdueFromMidnight() {
-        const QDate today(2026, 12, 15);
+    // Midnight, moved by the main window's clock: an invoice due today becomes
+    // overdue when the next day begins, in the status line and in the grid,
+    // without any command; a new record's dates are the new day's, and in a
+    // book whose numbers have no digits the automatic number starts the new
+    // year.
+    void midnightFollowsTheClock() {
+        const QDate today(2026, 12, 31);
         BookRecord due = recordNumbered("DNES");
         due.celkem = 500 * 10000;
         due.datum1 = today.addDays(-14);
         due.datum2 = today;
         TestFolder dir;
-        prepareProgramFolder(dir, {due});
+        prepareProgramFolder(dir, {due}, "[Nastaveni]\r\nAutoCislo_FD=1\r\nPrefix_FD=FD_\r\n");
         MessageRecorder rec;
         THlavni w(dir.path());
         QVERIFY(w.started());
-        // A second before midnight, and running on from there.
-        QElapsedTimer running;
-        running.start();
-        w.setClock([&] { return QDateTime(today, QTime(23, 59, 59)).addMSecs(running.elapsed()); });
+        QDateTime now(today, QTime(23, 59, 59));
+        w.setClock([&now] { return now; });
         const auto figures = [&w] { return statusText(w, "La_Neuhrazeno").replace(QChar(0xA0), u' '); };
         QCOMPARE(figures(), QString("Neuhrazeno: 1 / 500,00 CZK · Po splatnosti: 0 / 0,00 CZK"));
         QCOMPARE(grid(w)->model()->index(0, 0).data(BookModel::kOverdueDaysRole).toLongLong(), 0);
-        QTRY_COMPARE_WITH_TIMEOUT(
-            figures(), QString("Neuhrazeno: 1 / 500,00 CZK · Po splatnosti: 1 / 500,00 CZK"), 10000);
-        QCOMPARE(grid(w)->model()->index(0, 0).data(BookModel::kOverdueDaysRole).toLongLong(), 1);
-        QVERIFY(rec.boxes.isEmpty());
-    }
-
-    // The new record's dates and automatic number come from the main
-    // window's clock: across midnight into a new year, the number of an
-    // empty book starts the new year.
-    void newRecordFollowsTheClock() {
-        TestFolder dir;
-        prepareProgramFolder(dir, {}, "[Nastaveni]\r\nAutoCislo_FD=1\r\nPrefix_FD=FD_\r\n");
-        MessageRecorder rec;
-        THlavni w(dir.path());
-        QVERIFY(w.started());
-        QDateTime now(QDate(2026, 12, 31), QTime(23, 59, 59));
-        w.setClock([&now] { return now; });
         RecordSet& rs = w.ADODataSet1();
         QVERIFY(rs.append());
         QCOMPARE(rs.value(Field::Cislo), QVariant(QString("FD_2026001")));
-        QCOMPARE(rs.value(Field::Datum1), QVariant(QDate(2026, 12, 31)));
+        QCOMPARE(rs.value(Field::Datum1), QVariant(today));
         rs.cancel();
-        now = QDateTime(QDate(2027, 1, 1), QTime(0, 0, 1));
+
+        now = QDateTime(today.addDays(1), QTime(0, 0, 1));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            figures(), QString("Neuhrazeno: 1 / 500,00 CZK · Po splatnosti: 1 / 500,00 CZK"), 5000);
+        QCOMPARE(grid(w)->model()->index(0, 0).data(BookModel::kOverdueDaysRole).toLongLong(), 1);
         QVERIFY(rs.append());
         QCOMPARE(rs.value(Field::Cislo), QVariant(QString("FD_2027001")));
+        QCOMPARE(rs.value(Field::Datum1), QVariant(QDate(2027, 1, 1)));
         QCOMPARE(rs.value(Field::Datum2), QVariant(QDate(2027, 1, 1)));
         rs.cancel();
         QVERIFY2(rec.boxes.isEmpty(), qPrintable(rec.lastText()));
