@@ -153,9 +153,9 @@ bool THlavni::startUp() {
         session_->useBookReadOnly(book.bookPath);
 
     INI = settings::readTINI(iniPath());
-    const QString tooLarge = settings::tooLargeWarning(iniPath());
-    if (!tooLarge.isEmpty())
-        WarningBox(QString(), tooLarge);
+    const QString unread = settings::unreadWarning(iniPath());
+    if (!unread.isEmpty())
+        WarningBox(QString(), unread);
 
     // The remembered place and size may be of another screen, font or
     // scale: the window comes onto the screen as it is now, as a whole.

@@ -12,6 +12,13 @@
 
 namespace {
 
+const QByteArray kUtf8Bom = QByteArrayLiteral("\xEF\xBB\xBF");
+
+bool isQuoted(const QString& value) {
+    return value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') &&
+           value.back() == value.front();
+}
+
 QString stripQuotes(const QString& value) {
     if (value.size() >= 2) {
         const QChar first = value.front();
@@ -24,6 +31,13 @@ QString stripQuotes(const QString& value) {
 } // namespace
 
 IniFile::IniFile(QString path) : path_(std::move(path)) {
+    // A pipe or a device by that name would make the start wait for data that
+    // may never come: only a file is opened.
+    const QFileInfo info(path_);
+    if (info.exists() && !info.isFile()) {
+        notAFile_ = true;
+        return;
+    }
     QFile file(path_);
     if (!file.open(QIODevice::ReadOnly))
         return;
@@ -48,7 +62,11 @@ IniFile::IniFile(QString path) : path_(std::move(path)) {
         tooLarge_ = true;
         return;
     }
-    const QString text = win1250::decode(bytes);
+    // The program writes Windows-1250; a file another editor saved as UTF-8
+    // with its mark of byte order is read as UTF-8, and saved so again.
+    utf8_ = bytes.startsWith(kUtf8Bom);
+    const QString text =
+        utf8_ ? QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3) : win1250::decode(bytes);
     QString section;
     qsizetype start = 0;
     const qsizetype n = text.size();
@@ -181,8 +199,13 @@ bool IniFile::readBool(const QString& section, const QString& key, bool def) con
 void IniFile::writeString(const QString& section, const QString& key, const QString& value) {
     const QString s = section.toLower();
     const QString k = key.toLower();
-    // No more than the reader gives back.
-    const QString text = key + u'=' + value.left(kMaxValueLength);
+    // No more than the reader gives back: the reader takes the enclosing
+    // quotes off before it cuts, so a quoted value keeps its closing quote.
+    const QString cut = isQuoted(value) && value.size() > kMaxValueLength + 2
+                            ? value.left(kMaxValueLength + 1) + value.back()
+                        : !isQuoted(value) ? value.left(kMaxValueLength)
+                                           : value;
+    const QString text = key + u'=' + cut;
     qsizetype lastOfSection = -1;
     for (qsizetype i = 0; i < lines_.size(); ++i) {
         Line& line = lines_[i];
@@ -235,6 +258,12 @@ QString megabytes(const QString& path) {
 
 } // namespace
 
+QString IniFile::notAFileMessage(const QString& path) {
+    return QStringLiteral("„%1“ není soubor nastavení, ale například složka nebo roura. Program nastavení "
+                          "nenačetl a začíná s výchozím nastavením.")
+        .arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()));
+}
+
 QString IniFile::tooLargeMessage(const QString& path) {
     return QStringLiteral(
                "Soubor nastavení „%1“ je příliš velký (%2\u00A0MB; nastavení má obvykle jen několik kB). "
@@ -252,9 +281,9 @@ void IniFile::save() const {
                 "Nastavení nelze uložit do souboru „%1“: soubor je příliš velký (%2\u00A0MB) a program ho "
                 "nenačetl. Soubor zůstal beze změny.")
                 .arg(QDir::toNativeSeparators(full), megabytes(full)));
-    QByteArray bytes;
+    QByteArray bytes = utf8_ ? kUtf8Bom : QByteArray();
     for (const Line& line : lines_) {
-        bytes += win1250::encode(line.text);
+        bytes += utf8_ ? line.text.toUtf8() : win1250::encode(line.text);
         bytes += "\r\n";
     }
     const bool existed = QFileInfo(full).isFile();

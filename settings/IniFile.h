@@ -10,16 +10,21 @@
 // reads as the empty text. Lines that are neither a section nor a key=value
 // pair are kept as they are and otherwise ignored.
 //
+// A file that begins with the UTF-8 mark of byte order (another editor saved
+// it so) is read as UTF-8 and saved as UTF-8 with the mark again. Something
+// at the path that is not a file (a pipe, a folder) is not read: opening a
+// pipe would make the start wait for ever. A save replaces a pipe with the
+// settings file; a folder refuses it (base/AtomicFile.h).
+//
 // A file larger than kMaxFileSize is not read at all (it reads as empty, and
 // tooLarge() says so): real settings take a few kB, and a file of hundreds of
 // MB would cost seconds and memory at every start. Such a file is never
 // replaced either: save() refuses it, so the user's file is not lost.
 //
 // Writing changes the lines in memory; a value is cut to kMaxValueLength, the
-// most the reader gives back. save() replaces the file as a whole (base/
-// AtomicFile.h), so the file is never left half written and a failed save
-// leaves it as it was; the failure throws EIniFileException with a Czech
-// message that names the file and the cause.
+// most the reader gives back (inside its quotes, when it is quoted). save() replaces the file as a whole
+// (base/ AtomicFile.h), so the file is never left half written and a failed save leaves it as it was; the
+// failure throws EIniFileException with a Czech message that names the file and the cause.
 
 #include <QString>
 #include <QStringList>
@@ -40,6 +45,10 @@ public:
     bool tooLarge() const { return tooLarge_; }
     // What the user is told at start about such a file.
     static QString tooLargeMessage(const QString& path);
+    // Something other than a file stands at the path (a folder, a pipe, a
+    // device): it was not opened.
+    bool notAFile() const { return notAFile_; }
+    static QString notAFileMessage(const QString& path);
 
     bool sectionExists(const QString& section) const;
     bool valueExists(const QString& section, const QString& key) const;
@@ -74,4 +83,6 @@ private:
     QString path_;
     QList<Line> lines_;
     bool tooLarge_ = false;
+    bool notAFile_ = false;
+    bool utf8_ = false; // read as UTF-8 after its mark of byte order, and saved so
 };

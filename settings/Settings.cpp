@@ -5,6 +5,8 @@
 
 #include "base/Win1250.h"
 
+#include <algorithm>
+
 namespace settings {
 
 QString iniPath(const QString& programDir) {
@@ -25,15 +27,29 @@ TINI readTINI(const QString& path) {
     return t;
 }
 
-QString tooLargeWarning(const QString& path) {
-    return IniFile(path).tooLarge() ? IniFile::tooLargeMessage(path) : QString();
+QString unreadWarning(const QString& path) {
+    const IniFile f(path);
+    return f.notAFile()   ? IniFile::notAFileMessage(path)
+           : f.tooLarge() ? IniFile::tooLargeMessage(path)
+                          : QString();
 }
 
 QRect readWindowGeometry(const QString& path, const QRect& designed) {
     const IniFile f(path);
-    return QRect(f.readInteger(kHlavniFrm, "Zleva", 0), f.readInteger(kHlavniFrm, "Zhora", 0),
-                 f.readInteger(kHlavniFrm, "Sirka", designed.width()),
-                 f.readInteger(kHlavniFrm, "Vyska", designed.height()));
+    // A file edited by hand may hold any number: a place or a size beyond
+    // what a window system can take (its coordinates end at 32767) is
+    // bounded, and no size is the designed one. The window is then brought
+    // onto the screen as it is.
+    constexpr int kFar = 32767;
+    const auto place = [&](const char* key) {
+        return std::clamp(f.readInteger(kHlavniFrm, key, 0), -kFar, kFar);
+    };
+    const auto size = [&](const char* key, int def) {
+        const int v = f.readInteger(kHlavniFrm, key, def);
+        return v < 1 ? def : std::min(v, kFar);
+    };
+    return QRect(place("Zleva"), place("Zhora"), size("Sirka", designed.width()),
+                 size("Vyska", designed.height()));
 }
 
 QList<int> readColumnWidths(const QString& path, const QStringList& fieldNames) {
@@ -72,8 +88,10 @@ namespace {
 
 // The form in which a text reads back as itself: the reader trims blanks and
 // removes one enclosing pair of quotes, so such a text goes out inside one
-// more pair of quotes.
-QString storedText(const QString& text) {
+// more pair of quotes. A text longer than a value holds is cut first, so the
+// quotes are kept round what is kept.
+QString storedText(const QString& whole) {
+    const QString text = whole.left(IniFile::kMaxValueLength);
     const bool edges = text != text.trimmed();
     const bool quoted =
         text.size() >= 2 && (text.front() == u'"' || text.front() == u'\'') && text.back() == text.front();
@@ -106,7 +124,7 @@ bool storableHistoryText(const QString& text) {
     for (QChar c : text)
         if (c == u'\r' || c == u'\n' || c == QChar(0))
             return false;
-    return win1250::canEncode(text) && storedText(text).size() <= IniFile::kMaxValueLength;
+    return win1250::canEncode(text) && text.size() <= IniFile::kMaxValueLength;
 }
 
 } // namespace

@@ -25,9 +25,9 @@ QString iniPath(const QString& programDir);
 // Start-up: every key of Nastaveni and Konfig.
 TINI readTINI(const QString& path);
 
-// Start-up: what the user is told when the settings file is too large to be
-// read (see IniFile); empty when it is not.
-QString tooLargeWarning(const QString& path);
+// Start-up: what the user is told when the settings file was not read (too
+// large, or something other than a file; see IniFile); empty when it was.
+QString unreadWarning(const QString& path);
 
 // Start-up with UkladatFrm: the window rectangle, each missing part from `designed`.
 QRect readWindowGeometry(const QString& path, const QRect& designed);

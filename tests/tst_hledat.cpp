@@ -320,10 +320,23 @@ private slots:
 
     // Any text reads back from the file as itself, or stays out of it when the file cannot hold it.
     void historyTextsReadBackAsThemselves() {
-        const QStringList texts = {"a=b",     "\"quoted\"", "'single'", "  leading", "trailing  ",
-                                   "   ",     "\"",         "%_\\'",    "Ďáblice",   " none",
-                                   "x\"y\"z", "'a\"",       "[Seznam]", "€ 10",      QString(2047, u'x')};
-        const QStringList unstorable = {"Жук", "a\nb", QString(2048, u'y'), " " + QString(2045, u'z')};
+        const QStringList texts = {"a=b",
+                                   "\"quoted\"",
+                                   "'single'",
+                                   "  leading",
+                                   "trailing  ",
+                                   "   ",
+                                   "\"",
+                                   "%_\\'",
+                                   "Ďáblice",
+                                   " none",
+                                   "x\"y\"z",
+                                   "'a\"",
+                                   "[Seznam]",
+                                   "€ 10",
+                                   QString(2047, u'x'),
+                                   " " + QString(2046, u'z')};
+        const QStringList unstorable = {"Жук", "a\nb", QString(2048, u'y')};
         TestFolder dir;
         const QString path = dir.file("Ordovan.ini");
         settings::writeHistory(path, unstorable + texts.mid(0, 10) + QStringList{"none"} + texts.mid(10));

@@ -6,7 +6,14 @@
 #include "support/SettingsSample.h"
 #include "support/TestFolder.h"
 
+#include <QElapsedTimer>
+#include <QThread>
 #include <QtTest>
+#include <atomic>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 class TestIni : public QObject {
     Q_OBJECT
@@ -219,11 +226,11 @@ private slots:
         const IniFile f(path);
         QCOMPARE(f.tooLarge(), !read);
         QCOMPARE(settings::readTINI(path).NazevSubjektu, read ? QString("Pekárna") : QString());
-        QCOMPARE(settings::tooLargeWarning(path).isEmpty(), read);
+        QCOMPARE(settings::unreadWarning(path).isEmpty(), read);
         if (read)
             return;
         QCOMPARE(
-            settings::tooLargeWarning(path),
+            settings::unreadWarning(path),
             "Soubor nastavení „" + QDir::toNativeSeparators(path) + "“ je příliš velký (" +
                 QLocale().toString(double(size) / (1024 * 1024), 'f', 1) +
                 "\u00A0MB; nastavení má obvykle jen několik kB). Program ho nenačetl a začíná s výchozím "
@@ -381,6 +388,76 @@ private slots:
         QCOMPARE(read.Tel, t.Tel);
         QCOMPARE(IniFile(path).readString("Nastaveni", "Mena", ""),
                  QStringLiteral("CZK")); // plain texts stay plain
+    }
+
+    // The longest texts a value holds, with a blank or a quote at an end:
+    // the quotes round them survive the cut, and so does their last character.
+    void longestTextsReadBackAsWritten_data() {
+        QTest::addColumn<QString>("text");
+        const QString x = QString("x").repeated(IniFile::kMaxValueLength - 1);
+        QTest::newRow("blank at the end") << x + " ";
+        QTest::newRow("blank at the start") << " " + x;
+        QTest::newRow("in quotes") << "\"" + x.left(IniFile::kMaxValueLength - 2) + "\"";
+        QTest::newRow("longer than a value, blank at the cut") << x + " " + x;
+    }
+    void longestTextsReadBackAsWritten() {
+        QFETCH(QString, text);
+        TestFolder dir;
+        const QString path = dir.file("Ordovan.ini");
+        TINI t;
+        t.NazevSubjektu = text;
+        settings::writeTINI(path, t);
+        QCOMPARE(settings::readTINI(path).NazevSubjektu, text.left(IniFile::kMaxValueLength));
+        settings::writeHistory(path, {text.left(IniFile::kMaxValueLength)});
+        QCOMPARE(settings::readHistory(path), QStringList{text.left(IniFile::kMaxValueLength)});
+    }
+
+    // Saved by another editor as UTF-8 with the mark of byte order: the first
+    // section is read, and a save keeps the file's encoding and every letter.
+    void utf8WithItsMark() {
+        TestFolder dir;
+        const QString path = dir.file("Ordovan.ini");
+        dir.write("Ordovan.ini",
+                  "\xEF\xBB\xBF[Nastaveni]\r\nNazevSubjektu=Pekárna Łódź\r\nTypProstredi=1\r\n");
+        QCOMPARE(settings::readTINI(path).NazevSubjektu, QString("Pekárna Łódź"));
+        QCOMPARE(settings::readTINI(path).TypProstredi, 1);
+        settings::writeTypProstredi(path, 0);
+        QCOMPARE(dir.read("Ordovan.ini"),
+                 QByteArray("\xEF\xBB\xBF[Nastaveni]\r\nNazevSubjektu=Pekárna Łódź\r\nTypProstredi=0\r\n"));
+    }
+
+    // A pipe named as the settings file is not opened (a start would wait on
+    // it for ever): the defaults are read and the user is told.
+    void pipeInPlaceOfTheFile() {
+        TestFolder dir;
+        const QString path = dir.file("Ordovan.ini");
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        std::atomic<bool> done{false};
+        TINI read;
+        std::thread reader([&] {
+            read = settings::readTINI(path);
+            done = true;
+        });
+        QElapsedTimer clock;
+        clock.start();
+        while (!done && clock.elapsed() < 3000)
+            QThread::msleep(10);
+        const bool waited = !done;
+        // A reader that waits is let go: a writer comes and goes at once.
+        if (waited)
+            ::close(::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK));
+        reader.join();
+        QVERIFY2(!waited, "the settings reader waited on a pipe");
+        QCOMPARE(read.Mena, TINI().Mena);
+        QCOMPARE(settings::unreadWarning(path),
+                 "„" + QDir::toNativeSeparators(path) +
+                     "“ není soubor nastavení, ale například složka nebo roura. Program nastavení nenačetl a "
+                     "začíná s výchozím nastavením.");
+        // A save puts the settings file in the pipe's place.
+        settings::writeTypProstredi(path, 1);
+        QVERIFY(QFileInfo(path).isFile());
+        QCOMPARE(settings::readTINI(path).TypProstredi, 1);
+        QCOMPARE(settings::unreadWarning(path), QString());
     }
 
     void history() {

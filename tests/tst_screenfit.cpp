@@ -89,6 +89,16 @@ private slots:
                                        << kScaled150;
         QTest::newRow("under a top panel") << remember + "Zleva=0\r\nZhora=0\r\nSirka=960\r\nVyska=640\r\n"
                                            << QRect(0, 32, 1280, 992);
+        // Numbers no window system takes, written into the file by hand.
+        QTest::newRow("largest width and height")
+            << remember + "Zleva=0\r\nZhora=0\r\nSirka=2147483647\r\nVyska=2147483647\r\n"
+            << kPlain;
+        QTest::newRow("farthest place") << remember + "Zleva=2147483647\r\nZhora=-2147483648\r\nSirka=960\r\n"
+                                                      "Vyska=640\r\n"
+                                        << kPlain;
+        QTest::newRow("no width or height")
+            << remember + "Zleva=10\r\nZhora=10\r\nSirka=-2147483648\r\nVyska=0\r\n"
+            << kPlain;
         QTest::newRow("centred, scaled by 1.5") << QByteArray() << kScaled150;
         QTest::newRow("centred, scaled by 1.25") << QByteArray() << kScaled125;
     }
