@@ -9,12 +9,12 @@
 #include "base/Formats.h"
 #include "base/Payment.h"
 #include "base/TextRoutines.h"
-#include "db/BookModel.h"
 #include "db/RecordSet.h"
 #include "dialogs/HelpWindow.h"
 #include "dialogs/InputDialogs.h"
 #include "dialogs/PlainText.h"
 #include "dialogs/ScreenFit.h"
+#include "editing/BookModel.h"
 #include "settings/Settings.h"
 
 #include <QApplication>
@@ -453,6 +453,10 @@ void THlavni::connectRecordSet() {
     rs.afterDelete = [this](RecordSet&) { ADODataSet1AfterDelete(); };
     connect(&rs, &RecordSet::stateChanged, this, &THlavni::DataSource1StateChange);
     connect(&rs, &RecordSet::dataChanged, this, &THlavni::DataSource1DataChange);
+    // The record set reads a book's keys while the program is idle and says
+    // when that fails; the window shows it.
+    connect(&rs, &RecordSet::keyReadingFailed, this,
+            [](const QString& message, const QString& details) { dialogy::ErrorBox(message, details); });
 }
 
 bool THlavni::ADODataSet1BeforeInsert() {

@@ -1,6 +1,6 @@
 #include "app/OverdueDelegate.h"
 
-#include "db/BookModel.h"
+#include "editing/BookModel.h"
 
 QColor OverdueDelegate::background() {
     return QColor(0xFC, 0xE6, 0xD2);

@@ -3,9 +3,9 @@
 #include "app/WindowHosts.h"
 
 #include "app/Hlavni.h"
-#include "db/BookModel.h"
 #include "db/RecordSet.h"
 #include "dialogs/InputDialogs.h"
+#include "editing/BookModel.h"
 
 #include <QHeaderView>
 #include <QTableView>

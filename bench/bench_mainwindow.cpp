@@ -15,8 +15,8 @@
 #include "BenchEngine.h"
 #include "app/Hlavni.h"
 #include "base/Clock.h"
-#include "db/BookModel.h"
 #include "db/RecordSet.h"
+#include "editing/BookModel.h"
 #include "sql/SqlText.h"
 
 #include <QAbstractTableModel>
@@ -262,8 +262,8 @@ void measureInProcess(const Book& book, const QString& label, bool gaps) {
         // A screen of rows further down, whose rows are in no page read yet:
         // the grid shows rows up to just before a page boundary, then one
         // page step of the scroll bar and the repaint.
-        const int boundary =
-            int(RecordSet::kPageSize) * (1 + (book.records / 3 + i * 997) / RecordSet::kPageSize);
+        const int boundary = int(PageCache::kDefaultPageSize) *
+                             (1 + (book.records / 3 + i * 997) / PageCache::kDefaultPageSize);
         if (boundary + bar->pageStep() < book.records) {
             bar->setValue(std::max(0, boundary - bar->pageStep() - 2));
             vp->repaint();

@@ -13,7 +13,7 @@ ConnectionHold::~ConnectionHold() {
         --db_->holds_;
 }
 
-Database::Database() = default;
+Database::Database() : busyTimeoutMs_(SqliteEngine::kBusyTimeoutMs) {}
 
 Database::~Database() {
     close();
@@ -29,8 +29,8 @@ bool Database::isEmptyDatabaseTempName(const QString& fileName, const QString& d
 
 void Database::open(const QString& path, bool readOnly) {
     close();
-    auto engine = std::make_unique<SqliteEngine>(path, readOnly ? SqliteEngine::Access::ReadOnly
-                                                                : SqliteEngine::Access::ReadWrite);
+    auto engine = std::make_unique<SqliteEngine>(
+        path, readOnly ? SqliteEngine::Access::ReadOnly : SqliteEngine::Access::ReadWrite, busyTimeoutMs_);
     file_ = engine.get();
     engine_ = std::move(engine);
 }

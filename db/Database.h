@@ -69,6 +69,10 @@ public:
     // With readOnly the file is never written through the connection: a
     // store is refused with DbError::Kind::ReadOnly.
     void open(const QString& path, bool readOnly = false);
+    // How long a book file that another program holds is waited for before a
+    // statement gives up with DbError::Kind::Busy (SqliteEngine::kBusyTimeoutMs
+    // unless set); taken by the next open(). A server waits on its own.
+    void setBusyTimeout(int ms) { busyTimeoutMs_ = ms; }
     // Opens the books in a PostgreSQL database (the tables are made by
     // createBookTable on first use). A server that cannot be reached, or that
     // asks for a password nothing supplied, is refused with DbError naming it.
@@ -174,4 +178,5 @@ private:
     std::unique_ptr<Engine> engine_;
     SqliteEngine* file_ = nullptr;
     int holds_ = 0;
+    int busyTimeoutMs_;
 };

@@ -10,26 +10,50 @@
 // pending record: a changed record is stored (beforePost can veto, which stops
 // the move), an unchanged one is dropped.
 //
-// The keys: a book whose Ids run without a gap (the usual case: nothing ever
-// deleted) is held as its first Id and a count, nothing read at all; any other
-// book reads its Ids in chunks while the program is idle, and a position not
-// yet reached is read at once when asked for. While a long read holds the
-// connection (see Database) the idle reading waits, and storing, deleting and
-// opening a book are refused with DbError.
+// Its parts: the keys in grid order (KeyIndex: a gapless book holds none, any
+// other reads its Ids in chunks while the program is idle, and a position not
+// yet reached at once when asked for), the rows a page at a time (PageCache),
+// both reading the open table through a TableSource; the record set itself
+// holds the current record's buffer, the states and the handlers. While a
+// long read holds the connection (see Database) the idle reading waits, and
+// storing, deleting and opening a book are refused with DbError. A failure of
+// the idle reading is not shown here: keyReadingFailed tells the window.
 
 #include "base/Fields.h"
+#include "db/BookSource.h"
 #include "db/Database.h"
+#include "db/KeyIndex.h"
+#include "db/PageCache.h"
 
 #include <QObject>
+#include <QTimer>
 #include <QVariant>
 #include <functional>
 
 enum class DataSetState { Inactive, Browse, Edit, Insert };
 
+// How the record set reads a book: the program keeps the defaults; a test
+// hands in small values to reach the chunked and idle reading on a small book.
+struct RecordSetTuning {
+    // Keys read per step of the idle reading.
+    int keyChunk = KeyIndex::kDefaultChunk;
+    // The idle reading starts well after the first screen has been painted,
+    // also on a busy machine; a move that needs keys not yet read reads them
+    // at once.
+    int keyLoaderDelayMs = 1000;
+    // While a long read holds the connection the idle reading waits, looking
+    // again this often.
+    int keyLoaderPausedMs = 50;
+    // Rows per page of the cache, and pages held at most.
+    int pageSize = PageCache::kDefaultPageSize;
+    int maxPages = PageCache::kDefaultMaxPages;
+};
+
 class RecordSet : public QObject {
     Q_OBJECT
 public:
     explicit RecordSet(Database& db, QObject* parent = nullptr);
+    RecordSet(Database& db, const RecordSetTuning& tuning, QObject* parent = nullptr);
     ~RecordSet() override;
 
     Database& database() const { return db_; }
@@ -140,12 +164,12 @@ public:
     void enableControls();
     bool controlsDisabled() const { return disabled_ > 0; }
 
-    // Number of rows the page cache may hold at most (bounded, for the figures).
-    static constexpr int kPageSize = 128;
-    static constexpr int kMaxPages = 16;
-    int cachedPages() const;
+    // The page cache holds at most tuning().maxPages pages of
+    // tuning().pageSize rows (bounded, for the figures).
+    const RecordSetTuning& tuning() const { return tuning_; }
+    int cachedPages() const { return pages_.pages(); }
     // Whether every key of the book is known without further reading.
-    bool keysComplete() const;
+    bool keysComplete() const { return keys_.complete(); }
 
 signals:
     void stateChanged();
@@ -161,6 +185,11 @@ signals:
     void rowRemoved(int recNo);
     void rowUpdated(int recNo);
 
+    // The idle key reading failed (the book went away under it, say) and
+    // stopped; message is the error's text, details the engine's words. A
+    // move that needs the keys reads them itself and throws then.
+    void keyReadingFailed(const QString& message, const QString& details);
+
 private:
     void setState(DataSetState s);
     void emitDataChanged();
@@ -168,13 +197,26 @@ private:
     void moveToPosition(int recNo);
     void loadCurrent();
     bool removeAt(int recNo);
+    void readKeysWhileIdle();
 
-    struct Impl;
     Database& db_;
+    RecordSetTuning tuning_;
     QString table_;
     DataSetState state_ = DataSetState::Inactive;
     int disabled_ = 0;
     DataSetState stateAtDisable_ = DataSetState::Inactive;
     bool modified_ = false;
-    Impl* d_ = nullptr;
+
+    TableSource source_;
+    KeyIndex keys_;
+    PageCache pages_;
+    QTimer keyLoader_;
+    int generation_ = 0; // counts the openings, so a late start finds its own
+
+    // Position of the current record (from 1); 0 in an empty book.
+    int pos_ = 0;
+    // Where an insertion started, to come back on cancel.
+    int posBeforeInsert_ = 0;
+    RecordValues buffer_;
+    RecordValues original_;
 };

@@ -643,7 +643,7 @@ private:
 
 // ---- Opening ----
 
-SqliteEngine::SqliteEngine(const QString& path, Access access) {
+SqliteEngine::SqliteEngine(const QString& path, Access access, int busyTimeoutMs) {
     QString why;
     if (!QFileInfo(path).isFile())
         throw DbError(DbError::Kind::CantOpen, QStringLiteral("unable to open database file"));
@@ -665,7 +665,7 @@ SqliteEngine::SqliteEngine(const QString& path, Access access) {
         sqlite_connection::configure(db_);
         // Before the first statement: another program holding the book for a
         // moment is waited for, from the very first read.
-        sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+        sqlite3_busy_timeout(db_, busyTimeoutMs);
         // Reading the schema proves the file is a database we can use.
         exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
         // A record is on disk when storing returns.

@@ -29,7 +29,8 @@ public:
     // Read only: the file is never written through this connection, not even
     // the running sums an earlier version's book lacks.
     enum class Access { ReadWrite, ReadOnly };
-    explicit SqliteEngine(const QString& path, Access access = Access::ReadWrite);
+    explicit SqliteEngine(const QString& path, Access access = Access::ReadWrite,
+                          int busyTimeoutMs = kBusyTimeoutMs);
     ~SqliteEngine() override;
     SqliteEngine(const SqliteEngine&) = delete;
     SqliteEngine& operator=(const SqliteEngine&) = delete;

@@ -1,8 +1,8 @@
 #include "search/Hledat_f.h"
 
-#include "db/BookModel.h"
 #include "db/RecordSet.h"
 #include "dialogs/ScreenFit.h"
+#include "editing/BookModel.h"
 #include "search/FindInColumn.h"
 
 #include "base/AppError.h"

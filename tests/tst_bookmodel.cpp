@@ -1,4 +1,4 @@
-#include "db/BookModel.h"
+#include "editing/BookModel.h"
 #include "support/BookFile.h"
 #include "support/TestFolder.h"
 

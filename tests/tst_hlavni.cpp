@@ -3,10 +3,10 @@
 #include "app/ImageList.h"
 #include "base/Formats.h"
 #include "base/Win1250.h"
-#include "db/BookModel.h"
 #include "db/RecordSet.h"
 #include "dialogs/AboutDialog.h"
 #include "dialogs/ScreenFit.h"
+#include "editing/BookModel.h"
 #include "support/BookFile.h"
 #include "support/MainWindowParts.h"
 #include "support/MessageRecorder.h"
@@ -147,6 +147,22 @@ private slots:
         QCOMPARE(grid(w)->model()->rowCount(), 3);
         QCOMPARE(grid(w)->currentIndex().row(), 2);
         QCOMPARE(grid(w)->model()->index(2, 0).data().toString(), QString("N4"));
+    }
+
+    // The record set's idle reading of the keys failed: the window shows
+    // what it says as an error, once for each time it says it.
+    void keyReadingFailureShowsAnError() {
+        TestFolder dir;
+        prepareProgramFolder(dir, numberedRecords(1));
+        MessageRecorder rec;
+        THlavni w(dir.path());
+        const QString message = QStringLiteral("Kniha se nedá přečíst.");
+        const QString details = QStringLiteral("no such table: FDosle");
+        emit w.ADODataSet1().keyReadingFailed(message, details);
+        QCOMPARE(rec.boxes.size(), 1);
+        QCOMPARE(rec.boxes[0].icon, dialogy::Icon::Error);
+        QCOMPARE(rec.boxes[0].text, message);
+        QCOMPARE(rec.boxes[0].details, details);
     }
 
     // The after-insertion defaults, with and without automatic numbering.

@@ -1,6 +1,6 @@
 #include "app/Hlavni.h"
-#include "db/BookModel.h"
 #include "db/RecordSet.h"
+#include "editing/BookModel.h"
 #include "search/Hledat_f.h"
 #include "settings/Settings.h"
 #include "support/BookFile.h"

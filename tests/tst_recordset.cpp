@@ -1,17 +1,41 @@
 #include "base/Formats.h"
-#include "db/BookModel.h"
+#include "db/BookRows.h"
 #include "db/RecordSet.h"
+#include "db/SqliteEngine.h"
 #include "support/BookFile.h"
 #include "support/MessageRecorder.h"
 #include "support/ServerBook.h"
 #include "support/TestFolder.h"
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QSet>
 #include <QThread>
 #include <QtTest>
 
 namespace {
+
+// Small values, so that a book of a few hundred records reaches what a large
+// one does with the program's values: keys read in chunks, the idle reading
+// and the bound of the page cache.
+RecordSetTuning smallReads() {
+    RecordSetTuning t;
+    t.keyChunk = 16;
+    t.keyLoaderDelayMs = 20;
+    t.keyLoaderPausedMs = 5;
+    t.pageSize = 8;
+    t.maxPages = 4;
+    return t;
+}
+const RecordSetTuning kSmall = smallReads();
+
+// The grid's rows, one column per field.
+std::vector<Field> allFields() {
+    std::vector<Field> fields;
+    for (int i = 0; i < kFieldCount; ++i)
+        fields.push_back(Field(i));
+    return fields;
+}
 
 // Records the record set's events as short words, in order.
 struct EventLog {
@@ -32,12 +56,13 @@ struct EventLog {
 // (as the search does now and then) and calls during() meanwhile.
 struct PausingPredicate : ColumnPredicate {
     std::function<void()> during;
+    // Longer than the small record set waits before it reads keys while idle.
+    int waitMs = 10 * kSmall.keyLoaderDelayMs;
     bool paused = false;
     bool matches(const CellView&) override {
         if (!paused) {
             paused = true;
-            // Longer than the record set waits before it reads keys while idle.
-            QTest::qWait(1300);
+            QTest::qWait(waitMs);
             during();
         }
         return false;
@@ -491,6 +516,10 @@ private slots:
     void lockedBookRefusesInCzech() {
         FILE_ENGINE_ONLY();
         freshBook(1);
+        // Another program's lock is waited for a short while only.
+        db.setBusyTimeout(100);
+        const auto restore = qScopeGuard([this] { db.setBusyTimeout(SqliteEngine::kBusyTimeoutMs); });
+        db.open(bookPath());
         RecordSet rs(db);
         rs.open("FDosle");
         rs.append();
@@ -520,33 +549,33 @@ private slots:
     // is known from the opening: "last" and the rows of the last page read
     // none of the keys before them.
     void gappedBookWalksByKey() {
-        freshBook(100000);
+        freshBook(301);
         db.exec(R"(DELETE FROM "FDosle" WHERE "Id" % 3 = 0)");
-        const int n = 100000 - 100000 / 3;
-        RecordSet rs(db);
+        const int n = 301 - 301 / 3;
+        RecordSet rs(db, kSmall);
         rs.open("FDosle");
         QCOMPARE(rs.recordCount(), n);
         QVERIFY(!rs.keysComplete());
         QVERIFY(rs.last());
         QCOMPARE(rs.recNo(), n);
-        QCOMPARE(cislo(rs), QString("F100000"));
-        for (int p = n - RecordSet::kPageSize + 1; p <= n; ++p)
+        QCOMPARE(cislo(rs), QString("F301"));
+        for (int p = n - kSmall.pageSize + 1; p <= n; ++p)
             QCOMPARE(rs.valueAt(p, Field::Id).toLongLong(), qlonglong(p + (p - 1) / 2));
         QVERIFY(rs.prior());
-        QCOMPARE(cislo(rs), QString("F99998"));
+        QCOMPARE(cislo(rs), QString("F299"));
         QVERIFY(!rs.keysComplete());
         QVERIFY(rs.moveTo(2));
         QCOMPARE(cislo(rs), QString("F2"));
         QVERIFY(rs.moveTo(3));
         QCOMPARE(cislo(rs), QString("F4"));
-        QCOMPARE(rs.recNoOf(99998), n - 1);
-        QCOMPARE(rs.recNoOf(99999), 0);
-        QVERIFY(!rs.gotoBookmark(99999));
-        QVERIFY(rs.gotoBookmark(50000));
-        QCOMPARE(rs.recNo(), 50000 - 50000 / 3);
-        for (int p = 1; p <= n; p += 97)
+        QCOMPARE(rs.recNoOf(299), n - 1);
+        QCOMPARE(rs.recNoOf(300), 0);
+        QVERIFY(!rs.gotoBookmark(300));
+        QVERIFY(rs.gotoBookmark(151));
+        QCOMPARE(rs.recNo(), 151 - 151 / 3);
+        for (int p = 1; p <= n; ++p)
             QCOMPARE(rs.valueAt(p, Field::Id).toLongLong(), qlonglong(p + (p - 1) / 2));
-        QVERIFY(rs.cachedPages() <= RecordSet::kMaxPages);
+        QVERIFY(rs.cachedPages() <= kSmall.maxPages);
 
         rs.moveTo(10);
         rs.remove(); // Id 14 goes
@@ -563,12 +592,12 @@ private slots:
     // current record stays where it was.
     void idleKeysWhileAnotherProgramWrites() {
         FILE_ENGINE_ONLY();
-        freshBook(60000);
+        freshBook(600);
         db.exec(R"(DELETE FROM "FDosle" WHERE "Id" % 3 = 0)");
         Database other;
         other.open(bookPath());
-        RecordSet rs(db);
-        BookModel grid(rs);
+        RecordSet rs(db, kSmall);
+        BookRows grid(rs, allFields());
         rs.open("FDosle");
         QVERIFY(!rs.keysComplete());
         QVERIFY(rs.moveTo(50));
@@ -576,14 +605,14 @@ private slots:
         EventLog log(rs);
 
         // Each time one record among the keys read at opening goes, and one
-        // far ahead of the reading (it reads some 8000 keys a step).
-        QList<qint64> behind{10, 100, 101, 103};
-        QList<qint64> ahead{59998, 50000, 45001, 59999};
+        // far ahead of the reading (it reads 16 keys a step).
+        QList<qint64> behind{10, 20, 22, 23};
+        QList<qint64> ahead{598, 500, 451, 599};
         QSet<qint64> deleted;
         QList<qint64> added;
-        // The idle reading starts a second after opening. Waiting that long
+        // The idle reading starts a while after opening. Waiting that long
         // outside the event loop, each pass below holds one of its steps.
-        QThread::msleep(1200);
+        QThread::msleep(kSmall.keyLoaderDelayMs + 30);
         QElapsedTimer clock;
         clock.start();
         while (!rs.keysComplete() && clock.elapsed() < 30000) {
@@ -629,7 +658,7 @@ private slots:
         for (qint64 id : added)
             QCOMPARE(rs.valueAt(rs.recNoOf(id), Field::Id).toLongLong(), id);
         // The first ones deleted ahead of the reading were never read.
-        QVERIFY(!inSet.contains(59998) && !inSet.contains(50000));
+        QVERIFY(!inSet.contains(598) && !inSet.contains(500));
 
         QCOMPARE(rs.bookmark(), current);
         QCOMPARE(grid.rowCount(), rs.recordCount());
@@ -763,9 +792,9 @@ private slots:
     // While a scan runs the event loop, the idle key reading waits; it goes on
     // once the scan is over.
     void idleKeyReadingWaitsForAScan() {
-        freshBook(30000);
+        freshBook(100);
         db.exec(R"(DELETE FROM "FDosle" WHERE "Id" = 2)");
-        RecordSet rs(db);
+        RecordSet rs(db, kSmall);
         rs.open("FDosle");
         QVERIFY(!rs.keysComplete());
         int resets = 0;
@@ -780,7 +809,7 @@ private slots:
         QVERIFY(wait.paused);
         QVERIFY(!completeDuringScan);
         QTRY_VERIFY(rs.keysComplete());
-        QCOMPARE(rs.recordCount(), 29999);
+        QCOMPARE(rs.recordCount(), 99);
         QCOMPARE(resets, 0);
     }
 
@@ -801,6 +830,7 @@ private slots:
         };
         QVariant readDuringScan;
         PausingPredicate wait;
+        wait.waitMs = 20;
         wait.during = [&] {
             readDuringScan = rs.valueAt(3, Field::Cislo);
             attempt("delete", [&] { rs.remove(); });
@@ -831,20 +861,24 @@ private slots:
     }
 
     // The idle key reading that fails (the book went away under it) says so
-    // once through the error report and stops; it throws nothing into the event loop.
+    // once by its signal and stops; it throws nothing into the event loop and
+    // shows nothing itself (the window decides what to show).
     void idleKeyReadingFailureIsReportedOnce() {
-        freshBook(30000);
+        freshBook(100);
         db.exec(R"(DELETE FROM "FDosle" WHERE "Id" = 2)");
-        RecordSet rs(db);
+        RecordSet rs(db, kSmall);
         rs.open("FDosle");
         MessageRecorder recorder;
+        QSignalSpy failed(&rs, &RecordSet::keyReadingFailed);
         db.exec(R"(ALTER TABLE "FDosle" RENAME TO "Jinam")");
-        QTRY_COMPARE(recorder.boxes.size(), 1);
-        QCOMPARE(recorder.boxes[0].icon, dialogy::Icon::Error);
-        QCOMPARE(recorder.lastText(), DbError::userText(DbError::Kind::Other));
-        QVERIFY2(recorder.boxes[0].details.contains("FDosle"), qPrintable(recorder.boxes[0].details));
-        QTest::qWait(200);
-        QCOMPARE(recorder.boxes.size(), 1);
+        QTRY_COMPARE(failed.size(), 1);
+        QCOMPARE(failed[0][0].toString(), DbError::userText(DbError::Kind::Other));
+        const QString details = failed[0][1].toString();
+        QVERIFY2(details.contains("FDosle"), qPrintable(details));
+        QTest::qWait(20 * kSmall.keyLoaderPausedMs);
+        QCOMPARE(failed.size(), 1);
+        QVERIFY(!rs.keysComplete());
+        QVERIFY(recorder.boxes.isEmpty());
     }
 
     // Another connection stores and deletes: refresh brings the count and the
@@ -858,7 +892,7 @@ private slots:
         else
             other.open(bookPath());
         RecordSet rs(db);
-        BookModel grid(rs);
+        BookRows grid(rs, allFields());
         rs.open("FDosle");
         QVERIFY(rs.moveTo(3));
         rs.setValue(Field::Poznamka, "píšu");

@@ -8,8 +8,8 @@
 // when it is opened.
 
 #include "base/Formats.h"
-#include "db/BookModel.h"
 #include "db/RecordSet.h"
+#include "editing/BookModel.h"
 #include "printmodule/ReportRenderer.h"
 #include "printmodule/ReportSource.h"
 #include "sql/SqlText.h"

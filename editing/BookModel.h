@@ -1,22 +1,19 @@
 #pragma once
-// The grid's model: the nine shown columns of the record set, read through
-// its page cache. It never holds rows itself; the row count is its own copy,
-// changed only between the begin/end notifications the views expect.
+// The main grid's model: the nine shown columns of the record set's rows
+// (db/BookRows, which reads them) with their titles, alignments, the texts
+// the cells show, the overdue marks and the record indicator.
 
-#include "db/RecordSet.h"
+#include "db/BookRows.h"
 
-#include <QAbstractTableModel>
 #include <QDate>
 #include <array>
 
-class BookModel : public QAbstractTableModel {
+class BookModel : public BookRows {
     Q_OBJECT
 public:
     static constexpr int kColumns = 9;
 
     explicit BookModel(RecordSet& records, QObject* parent = nullptr);
-
-    RecordSet& records() const { return rs_; }
 
     // The field shown in a column (0 = Cislo ... 8 = Poznamka) and back.
     static Field fieldOfColumn(int column);
@@ -40,20 +37,13 @@ public:
     // The text a cell shows: stored text, the amount "#,##0.00", dates "d.m.yyyy".
     static QString displayText(Field f, const QVariant& value);
 
-    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
-    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
-    Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 private:
-    void currentMoved();
     // Days past the due date of an unpaid row on today_; 0 when it is not overdue.
     qint64 overdueDays(int row) const;
 
-    RecordSet& rs_;
-    int rows_ = 0;
-    int indicatorRow_ = -1; // the row that shows the record indicator
     std::array<QString, 3> dateCaptions_;
     QDate today_;
 };

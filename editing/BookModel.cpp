@@ -1,4 +1,4 @@
-#include "db/BookModel.h"
+#include "editing/BookModel.h"
 
 #include "base/Formats.h"
 #include "base/Payment.h"
@@ -25,37 +25,16 @@ const Column kColumnTable[BookModel::kColumns] = {
     {Field::Poznamka, u"Poznámka", Qt::AlignLeft, Qt::AlignLeft, 100},
 };
 
+std::vector<Field> shownFields() {
+    std::vector<Field> fields;
+    for (const Column& c : kColumnTable)
+        fields.push_back(c.field);
+    return fields;
+}
+
 } // namespace
 
-BookModel::BookModel(RecordSet& records, QObject* parent) : QAbstractTableModel(parent), rs_(records) {
-    rows_ = rs_.recordCount();
-    connect(&rs_, &RecordSet::rowsReset, this, [this] {
-        beginResetModel();
-        rows_ = rs_.recordCount();
-        indicatorRow_ = -1;
-        endResetModel();
-        currentMoved();
-    });
-    connect(&rs_, &RecordSet::rowInserted, this, [this](int recNo) {
-        beginInsertRows(QModelIndex(), recNo - 1, recNo - 1);
-        ++rows_;
-        endInsertRows();
-    });
-    connect(&rs_, &RecordSet::rowAboutToBeRemoved, this,
-            [this](int recNo) { beginRemoveRows(QModelIndex(), recNo - 1, recNo - 1); });
-    connect(&rs_, &RecordSet::rowRemoved, this, [this](int) {
-        --rows_;
-        if (indicatorRow_ >= rows_)
-            indicatorRow_ = -1;
-        endRemoveRows();
-    });
-    connect(&rs_, &RecordSet::rowUpdated, this, [this](int recNo) {
-        if (recNo >= 1 && recNo <= rows_)
-            emit dataChanged(index(recNo - 1, 0), index(recNo - 1, kColumns - 1));
-    });
-    connect(&rs_, &RecordSet::dataChanged, this, &BookModel::currentMoved);
-    connect(&rs_, &RecordSet::stateChanged, this, &BookModel::currentMoved);
-}
+BookModel::BookModel(RecordSet& records, QObject* parent) : BookRows(records, shownFields(), parent) {}
 
 Field BookModel::fieldOfColumn(int column) {
     return kColumnTable[column].field;
@@ -89,15 +68,16 @@ void BookModel::setToday(const QDate& today) {
     if (today == today_)
         return;
     today_ = today;
-    if (rows_ > 0)
-        emit dataChanged(index(0, 0), index(rows_ - 1, kColumns - 1), {kOverdueDaysRole, Qt::ToolTipRole});
+    if (rowCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, kColumns - 1),
+                         {kOverdueDaysRole, Qt::ToolTipRole});
 }
 
 qint64 BookModel::overdueDays(int row) const {
     if (!today_.isValid())
         return 0;
-    const QDate due = rs_.valueAt(row + 1, Field::Datum2).toDate();
-    const QDate paid = rs_.valueAt(row + 1, Field::Datum3).toDate();
+    const QDate due = records().valueAt(row + 1, Field::Datum2).toDate();
+    const QDate paid = records().valueAt(row + 1, Field::Datum3).toDate();
     return isOverdue(due, paid, today_) ? daysOverdue(due, today_) : 0;
 }
 
@@ -124,16 +104,8 @@ QString BookModel::displayText(Field f, const QVariant& value) {
     return value.toString();
 }
 
-int BookModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : rows_;
-}
-
-int BookModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : kColumns;
-}
-
 QVariant BookModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= rows_ || index.column() >= kColumns)
+    if (!index.isValid() || index.row() >= rowCount() || index.column() >= kColumns)
         return QVariant();
     if (role == Qt::TextAlignmentRole)
         return QVariant::fromValue(cellAlignment(index.column()));
@@ -151,7 +123,7 @@ QVariant BookModel::data(const QModelIndex& index, int role) const {
     if (role != Qt::DisplayRole)
         return QVariant();
     try {
-        return displayText(f, rs_.valueAt(index.row() + 1, f));
+        return displayText(f, records().valueAt(index.row() + 1, f));
     } catch (const DbError&) {
         // A row that cannot be read paints empty; the next store or move reports the fault.
         return QVariant();
@@ -171,9 +143,9 @@ QVariant BookModel::headerData(int section, Qt::Orientation orientation, int rol
     // The record indicator: which row is current, and whether it is being
     // edited or inserted.
     if (role == Qt::DisplayRole) {
-        if (section != indicatorRow_)
+        if (section != currentRow())
             return QString();
-        switch (rs_.state()) {
+        switch (records().state()) {
         case DataSetState::Edit:
             return QStringLiteral("I");
         case DataSetState::Insert:
@@ -185,20 +157,4 @@ QVariant BookModel::headerData(int section, Qt::Orientation orientation, int rol
     if (role == Qt::TextAlignmentRole)
         return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));
     return QVariant();
-}
-
-Qt::ItemFlags BookModel::flags(const QModelIndex& index) const {
-    if (!index.isValid())
-        return Qt::NoItemFlags;
-    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
-}
-
-void BookModel::currentMoved() {
-    const int now = rs_.recNo() - 1;
-    const int before = indicatorRow_;
-    indicatorRow_ = (now >= 0 && now < rows_) ? now : -1;
-    if (before >= 0 && before < rows_)
-        emit headerDataChanged(Qt::Vertical, before, before);
-    if (indicatorRow_ >= 0)
-        emit headerDataChanged(Qt::Vertical, indicatorRow_, indicatorRow_);
 }
