@@ -597,6 +597,9 @@ void THlavni::startDailyBackup() {
         return;
     const QString book = databasePath();
     const QDateTime now = session_->clock().now();
+    // A copy cut off at the last run (a kill, a power cut) leaves its
+    // temporary file behind, whether or not today's copy is due.
+    backups::removeLeftovers(backups::folderOf(book));
     if (!backups::dailyCopyDue(backups::listCopies(backups::folderOf(book)), now.date()))
         return;
     dailyBackup_ = std::make_unique<backups::BackupJob>(book, now);

@@ -90,9 +90,10 @@ public:
                         std::function<QString(QWidget* parent, const QString& folder)> open);
 
     // A copy of the book before a change of the whole book (an import, a
-    // conversion); false, after one message, when none could be made, and the
-    // change should not go ahead.
-    bool backupBeforeChange();
+    // restore); false, after one message that ends with abandoned (the
+    // sentence saying the change is not made), when none could be made, and
+    // the change must not go ahead.
+    bool backupBeforeChange(const QString& abandoned);
 
 private slots:
     void Akce_KopirovatZaznamExecute();

@@ -378,7 +378,7 @@ void THlavni::Akce_ObnovitZalohuExecute() {
     // The day's copy gives way: the copy made now holds the book as it is.
     dailyBackup_.reset();
     La_Zaloha->hide();
-    if (!backupBeforeChange())
+    if (!backupBeforeChange(QStringLiteral("Kniha proto nebyla obnovena ze zálohy a zůstala beze změny.")))
         return;
     const QString book = databasePath();
     session_->records().close();
@@ -449,11 +449,11 @@ void THlavni::Akce_UlozitKopiiExecute() {
                        .arg(QDir::toNativeSeparators(written), lines.join(QStringLiteral("\r\n"))));
 }
 
-bool THlavni::backupBeforeChange() {
+bool THlavni::backupBeforeChange(const QString& abandoned) {
     // A server's books are backed up on the server (pg_dump), not beside the program.
     if (session_->connection().isServer())
         return true;
-    return backups::copyBeforeChange(this, databasePath(), session_->clock().now());
+    return backups::copyBeforeChange(this, databasePath(), session_->clock().now(), abandoned);
 }
 
 void THlavni::Akce_ImportExecute() {
@@ -466,7 +466,9 @@ void THlavni::Akce_ImportExecute() {
     }
     const qint64 before = session_->records().bookmark();
     // The book as it was is copied into Zalohy before the first row is written.
-    ImportCommand1.beforeWrite = [this] { return backupBeforeChange(); };
+    ImportCommand1.beforeWrite = [this] {
+        return backupBeforeChange(QStringLiteral("Import se proto neprovedl; kniha zůstala beze změny."));
+    };
     const std::optional<qint64> first =
         ImportCommand1.ImportBook(this, session_->connection(), BookTable, columns);
     if (!first)

@@ -7,13 +7,29 @@
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QTranslator>
+#include <csignal>
 
 // The pictures are compiled into a static library; this pulls them in.
 static void loadPictures() {
     Q_INIT_RESOURCE(pictures);
 }
 
-OrdovanApplication::OrdovanApplication(int& argc, char** argv) : QApplication(argc, argv) {
+namespace {
+
+// A write past the file-size limit (ulimit -f) sends SIGXFSZ, which ends the
+// process by default: the day's copy, an export or a stored record would take
+// the program down, and the typed record with it. Ignored, the write fails
+// with EFBIG and each of them says so in Czech as for a full disk. Done before
+// QApplication is made, which writes caches of its own.
+int& ignoringFileSizeSignal(int& argc) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    return argc;
+}
+
+} // namespace
+
+OrdovanApplication::OrdovanApplication(int& argc, char** argv)
+    : QApplication(ignoringFileSizeSignal(argc), argv) {
     // The name is needed before the main window: it names the user's data folder.
     setApplicationName(QStringLiteral("Ordovan"));
     // The desktop entry and the icon the desktop shows for the running program.

@@ -87,14 +87,19 @@ QString runWithProgress(QWidget* parent, const QString& label, bool cancellable,
     return shared->result;
 }
 
-bool copyBeforeChange(QWidget* parent, const QString& bookPath, const QDateTime& now) {
+bool copyBeforeChange(QWidget* parent, const QString& bookPath, const QDateTime& now,
+                      const QString& abandoned) {
     try {
         const QString copy =
             runWithProgress(parent, QStringLiteral("Zálohování knihy faktur ..."), true,
                             [&](const bookcopy::Progress& p) { return makeCopy(bookPath, now, p); });
+        if (copy.isEmpty())
+            InfoBoxCaption(QStringLiteral("Záloha knihy"),
+                           QStringLiteral("Zálohování knihy bylo přerušeno. ") + abandoned);
         return !copy.isEmpty();
     } catch (const BackupError& e) {
-        WarningBox(QStringLiteral("Záloha knihy"), e.message(), e.details());
+        WarningBox(QStringLiteral("Záloha knihy"), e.message() + QStringLiteral("\r\n\r\n") + abandoned,
+                   e.details());
         return false;
     }
 }

@@ -18,8 +18,11 @@ QString runWithProgress(QWidget* parent, const QString& label, bool cancellable,
                         const std::function<QString(const bookcopy::Progress&)>& work);
 
 // A copy of the book at bookPath before a change of the whole book (an import,
-// a conversion): true when it is made. Otherwise one message says why, and
-// the change should not go ahead; Storno in the progress window also gives false.
-bool copyBeforeChange(QWidget* parent, const QString& bookPath, const QDateTime& now);
+// a restore), named after now: true when it is made. Otherwise one message
+// says why, ending with abandoned (the sentence that says the change is not
+// made), and the change must not go ahead; Storno in the progress window also
+// gives false and the same sentence.
+bool copyBeforeChange(QWidget* parent, const QString& bookPath, const QDateTime& now,
+                      const QString& abandoned);
 
 } // namespace backups

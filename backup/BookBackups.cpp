@@ -1,5 +1,6 @@
 #include "backup/BookBackups.h"
 
+#include "base/BookProfile.h"
 #include "base/Clock.h"
 
 #include <QDir>
@@ -10,6 +11,8 @@
 #include <QSet>
 #include <QThread>
 #include <algorithm>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace backups {
 namespace {
@@ -17,19 +20,61 @@ namespace {
 const QString kStem = QStringLiteral("Ordovan_");
 const QString kExtension = QStringLiteral(".mdb");
 
-// Temporary files of copies that a killed program left: older than an hour,
-// so that a copy another instance is writing right now is spared. A file's
-// age is told by the system's clock, which stamped it, not the program's day.
-void removeStaleTemporaries(const QString& folder) {
-    const QDateTime limit = Clock::systemNow().addSecs(-3600);
-    const QFileInfoList stale = QDir(folder).entryInfoList(
-        {QStringLiteral(".") + kStem + QStringLiteral("*.tmp*")}, QDir::Files | QDir::Hidden);
-    for (const QFileInfo& f : stale)
-        if (f.lastModified() < limit)
-            QFile::remove(f.absoluteFilePath());
+// Whether another process holds one of the engine's locks on the database
+// file at path: a copy being written holds its write lock from the first
+// slice to the last. Never asked of a file this process writes: closing a
+// descriptor of a file drops every lock the process holds on it.
+bool engineLockHeld(const QString& path) {
+#ifdef F_OFD_GETLK
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = 0x40000000; // the engine's lock bytes: pending, reserved and the shared range
+    lock.l_len = 512;
+    const bool held = ::fcntl(fd, F_OFD_GETLK, &lock) != 0 || lock.l_type != F_UNLCK;
+    ::close(fd);
+    return held;
+#else
+    Q_UNUSED(path);
+    return false;
+#endif
 }
 
 } // namespace
+
+void removeLeftovers(const QString& folder) {
+    // ".Ordovan_2026-12-18_08-00-00.mdb.<32 hex digits>.tmp", and its journal.
+    static const QRegularExpression name(
+        QStringLiteral("^\\.Ordovan_[0-9_-]+\\.mdb\\.[0-9a-f]{32}\\.tmp(-journal)?$"));
+    // A file's age is told by the system's clock, which stamped it, not the program's day.
+    const QDateTime now = Clock::systemNow();
+    const QFileInfoList found = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo& f : found) {
+        const QRegularExpressionMatch m = name.match(f.fileName());
+        if (!m.hasMatch() || f.isSymLink())
+            continue;
+        const bool journal = m.hasCaptured(1);
+        const QString copy = journal ? f.absoluteFilePath().chopped(8) : f.absoluteFilePath();
+        // A copy this program writes now is known; one that another
+        // instance writes holds its lock, and a moment after its last slice
+        // it is renamed into place. Where locks cannot be asked, an hour
+        // tells.
+#ifdef F_OFD_GETLK
+        const qint64 spare = 10;
+#else
+        const qint64 spare = 3600;
+#endif
+        const QFileInfo main(copy);
+        const QDateTime touched = main.exists() ? main.lastModified() : f.lastModified();
+        if (touched.secsTo(now) < spare || bookcopy::writingTemporary(copy) ||
+            (main.exists() && engineLockHeld(copy)))
+            continue;
+        QFile::remove(f.absoluteFilePath());
+    }
+}
 
 QString folderOf(const QString& bookPath) {
     return QFileInfo(bookPath).absolutePath() + QStringLiteral("/Zalohy/");
@@ -99,7 +144,7 @@ QString makeCopy(const QString& bookPath, const QDateTime& now, const bookcopy::
     };
     if (!QDir().mkpath(folder))
         throw failed(QStringLiteral("složku nelze založit"));
-    removeStaleTemporaries(folder);
+    removeLeftovers(folder);
     QString target = folder + copyFileName(now);
     for (int n = 2; QFileInfo::exists(target); ++n)
         target = folder + kStem + now.toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss")) + u'_' +
@@ -143,6 +188,14 @@ bool saveCopyAs(const QString& bookPath, const QString& target, const bookcopy::
 
 void restoreCopy(const QString& copyPath, const QString& bookPath) {
     try {
+        // Only a copy of both books takes the book's place: a file of another
+        // program with a copy's name would leave the user an empty book.
+        QStringList tables;
+        for (const BookProfile& book : bookProfiles())
+            tables.append(book.table);
+        if (!bookcopy::holdsBooks(copyPath, tables))
+            throw BackupError(QStringLiteral("Zálohu se nepodařilo obnovit: soubor není kopie knihy faktur. "
+                                             "Kniha zůstala beze změny."));
         bookcopy::restoreBook(copyPath, bookPath);
     } catch (const DbError& e) {
         throw BackupError(QStringLiteral("Zálohu se nepodařilo obnovit: %1. Kniha zůstala beze změny.")

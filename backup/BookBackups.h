@@ -49,6 +49,12 @@ QString folderOf(const QString& bookPath);
 QString copyFileName(const QDateTime& made);
 QDateTime madeAt(const QString& fileName);
 
+// Removes what a copy cut off by a kill or a power cut left in folder: its
+// hidden temporary file and that file's journal. A copy that is being written
+// (by this program or another instance) holds the engine's lock and is spared,
+// as is one touched in the last seconds.
+void removeLeftovers(const QString& folder);
+
 // The copies in folder, the newest first.
 QList<Copy> listCopies(const QString& folder);
 // Which of copies the keeping rule removes on the date today.
@@ -73,7 +79,8 @@ bool saveCopyAs(const QString& bookPath, const QString& target, const bookcopy::
 bool sameFile(const QString& a, const QString& b);
 
 // Puts the copy back as the book at bookPath, in one transaction: a failure
-// leaves the book as it was. No connection to the book may be open. Throws
+// leaves the book as it was. A copy that does not hold both books whole, or
+// fails the engine's integrity check, is refused. No connection to the book may be open. Throws
 // BackupError.
 void restoreCopy(const QString& copyPath, const QString& bookPath);
 

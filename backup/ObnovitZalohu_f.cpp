@@ -40,11 +40,17 @@ QStringList bookTables() {
     return tables;
 }
 
-// One row: the figures of both books of the file at path, or why they cannot be read.
+// One row: the figures of both books of the file at path, or why it cannot
+// be chosen (a file that does not hold both books whole cannot).
 QTreeWidgetItem* rowOf(const QString& path, const QString& when, const QString& mena) {
     auto* item = new QTreeWidgetItem;
     item->setText(When, when);
     try {
+        if (!bookcopy::holdsBooks(path, bookTables())) {
+            item->setText(Count1, QStringLiteral("není kopie knihy faktur"));
+            item->setFlags(item->flags() & ~Qt::ItemIsSelectable);
+            return item;
+        }
         const auto figures = bookcopy::bookFigures(path, bookTables());
         for (int b = 0; b < figures.size() && b < 2; ++b) {
             const int count = b == 0 ? Count1 : Count2;
@@ -236,14 +242,13 @@ void TObnovitZalohu::Tl_JinySouborClick() {
             return;
         }
     }
-    // The file must read as a book file holding at least one of the books.
-    bool holdsBook = false;
+    // The file must read as a book file holding both books.
+    bool holdsBooks = false;
     try {
-        for (const auto& figures : bookcopy::bookFigures(path, bookTables()))
-            holdsBook = holdsBook || figures.has_value();
+        holdsBooks = bookcopy::holdsBooks(path, bookTables());
     } catch (const AppError&) {
     }
-    if (!holdsBook) {
+    if (!holdsBooks) {
         InfoBox(QStringLiteral("Soubor „%1“ není kopie knihy faktur, nebo je poškozený. Vyberte jiný soubor.")
                     .arg(shown));
         return;

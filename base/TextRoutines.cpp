@@ -69,6 +69,10 @@ QString nextNumberAfter(const QString& highest, const QDate& today) {
     return incrementDecimal(digits);
 }
 
+int longestNumberPrefix() {
+    return fieldMaxLength(Field::Cislo) - kAutomaticNumberDigits;
+}
+
 bool isNumberBlank(QChar c) {
     const char16_t u = c.unicode();
     return u == u' ' || u == u'\t' || u == u'\n' || u == u'\r' || u == u'\u00A0';
@@ -103,6 +107,9 @@ QString pathFromHome(const QString& path) {
 }
 
 bool isControlCharacter(QChar c) {
+    const char16_t u = c.unicode();
+    if ((u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069))
+        return true;
     const QChar::Category category = c.category();
     return category == QChar::Other_Control || category == QChar::Separator_Line ||
            category == QChar::Separator_Paragraph;

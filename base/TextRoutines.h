@@ -18,8 +18,11 @@ QString DigitsOnly(const QString& text);
 QString TodayStamp(const QDate& today);
 
 // A control character: the C0 codes (TAB, LF, CR and the rest of 0x00-0x1F),
-// DEL (0x7F), the C1 codes (0x80-0x9F) and the line and paragraph separators.
-// The book's texts hold none that the program wrote; another program may have.
+// DEL (0x7F), the C1 codes (0x80-0x9F), the line and paragraph separators, and
+// the bidirectional embeddings, overrides and isolates (U+202A-U+202E,
+// U+2066-U+2069), which make a text show in another order than it is stored
+// ("U+202E evil" shows as "live"). The book's texts hold none that the program
+// wrote; another program may have.
 bool isControlCharacter(QChar c);
 bool hasControlCharacter(const QString& text);
 // The text with each control character replaced by a blank.
@@ -33,6 +36,10 @@ QString incrementDecimal(const QString& digits);
 // book (empty when the book has none): its digits plus one; the year followed
 // by "000" stands in when there is no number or it has no digit.
 QString nextNumberAfter(const QString& highest, const QDate& today);
+// The digits an automatic number needs at least: the year and three more.
+constexpr int kAutomaticNumberDigits = 7;
+// The longest prefix of automatic numbers that leaves them room in the number column.
+int longestNumberPrefix();
 
 // The blanks that may surround an invoice number without making it another
 // one: space, tab, line breaks and the no-break space. The database's key of

@@ -200,7 +200,9 @@ void restoreBook(const QString& copy, const QString& live) {
         throw sqlite_errors::fromCode(SQLITE_CANTOPEN, QStringLiteral("unable to open database file"));
     Connection from(copy, kReadOnly);
     {
-        Query check(from, "PRAGMA quick_check");
+        // The whole check: a copy whose index disagrees with its table passes
+        // the quick one, and the book would then fail from the first store.
+        Query check(from, "PRAGMA integrity_check");
         if (!check.step() || check.text(0) != QLatin1String("ok"))
             throw sqlite_errors::fromCode(SQLITE_CORRUPT, QStringLiteral("database disk image is malformed"));
     }
@@ -211,6 +213,19 @@ void restoreBook(const QString& copy, const QString& live) {
     }
     backup.finish();
     to.close();
+}
+
+bool writingTemporary(const QString& path) {
+    return SqliteEngine::TempFile::inUse(path);
+}
+
+bool holdsBooks(const QString& path, const QStringList& tables) {
+    SqliteEngine engine(path, SqliteEngine::Access::ReadOnly);
+    const QStringList present = engine.userTables();
+    for (const QString& table : tables)
+        if (!present.contains(table, Qt::CaseInsensitive) || !engine.bookColumnFaults(table).isEmpty())
+            return false;
+    return true;
 }
 
 QList<std::optional<BookFigures>> bookFigures(const QString& path, const QStringList& tables) {

@@ -33,9 +33,20 @@ enum class Existing { Refuse, Replace };
 Result copyBook(const QString& source, const QString& target, const Progress& progress = {},
                 Existing existing = Existing::Refuse);
 
+// Whether the database file at path holds each of the named books with every
+// column a book has, each of a kind that keeps its values (the check made
+// before a book is opened). Throws DbError when the file cannot be read as a
+// database (an empty file, another kind of file, a damaged one).
+bool holdsBooks(const QString& path, const QStringList& tables);
+
+// Whether this process is writing the temporary file at path now: a copy
+// that copyBook makes on another thread.
+bool writingTemporary(const QString& path);
+
 // Replaces the contents of the database file at live with those of the copy, in
 // one transaction of the engine: a failure or a crash leaves live as it was.
-// The copy must pass the engine's quick check first. No connection to live may
+// The copy must pass the engine's whole integrity check first (every page,
+// every index against its table), else DbError of the kind Corrupt. No connection to live may
 // be open in the program meanwhile. Throws DbError.
 void restoreBook(const QString& copy, const QString& live);
 

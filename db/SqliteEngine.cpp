@@ -10,7 +10,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QMutex>
 #include <QRegularExpression>
+#include <QSet>
 #include <QUuid>
 #include <algorithm>
 #include <exception>
@@ -688,10 +690,28 @@ SqliteEngine::~SqliteEngine() {
     sqlite3_close_v2(db_);
 }
 
+namespace {
+
+// The temporary files this process writes now, whatever thread writes them.
+struct TempFilesInUse {
+    QMutex mutex;
+    QSet<QString> paths;
+};
+
+TempFilesInUse& tempFilesInUse() {
+    static TempFilesInUse inUse;
+    return inUse;
+}
+
+} // namespace
+
 SqliteEngine::TempFile::TempFile(const QString& target) {
     const QFileInfo info(target);
     path_ = info.absolutePath() + QStringLiteral("/.") + info.fileName() + u'.' +
             QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".tmp");
+    TempFilesInUse& inUse = tempFilesInUse();
+    const QMutexLocker lock(&inUse.mutex);
+    inUse.paths.insert(path_);
 }
 
 SqliteEngine::TempFile::~TempFile() {
@@ -699,6 +719,15 @@ SqliteEngine::TempFile::~TempFile() {
         QFile::remove(path_);
         QFile::remove(path_ + QStringLiteral("-journal"));
     }
+    TempFilesInUse& inUse = tempFilesInUse();
+    const QMutexLocker lock(&inUse.mutex);
+    inUse.paths.remove(path_);
+}
+
+bool SqliteEngine::TempFile::inUse(const QString& path) {
+    TempFilesInUse& inUse = tempFilesInUse();
+    const QMutexLocker lock(&inUse.mutex);
+    return inUse.paths.contains(QFileInfo(path).absoluteFilePath());
 }
 
 bool SqliteEngine::writeEmptyDatabase(const QString& path) {

@@ -48,6 +48,8 @@ public:
         const QString& path() const { return path_; }
         // Renamed into place meanwhile: nothing to remove.
         void keep() { keep_ = true; }
+        // Whether this process writes the temporary file at path now.
+        static bool inUse(const QString& path);
 
     private:
         QString path_;

@@ -1,11 +1,12 @@
 // The import reader: any bytes are read line by line to the end, each line
 // accepted or refused with a reason. An accepted row keeps the book's rules
-// (a number, texts within their lengths and in UTF-8, an amount within the
-// limit, dates of the calendar in ISO form), and written out again in the
-// export's form it reads back as the same row.
+// (a number, texts within their lengths, in UTF-8 and without control
+// characters, an amount within the limit, dates of the calendar in ISO form),
+// and written out again in the export's form it reads back as the same row.
 
 #include "base/Fields.h"
 #include "base/Formats.h"
+#include "base/TextRoutines.h"
 #include "fuzz/FuzzCheck.h"
 #include "import/BookImport.h"
 
@@ -138,6 +139,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 const QString text = decode(utf8);
                 FUZZ_CHECK(c.size > 0 && !decode.hasError() && text.toUtf8() == utf8, shown);
                 FUZZ_CHECK(text.toUcs4().size() <= fieldMaxLength(f), shown);
+                // No control character, as the editing window lets none in.
+                FUZZ_CHECK(!hasControlCharacter(text), shown);
             }
         }
 

@@ -99,6 +99,23 @@ char* writeIso(char* out, const QDate& d, const QTime& t) {
     return out;
 }
 
+// The code of the first control character (isControlCharacter) in
+// well-formed UTF-8, or -1 when there is none.
+int firstControl(const char* text, qsizetype n) {
+    const auto* q = reinterpret_cast<const unsigned char*>(text);
+    const auto* end = q + n;
+    while (q < end) {
+        if (*q >= 0x20 && *q < 0x7F) {
+            ++q;
+            continue;
+        }
+        const char32_t c = utf8::next(q, end);
+        if (c <= 0xFFFF && isControlCharacter(QChar(char16_t(c))))
+            return int(c);
+    }
+    return -1;
+}
+
 // The value shown in a refusal: decoded, and shortened when long.
 QString shownValue(QByteArrayView bytes, Encoding enc) {
     QString text = enc == Encoding::Utf8 ? QString::fromUtf8(bytes) : win1250::decode(bytes.toByteArray());
@@ -362,6 +379,11 @@ bool Reader::readText(Field f, const char* p, qsizetype n, char*& out) {
         cell.text = p;
         cell.size = int(n);
     }
+    // What the editing window refuses is refused here too.
+    if (const int control = firstControl(cell.text, cell.size); control >= 0) {
+        refuse(Refusal::Control, f, control);
+        return false;
+    }
     cell.null = false;
     return true;
 }
@@ -497,6 +519,9 @@ QString reasonText(const RefusedLine& r, const QStringList& titles) {
         return QStringLiteral("Neplatné datum „%1“ ve sloupci „%2“").arg(r.value, column);
     case Refusal::BadText:
         return QStringLiteral("Text ve sloupci „%1“ obsahuje neplatné znaky").arg(column);
+    case Refusal::Control:
+        return QStringLiteral("Text ve sloupci „%1“ obsahuje řídicí znak (kód U+%2)")
+            .arg(column, QString::number(r.count, 16).toUpper().rightJustified(4, u'0'));
     }
     return QString();
 }
@@ -567,7 +592,8 @@ std::optional<Survey> survey(Database& db, const QString& table, QByteArrayView 
                 std::binary_search(known.begin(), known.end(), numberKey(cislo.text, cislo.size)))
                 ++s.duplicates;
         } else {
-            s.refused.push_back(reader.refusal());
+            if (s.refusedCount++ < kRefusedListed)
+                s.refused.push_back(reader.refusal());
         }
         if (++lines % kProgressEvery == 0 && progress && !progress(reader.position(), reader.size()))
             return std::nullopt;

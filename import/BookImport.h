@@ -37,13 +37,14 @@ enum class Refusal {
     AmountRange, // a number beyond the largest amount
     BadDate,     // a date that is not a date of the calendar in the expected form
     BadText,     // bytes that are not UTF-8 in a file that says it is UTF-8
+    Control,     // a control character in a text, which the editing window refuses too
 };
 
 struct RefusedLine {
     qint64 line = 0; // from 1, the header line included
     Refusal reason = Refusal::FieldCount;
     Field field = Field::Id; // the column concerned (not for FieldCount)
-    int count = 0;           // FieldCount: the values found; TooLong: the text's length
+    int count = 0;           // FieldCount: the values found; TooLong: the text's length; Control: its code
     QString value;           // BadAmount, AmountRange, BadDate: the value as read (shortened)
 };
 
@@ -131,7 +132,10 @@ struct Survey {
     char separator = '\t';
     bool header = false;
     std::vector<PreviewRow> firstRows; // at most kPreviewRows
-    std::vector<RefusedLine> refused;  // every refused line, in file order
+    // The first refused lines (at most kRefusedListed), in file order; a file
+    // of millions of bad lines keeps only these and the count.
+    std::vector<RefusedLine> refused;
+    qint64 refusedCount = 0;
     qint64 accepted = 0;
     // Accepted rows whose number the book already has (letter case and
     // surrounding blanks aside).
@@ -146,6 +150,7 @@ struct Survey {
 };
 
 constexpr int kPreviewRows = 100;
+constexpr int kRefusedListed = 500;
 
 // Reads the whole file for the preview; nullopt when the progress stopped it.
 // Throws DbError when the book cannot be read.

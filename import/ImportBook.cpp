@@ -93,7 +93,7 @@ private:
     QList<Column> columns_;
 };
 
-// Every refused line: its number and the reason.
+// The refused lines kept: each with its number and the reason.
 class RefusedModel : public QAbstractTableModel {
 public:
     RefusedModel(const std::vector<bookimport::RefusedLine>& lines, const QStringList& titles,
@@ -179,7 +179,7 @@ TImportNahled::TImportNahled(const QString& fileName, const bookimport::Survey& 
                                                                   : QStringLiteral("Windows-1250"),
                     survey.header ? QString() : QStringLiteral(", bez řádku se záhlavím")));
     figure("La_Prijate", QStringLiteral("Záznamů k importu:"), number(survey.accepted));
-    figure("La_Odmitnute", QStringLiteral("Odmítnutých řádků:"), number(qint64(survey.refused.size())));
+    figure("La_Odmitnute", QStringLiteral("Odmítnutých řádků:"), number(survey.refusedCount));
     figure("La_Duplicitni", QStringLiteral("Z nich s číslem, které už v knize je:"),
            number(survey.duplicates));
     // A book is kept in hellers; said before anything is stored.
@@ -211,10 +211,18 @@ TImportNahled::TImportNahled(const QString& fileName, const bookimport::Survey& 
         rows->setColumnWidth(c, qMin(rows->columnWidth(c), 260));
     layout->addWidget(rows, 3);
 
-    auto* refusedLabel =
-        new QLabel(survey.refused.empty() ? QStringLiteral("Žádný řádek souboru nebyl odmítnut.")
-                                          : QStringLiteral("Odmítnuté řádky (tyto řádky se neimportují):"),
-                   this);
+    // Only the first refused lines are kept: the list says so when there were more.
+    auto* refusedLabel = new QLabel(this);
+    refusedLabel->setObjectName(QStringLiteral("La_SeznamOdmitnutych"));
+    refusedLabel->setWordWrap(true);
+    if (survey.refusedCount == 0)
+        refusedLabel->setText(QStringLiteral("Žádný řádek souboru nebyl odmítnut."));
+    else if (survey.refusedCount <= qint64(survey.refused.size()))
+        refusedLabel->setText(QStringLiteral("Odmítnuté řádky (tyto řádky se neimportují):"));
+    else
+        refusedLabel->setText(QStringLiteral("Odmítnuté řádky (tyto řádky se neimportují). Vypsáno je jen "
+                                             "prvních %1 z %2 odmítnutých řádků:")
+                                  .arg(number(qint64(survey.refused.size())), number(survey.refusedCount)));
     layout->addWidget(refusedLabel);
     auto* refused = makeTable(this, "Tab_Odmitnute");
     refused->setModel(new RefusedModel(survey.refused, titles, refused));
@@ -261,27 +269,26 @@ std::optional<qint64> ImportCommand::ImportBook(QWidget* parent, Database& db, c
     if (fileName.isEmpty())
         return std::nullopt;
     const QString shown = QDir::toNativeSeparators(fileName);
+    // A pipe or a device would make the program wait for data that may never come.
+    if (QFileInfo(fileName).exists() && !QFileInfo(fileName).isFile()) {
+        InfoBox(QStringLiteral("„%1“ není soubor, ze kterého by bylo možné importovat.").arg(shown));
+        return std::nullopt;
+    }
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) {
         InfoBox(QStringLiteral("Soubor „%1“ nelze otevřít: %2").arg(shown, file.errorString()));
         return std::nullopt;
     }
-    // The file is read through memory mapping where the system allows it, so
-    // a large file is not copied; else whole.
-    QByteArray copy;
-    QByteArrayView data;
-    if (file.size() > 0) {
-        if (uchar* mapped = file.map(0, file.size())) {
-            data = QByteArrayView(reinterpret_cast<const char*>(mapped), file.size());
-        } else {
-            copy = file.readAll();
-            if (file.error() != QFileDevice::NoError) {
-                InfoBox(QStringLiteral("Soubor „%1“ nelze přečíst: %2").arg(shown, file.errorString()));
-                return std::nullopt;
-            }
-            data = copy;
-        }
+    // The file is read once, whole, into memory of the import's own: the
+    // preview and the store read the same bytes, whatever happens to the file
+    // meanwhile (a file that shrinks or is rewritten while the preview is
+    // open changes nothing of what is stored).
+    const QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        InfoBox(QStringLiteral("Soubor „%1“ nelze přečíst: %2").arg(shown, file.errorString()));
+        return std::nullopt;
     }
+    file.close();
     if (data.isEmpty()) {
         InfoBox(QStringLiteral("Soubor „%1“ je prázdný.").arg(shown));
         return std::nullopt;

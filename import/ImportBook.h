@@ -32,8 +32,8 @@ QString showOpenDialog(QWidget* parent);
 
 } // namespace importbook
 
-// The preview: the first rows as they will be stored, every refused line with
-// its reason, and the figures. Accepted with "Importovat", closed with "Storno".
+// The preview: the first rows as they will be stored, the first refused lines
+// with their reasons, and the figures. Accepted with "Importovat", closed with "Storno".
 class TImportNahled : public QDialog {
     Q_OBJECT
 public:

@@ -6,6 +6,8 @@
 #include "db/Database.h"
 #include "db/RecordSet.h"
 
+#include <QLocale>
+
 namespace rules {
 
 Verdict requiredFields(const FieldValue& value) {
@@ -33,13 +35,17 @@ Verdict bookRoom(qint64 count, qint64 adding) {
 Verdict automaticNumber(const QString& number) {
     if (number.size() <= fieldMaxLength(Field::Cislo))
         return Verdict::goOn();
+    // A prefix of thousands of characters written into the settings file by
+    // hand would fill the box: the number's start and end are enough.
+    constexpr int kShown = 40;
+    const QString shown =
+        number.size() <= kShown ? number : number.left(kShown - 12) + QChar(0x2026) + number.right(11);
     return Verdict::refuse(
         QStringLiteral("Automatické číslování faktur nemůže pokračovat: další číslo „%1“ by "
-                       "mělo %2 znaků, číslo faktury smí mít nejvýše %3 znaků.\n\nVypněte "
-                       "automatické číslování v nastavení prostředí a zadejte číslo faktury "
-                       "sami.")
-            .arg(number)
-            .arg(number.size())
+                       "mělo %2 znaků, číslo faktury smí mít nejvýše %3 znaků.\n\nZkraťte prefix čísla "
+                       "faktury, nebo vypněte automatické číslování v nastavení prostředí a zadávejte "
+                       "čísla faktur sami.")
+            .arg(shown, QLocale().toString(number.size()))
             .arg(fieldMaxLength(Field::Cislo)));
 }
 

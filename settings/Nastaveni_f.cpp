@@ -4,6 +4,8 @@
 #include "base/BookProfile.h"
 #include "base/Dialogy.h"
 #include "base/ErrorReport.h"
+#include "base/Fields.h"
+#include "base/TextRoutines.h"
 #include "base/Win1250.h"
 #include "db/BookMove.h"
 #include "dialogs/FileDialogs.h"
@@ -19,6 +21,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLocale>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QTabBar>
@@ -200,6 +203,31 @@ void TNastaveni::enableOk() {
 
 void TNastaveni::Tl_OkClick() {
     copyControls();
+    // A prefix written into the file by hand may leave the automatic number
+    // no room in its column: every new record would be refused.
+    const struct {
+        bool on;
+        const QString& prefix;
+        const char* box;
+        const char* books;
+    } numbering[] = {{ini_.AutoCislo_FD, ini_.Prefix_FD, "Ed_Prefix_FD", "došlých"},
+                     {ini_.AutoCislo_FO, ini_.Prefix_FO, "Ed_Prefix_FO", "odeslaných"}};
+    for (const auto& n : numbering) {
+        if (!n.on || n.prefix.size() <= longestNumberPrefix())
+            continue;
+        InfoBox(
+            QStringLiteral("Prefix čísla %1 faktur je příliš dlouhý: má %2 znaků, smí mít nejvýše %3, aby "
+                           "se do čísla faktury (nejvýše %4 znaků) vešel ještě rok a pořadí. Zkraťte ho, "
+                           "nebo vypněte automatické vkládání čísla faktury.")
+                .arg(QString::fromUtf8(n.books), QLocale().toString(n.prefix.size()))
+                .arg(longestNumberPrefix())
+                .arg(fieldMaxLength(Field::Cislo)));
+        auto* box = findChild<QLineEdit*>(QLatin1String(n.box));
+        ui->PageControl1->setCurrentWidget(ui->Tab_Ostatni);
+        box->setFocus();
+        box->selectAll();
+        return;
+    }
     try {
         settings::writeTINI(iniPath_, ini_);
     } catch (const EIniFileException& e) {

@@ -247,6 +247,60 @@ private slots:
         QCOMPARE(fileHash(book_), before);
     }
 
+    // What is no whole copy of both books is refused before the book is
+    // touched: a file with a copy's name may be anything.
+    void restoreRefusesWhatIsNoCopy_data() {
+        QTest::addColumn<QString>("copy");
+        QTest::addColumn<QString>("reason");
+        const QString noCopy = QStringLiteral("soubor není kopie knihy faktur");
+        const QString damaged = QStringLiteral("soubor je poškozený");
+        QTest::newRow("an empty file") << "empty" << damaged;
+        QTest::newRow("another program's database") << "other" << noCopy;
+        QTest::newRow("one book only") << "oneBook" << noCopy;
+        QTest::newRow("a book without a column") << "column" << noCopy;
+        QTest::newRow("an index that disagrees with its table") << "index" << damaged;
+    }
+    void restoreRefusesWhatIsNoCopy() {
+        QFETCH(QString, copy);
+        QFETCH(QString, reason);
+        const QString path = backups::folderOf(book_) + backups::copyFileName(at("2026-12-15 08:00"));
+        if (copy == "empty" || copy == "other") {
+            QVERIFY(QDir().mkpath(backups::folderOf(book_)));
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.close();
+            if (copy == "other") {
+                QVERIFY(Database::writeEmptyDatabase(path));
+                Database db;
+                db.open(path);
+                db.exec(QStringLiteral("CREATE TABLE Faktury(Cislo TEXT, Castka INTEGER); "
+                                       "INSERT INTO Faktury VALUES ('A1', 100)"));
+            }
+        } else {
+            QCOMPARE(backups::makeCopy(book_, at("2026-12-15 08:00")), path);
+            Database db;
+            db.open(path);
+            if (copy == "oneBook")
+                db.exec(QStringLiteral("DROP TABLE FOdeslane"));
+            else if (copy == "column")
+                db.exec(QStringLiteral("ALTER TABLE FDosle RENAME COLUMN Poznamka TO Pozn"));
+            else
+                // The number index is told it holds another column: its entries
+                // no longer agree with the rows, which only the whole check sees.
+                db.exec(
+                    QStringLiteral("PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = "
+                                   "replace(sql, '(Cislo', '(Poznamka') WHERE name = 'FDosle_CisloKlic'"));
+        }
+        const QByteArray before = fileHash(book_);
+        try {
+            backups::restoreCopy(path, book_);
+            QFAIL("what is no copy was put back");
+        } catch (const backups::BackupError& e) {
+            QCOMPARE(e.message(), "Zálohu se nepodařilo obnovit: " + reason + ". Kniha zůstala beze změny.");
+        }
+        QCOMPARE(fileHash(book_), before);
+    }
+
     void jobOnItsOwnThread() {
         backups::BackupJob job(book_, at("2026-12-15 08:00"));
         QSignalSpy done(&job, &backups::BackupJob::finished);

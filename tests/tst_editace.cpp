@@ -877,6 +877,9 @@ private slots:
         QTest::newRow("DEL") << "\x7f";
         QTest::newRow("C1 NEL") << "\u0085";
         QTest::newRow("line separator") << "\u2028";
+        // They show a text in another order than it is stored: "\u202Eevil" shows as "live".
+        QTest::newRow("right-to-left override") << "\u202E";
+        QTest::newRow("left-to-right isolate") << "\u2066";
     }
     void controlCharactersRefused() {
         QFETCH(QString, c);

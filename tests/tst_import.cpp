@@ -61,10 +61,12 @@ QString verdict(const Reader& reader) {
         return rowText(reader.row()) + (reader.amountRounded() ? u" rounded"_qs : QString());
     const RefusedLine& r = reader.refusal();
     static const char* const names[] = {"FieldCount",  "Missing", "TooLong", "BadAmount",
-                                        "AmountRange", "BadDate", "BadText"};
+                                        "AmountRange", "BadDate", "BadText", "Control"};
     QString text = QString::fromLatin1(names[int(r.reason)]);
     if (r.reason == Refusal::FieldCount || r.reason == Refusal::TooLong)
         text += u' ' + QString::number(r.count);
+    if (r.reason == Refusal::Control)
+        text += u" U+"_qs + QString::number(r.count, 16);
     if (r.reason != Refusal::FieldCount)
         text += u' ' + fieldName(r.field);
     return text;
@@ -185,6 +187,43 @@ private slots:
         QTest::newRow("tab inside a value")
             << u"1\tX\t\tA\tB\t\t1\t01.01.2024\t02.01.2024\t\t"_qs << u"FieldCount 11"_qs;
         QTest::newRow("blanks only") << u"   "_qs << u"FieldCount 1"_qs;
+        // What the editing window refuses, the import refuses too.
+        QTest::newRow("NUL in a name") << u"1\tX\tA\u0000B\t\t\t1\t01.01.2024\t02.01.2024\t\t"_qs
+                                       << u"Control U+0 Dodavatel_odberatel"_qs;
+        QTest::newRow("SOH in a number")
+            << u"1\tX\u0001\t\t\t\t1\t01.01.2024\t02.01.2024\t\t"_qs << u"Control U+1 Cislo"_qs;
+        QTest::newRow("ESC in a note")
+            << u"1\tX\t\t\t\t1\t01.01.2024\t02.01.2024\t\t\u001b[31m"_qs << u"Control U+1b Poznamka"_qs;
+        QTest::newRow("DEL in a symbol")
+            << u"1\tX\t\t\t1\u007f\t1\t01.01.2024\t02.01.2024\t\t"_qs << u"Control U+7f VariabilniSymbol"_qs;
+    }
+
+    // A UTF-8 file may carry the characters that show a text in another
+    // order than it is stored: refused as the editing window refuses them.
+    void directionControlsRefused_data() {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("right-to-left override")
+            << u"\u202Eevil"_qs << u"Control U+202e Dodavatel_odberatel"_qs;
+        QTest::newRow("left-to-right embedding")
+            << u"a\u202Ab"_qs << u"Control U+202a Dodavatel_odberatel"_qs;
+        QTest::newRow("right-to-left isolate") << u"a\u2067b"_qs << u"Control U+2067 Dodavatel_odberatel"_qs;
+        QTest::newRow("pop directional isolate")
+            << u"ab\u2069"_qs << u"Control U+2069 Dodavatel_odberatel"_qs;
+        QTest::newRow("next line (C1)") << u"a\u0085b"_qs << u"Control U+85 Dodavatel_odberatel"_qs;
+        QTest::newRow("Hebrew letters are text")
+            << u"\u05E9\u05DC\u05D5\u05DD"_qs
+            << u"X/\u05E9\u05DC\u05D5\u05DD/-/-/10000/2024-01-01/2024-01-02/-/-"_qs;
+    }
+    void directionControlsRefused() {
+        QFETCH(QString, value);
+        QFETCH(QString, expected);
+        const QByteArray file =
+            kHeader + (u"1\tX\t"_qs + value + u"\t\t\t1\t01.01.2024\t02.01.2024\t\t\r\n"_qs).toUtf8();
+        Reader reader(file, czech());
+        QCOMPARE(int(reader.encoding()), int(Encoding::Utf8));
+        QVERIFY(reader.next());
+        QCOMPARE(verdict(reader), expected);
     }
     void lines() {
         QFETCH(QString, line);
@@ -213,6 +252,10 @@ private slots:
                  u"Text ve sloupci „Číslo“ je delší než 20 znaků (má 23)"_qs);
         QCOMPARE(reasonText({5, Refusal::BadDate, Field::Datum2, 0, u"31.02.2024"_qs}, titles),
                  u"Neplatné datum „31.02.2024“ ve sloupci „Splatnost“"_qs);
+        QCOMPARE(reasonText({5, Refusal::Control, Field::Cislo, 0x202E, {}}, titles),
+                 u"Text ve sloupci „Číslo“ obsahuje řídicí znak (kód U+202E)"_qs);
+        QCOMPARE(reasonText({5, Refusal::Control, Field::Cislo, 0, {}}, titles),
+                 u"Text ve sloupci „Číslo“ obsahuje řídicí znak (kód U+0000)"_qs);
         QCOMPARE(reasonText({5, Refusal::AmountRange, Field::Celkem, 0, u"100000000"_qs}, titles),
                  u"Částka „100000000“ je mimo povolený rozsah (nejvýše 99\u00A0999\u00A0999,99)"_qs);
     }
@@ -259,7 +302,7 @@ private slots:
         QTest::newRow("lone LF inside a value")
             << kHeader + "1\tA\t\t\t\t1\t01.01.2024\t02.01.2024\t\tx\ny\r\n"
             << '\t' << int(Encoding::Win1250) << '\t' << true
-            << QStringList{u"2: A/-/-/-/10000/2024-01-01/2024-01-02/-/x\ny"_qs};
+            << QStringList{u"2: Control U+a Poznamka"_qs}; // one line, refused as a typed LF is
         QByteArray lf = kHeader + goodLine("A") + "\r\n" + goodLine("B") + "\r\n";
         lf.replace("\r\n", "\n");
         QTest::newRow("LF line ends") << lf << '\t' << int(Encoding::Win1250) << '\t' << true
@@ -524,6 +567,84 @@ private slots:
         QVERIFY(resizable);
         QCOMPARE(tip, QDir::toNativeSeparators(file));
         QCOMPARE(w.ADODataSet1().recordCount(), 3);
+    }
+
+    // The file changes while the preview is open: it shrinks, or another
+    // program writes other values over it at the same length. What is stored
+    // is what the preview showed.
+    void fileChangedUnderThePreview_data() {
+        QTest::addColumn<QByteArray>("changed");
+        QTest::newRow("shrunk to nothing") << QByteArray();
+        QTest::newRow("shrunk to its header") << kHeader;
+        QTest::newRow("rewritten at the same length")
+            << withHeader({goodLine("X1", "999"), goodLine("X2", "999"), goodLine("X3", "999")});
+    }
+    void fileChangedUnderThePreview() {
+        QFETCH(QByteArray, changed);
+        TestFolder folder;
+        Book book(folder);
+        const QByteArray original = withHeader({goodLine("N1"), goodLine("N2"), goodLine("N3")});
+        QVERIFY(changed.isEmpty() || changed.size() <= original.size());
+        folder.write(u"dovoz.txt"_qs, original);
+        ImportCommand cmd;
+        cmd.openDialog = [&](QWidget*) { return folder.file(u"dovoz.txt"_qs); };
+        QStringList shown;
+        std::optional<qint64> result;
+        QVERIFY(modal::drive(
+            [&] {
+                result = cmd.ImportBook(nullptr, book.db, kTable, {{Field::Cislo, u"Číslo"_qs}});
+            },
+            [&](QWidget* window) {
+                const QAbstractItemModel* rows = named<QTableView>(*window, "Tab_Zaznamy")->model();
+                for (int r = 0; r < rows->rowCount(); ++r)
+                    shown << rows->index(r, 0).data().toString();
+                // Rewritten in place: the same file, truncated and written again.
+                QFile f(folder.file(u"dovoz.txt"_qs));
+                QVERIFY(f.open(QIODevice::ReadWrite));
+                QVERIFY(f.resize(0));
+                QCOMPARE(f.write(changed), changed.size());
+                f.close();
+                named<QPushButton>(*window, "Tl_Importovat")->click();
+            }));
+        QCOMPARE(shown, (QStringList{u"N1"_qs, u"N2"_qs, u"N3"_qs}));
+        QCOMPARE(result, std::optional<qint64>(1));
+        QCOMPARE(book.rows(), (QStringList{u"1/N1/-/-/-/1000000/2024-03-05/2024-03-19/-/-"_qs,
+                                           u"2/N2/-/-/-/1000000/2024-03-05/2024-03-19/-/-"_qs,
+                                           u"3/N3/-/-/-/1000000/2024-03-05/2024-03-19/-/-"_qs}));
+    }
+
+    // A file of many bad lines: the preview keeps their count and only the
+    // first of them, and says so.
+    void manyRefusedLines() {
+        TestFolder folder;
+        Book book(folder);
+        QList<QByteArray> body{goodLine("N1")};
+        for (int i = 0; i < kRefusedListed + 700; ++i)
+            body << "bad line " + QByteArray::number(i);
+        folder.write(u"dovoz.txt"_qs, withHeader(body));
+        const std::optional<Survey> s = bookimport::survey(book.db, kTable, withHeader(body), czech());
+        QVERIFY(s.has_value());
+        QCOMPARE(s->refusedCount, qint64(kRefusedListed + 700));
+        QCOMPARE(int(s->refused.size()), kRefusedListed);
+        QCOMPARE(s->refused.back().line, qint64(2 + kRefusedListed));
+        QCOMPARE(s->accepted, qint64(1));
+
+        ImportCommand cmd;
+        cmd.openDialog = [&](QWidget*) { return folder.file(u"dovoz.txt"_qs); };
+        QString count, listed;
+        int rows = 0;
+        QVERIFY(modal::drive([&] { cmd.ImportBook(nullptr, book.db, kTable, {}); },
+                             [&](QWidget* window) {
+                                 count = named<QLabel>(*window, "La_Odmitnute")->text();
+                                 listed = named<QLabel>(*window, "La_SeznamOdmitnutych")->text();
+                                 rows = named<QTableView>(*window, "Tab_Odmitnute")->model()->rowCount();
+                                 named<QPushButton>(*window, "Tl_Storno")->click();
+                             }));
+        const QString all = QLocale().toString(kRefusedListed + 700);
+        QCOMPARE(count, all);
+        QCOMPARE(listed, u"Odmítnuté řádky (tyto řádky se neimportují). Vypsáno je jen prvních 500 z "_qs +
+                             all + u" odmítnutých řádků:"_qs);
+        QCOMPARE(rows, kRefusedListed);
     }
 
     // A file with nothing to import: the preview says so and offers no import.

@@ -433,6 +433,39 @@ private slots:
         QCOMPARE(ini.NazevSubjektu, QString("Nová"));
     }
 
+    // A prefix written into the file by hand, so long that no automatic
+    // number would fit after it: Ok says so and keeps the window open on it;
+    // shortened, it is stored. Without automatic numbering it is not used.
+    void prefixThatLeavesNoRoomIsRefused() {
+        TestFolder dir;
+        MessageRecorder rec;
+        TINI ini;
+        ini.AutoCislo_FO = true;
+        ini.Prefix_FO = QString("P").repeated(2047);
+        ini.Prefix_FD = QString("D").repeated(2047);
+        const QString path = settings::iniPath(dir.path());
+        TNastaveni w(ini, path);
+        w.show();
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        typeText(edit(w, "Ed_NazevSubjektu"), "Nová");
+        QTest::mouseClick(button(w, "Tl_Ok"), Qt::LeftButton);
+        QCOMPARE(rec.boxes.size(), 1);
+        QCOMPARE(
+            rec.boxes[0].text,
+            "Prefix čísla odeslaných faktur je příliš dlouhý: má " + QLocale().toString(2047) +
+                " znaků, smí mít nejvýše 13, aby se do čísla faktury (nejvýše 20 znaků) vešel ještě rok a "
+                "pořadí. Zkraťte ho, nebo vypněte automatické vkládání čísla faktury.");
+        QVERIFY(w.isVisible());
+        QVERIFY(!QFileInfo::exists(path));
+        QCOMPARE(QApplication::focusWidget(), edit(w, "Ed_Prefix_FO"));
+        edit(w, "Ed_Prefix_FO")->setText("P-2026-");
+        QTest::mouseClick(button(w, "Tl_Ok"), Qt::LeftButton);
+        QCOMPARE(rec.boxes.size(), 1);
+        QVERIFY(!w.isVisible());
+        QCOMPARE(settings::readTINI(path).Prefix_FO, QString("P-2026-"));
+    }
+
     // The modal run tells whether the business name changed, letter case counting.
     void executeReportsNameChange() {
         struct Case {

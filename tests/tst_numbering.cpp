@@ -126,6 +126,25 @@ private slots:
         QVERIFY(w2.ADODataSet1().append());
         QCOMPARE(w2.ADODataSet1().value(Field::Cislo).toString(), QString("FD_10000000000000000"));
         QCOMPARE(rec.boxes.size(), 2);
+
+        // A prefix of thousands of characters, written into the file by hand:
+        // the box shows the number's start and end, and says what to change.
+        TestFolder longPrefix;
+        const QByteArray prefix = QByteArray("FD").repeated(1023) + "X";
+        prepareProgramFolder(longPrefix, {}, "[Nastaveni]\r\nAutoCislo_FD=1\r\nPrefix_FD=" + prefix + "\r\n");
+        {
+            THlavni w3(longPrefix.path());
+            command(w3, "Akce_Novy")->trigger();
+            QCOMPARE(rec.boxes.size(), 3);
+            const QString number = prefix + QString::number(QDate::currentDate().year()) + "001";
+            QCOMPARE(rec.lastText(),
+                     "Automatické číslování faktur nemůže pokračovat: další číslo „" + number.left(28) + "…" +
+                         number.right(11) + "“ by mělo " + QLocale().toString(number.size()) +
+                         " znaků, číslo faktury smí mít nejvýše 20 znaků.\n\nZkraťte prefix čísla "
+                         "faktury, nebo vypněte automatické číslování v nastavení prostředí a "
+                         "zadávejte čísla faktur sami.");
+            QCOMPARE(w3.ADODataSet1().state(), DataSetState::Browse);
+        }
     }
 
     void todayStamp() {

@@ -10,6 +10,7 @@
 #include "support/ModalDriver.h"
 
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QtTest>
@@ -55,6 +56,46 @@ private slots:
         QVERIFY(rec.boxes.isEmpty());
     }
 
+    // A copy cut off by a kill leaves its hidden temporary file and journal
+    // in Zalohy: the next start removes them, even when the day's copy is
+    // already made. A copy being written (its lock held) is left alone.
+    void leftoversOfACutCopyRemovedAtStart() {
+        TestFolder dir;
+        prepareProgramFolder(dir, numberedRecords(3));
+        const QString book = dir.file(QStringLiteral("Ordovan.mdb"));
+        const QString today = backups::makeCopy(book, QDateTime::currentDateTime());
+        const QString folder = backups::folderOf(book);
+        const QString cut = folder + "." + backups::copyFileName(QDateTime::currentDateTime()) + "." +
+                            QString(32, u'a') + ".tmp";
+        const QString busy = folder + "." + backups::copyFileName(QDateTime::currentDateTime()) + "." +
+                             QString(32, u'b') + ".tmp";
+        dir.write("Zalohy/" + QFileInfo(cut).fileName(), QByteArray(8192, 'x'));
+        dir.write("Zalohy/" + QFileInfo(cut).fileName() + "-journal", QByteArray(512, 'j'));
+        QVERIFY(Database::writeEmptyDatabase(busy));
+        // Last touched a minute ago, as after a kill.
+        for (const QString& path : {cut, cut + "-journal", busy}) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(
+                f.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
+        }
+        // Another program's copy in the making holds the engine's lock.
+        QProcess writer;
+        writer.start(QStringLiteral("sqlite3"), {busy});
+        QVERIFY(writer.waitForStarted());
+        writer.write("BEGIN EXCLUSIVE;\nSELECT 'held';\n");
+        QVERIFY(writer.waitForReadyRead(5000));
+        MessageRecorder rec;
+        THlavni w(dir.path());
+        QVERIFY(w.started());
+        QTest::qWait(200);
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+                 (QStringList{QFileInfo(busy).fileName(), QFileInfo(today).fileName()}));
+        QVERIFY(rec.boxes.isEmpty());
+        writer.closeWriteChannel();
+        QVERIFY(writer.waitForFinished(5000));
+    }
+
     // A copy that cannot be made: one short message, and the program works on.
     void failedCopyAtStart() {
         TestFolder dir;
@@ -74,6 +115,112 @@ private slots:
         QCOMPARE(statusText(w, "La_Pocitadlo"), QStringLiteral("1 z 3"));
         command(w, "Akce_NaKonec")->trigger();
         QCOMPARE(statusText(w, "La_Pocitadlo"), QStringLiteral("3 z 3"));
+    }
+
+    // The copy made before an import or a restore cannot be made: the warning
+    // says why and that the change was abandoned; the book stays as it was.
+    void copyBeforeChangeFails_data() {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("abandoned");
+        QTest::newRow("import") << "Akce_Import"
+                                << "Import se proto neprovedl; kniha zůstala beze změny.";
+        QTest::newRow("restore") << "Akce_ObnovitZalohu"
+                                 << "Kniha proto nebyla obnovena ze zálohy a zůstala beze změny.";
+    }
+    void copyBeforeChangeFails() {
+        QFETCH(QString, action);
+        QFETCH(QString, abandoned);
+        TestFolder dir;
+        TestFolder elsewhere;
+        prepareProgramFolder(dir, numberedRecords(5));
+        const QString book = dir.file(QStringLiteral("Ordovan.mdb"));
+        backups::makeCopy(book, QDateTime::currentDateTime().addDays(-1));
+        elsewhere.write("dovoz.txt",
+                        "Id\tCislo\tDodavatel_odberatel\tSpecifikace\tVariabilniSymbol\tCelkem\tDatum1\t"
+                        "Datum2\tDatum3\tPoznamka\r\n1\tN1\t\t\t\t100\t05.03.2024\t19.03.2024\t\t\r\n");
+        {
+            Database db;
+            db.open(book);
+            insertNumbered(db, QStringLiteral("FDosle"), 3, QStringLiteral("N"));
+        }
+        MessageRecorder rec;
+        THlavni w(dir.path());
+        QVERIFY(w.started());
+        QTRY_COMPARE_WITH_TIMEOUT(copyNames(dir).size(), 2, 20000); // the day's copy
+        w.setOpenDialog([&](QWidget*) { return elsewhere.file("dovoz.txt"); });
+        rec.answers = {dialogy::Yes};
+        QVERIFY(modal::drive([&] { command(w, action.toLatin1())->trigger(); },
+                             [&](QWidget* window) {
+                                 auto* ok = window->findChild<QPushButton*>("Tl_Ok");
+                                 if (ok) {
+                                     auto* list = named<QTreeWidget>(*window, "Lv_Zalohy");
+                                     list->setCurrentItem(list->topLevelItem(2));
+                                 } else {
+                                     ok = named<QPushButton>(*window, "Tl_Importovat");
+                                 }
+                                 QVERIFY(ok->isEnabled());
+                                 // No copy can be made now: Zalohy becomes a file.
+                                 QVERIFY(QDir(dir.file("Zalohy")).removeRecursively());
+                                 dir.write(QStringLiteral("Zalohy"), "not a folder");
+                                 ok->click();
+                             }));
+        QVERIFY(!rec.boxes.isEmpty());
+        const dialogy::MessageRequest& box = rec.boxes.back();
+        QCOMPARE(box.caption, QStringLiteral("Záloha knihy"));
+        QCOMPARE(box.icon, dialogy::Icon::Warning);
+        QVERIFY2(box.text.startsWith(QStringLiteral("Zálohu knihy se nepodařilo uložit do složky „")) &&
+                     box.text.endsWith(QStringLiteral("\r\n\r\n") + abandoned),
+                 qPrintable(box.text));
+        QCOMPARE(statusText(w, "La_Pocitadlo"), QStringLiteral("1 z 8"));
+        QCOMPARE(w.ADOConnection1().bookCount(QStringLiteral("FDosle")), qint64(8));
+    }
+
+    // Files in Zalohy with a copy's name that are no copy of both books: an
+    // empty file, another program's database, a book file with one book
+    // only. Each is listed with the reason and cannot be chosen.
+    void restoreListsOnlyCopiesOfTheBooks() {
+        TestFolder dir;
+        prepareProgramFolder(dir, numberedRecords(5));
+        const QString book = dir.file(QStringLiteral("Ordovan.mdb"));
+        const QString folder = backups::folderOf(book);
+        const auto named = [&](int daysAgo) {
+            return folder +
+                   backups::copyFileName(QDateTime(QDate::currentDate().addDays(-daysAgo), QTime(9, 0)));
+        };
+        const QString good =
+            backups::makeCopy(book, QDateTime(QDate::currentDate().addDays(-1), QTime(9, 0)));
+        dir.write("Zalohy/" + QFileInfo(named(2)).fileName(), {});
+        QVERIFY(Database::writeEmptyDatabase(named(3)));
+        {
+            Database other;
+            other.open(named(3));
+            other.exec(QStringLiteral("CREATE TABLE Faktury(Cislo TEXT, Castka INTEGER)"));
+        }
+        QVERIFY(QFile::copy(good, named(4)));
+        {
+            Database one;
+            one.open(named(4));
+            one.exec(QStringLiteral("DROP TABLE FOdeslane"));
+        }
+        MessageRecorder rec;
+        THlavni w(dir.path());
+        QVERIFY(w.started());
+        QTRY_COMPARE_WITH_TIMEOUT(copyNames(dir).size(), 5, 20000); // the day's copy too
+        QStringList rows;
+        QVERIFY(modal::drive([&] { command(w, "Akce_ObnovitZalohu")->trigger(); },
+                             [&](QWidget* window) {
+                                 auto* list = ::named<QTreeWidget>(*window, "Lv_Zalohy");
+                                 for (int i = 1; i < list->topLevelItemCount(); ++i) {
+                                     QTreeWidgetItem* item = list->topLevelItem(i);
+                                     rows << item->text(1) + (item->flags() & Qt::ItemIsSelectable
+                                                                  ? QStringLiteral(" / selectable")
+                                                                  : QString());
+                                 }
+                                 ::named<QPushButton>(*window, "Tl_Storno")->click();
+                             }));
+        QCOMPARE(rows, (QStringList{"5 / selectable", "5 / selectable", "soubor nelze přečíst",
+                                    "není kopie knihy faktur", "není kopie knihy faktur"}));
+        QVERIFY(rec.boxes.isEmpty());
     }
 
     void restore_data() {
