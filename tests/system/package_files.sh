@@ -6,9 +6,12 @@
 # relocations, the C library's checked calls). The package itself is checked
 # with lintian by system_package (package.sh).
 #
-# Usage: package_files.sh <build folder>
+# Usage: package_files.sh <build folder> [hardened|sanitized]
+# A build with the sanitizers is never packaged and is not hardened: for it
+# the binaries' hardening is not checked.
 set -u
 build=$(cd "$1" && pwd)
+hardening=${2:-hardened}
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -34,6 +37,11 @@ LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$page" >/dev/nu
 zcat "$page" | grep -q '^\.TH ORDOVAN 1 ' || fail "$page is not the manual page of ordovan(1)"
 echo "manual page: formats without a warning"
 
+if [ "$hardening" = sanitized ]; then
+    echo "a sanitized build: the binaries' hardening is not checked"
+    echo "PASS"
+    exit 0
+fi
 for binary in "$build/bin/Ordovan" "$build/bin/PM01.so"; do
     [ -f "$binary" ] || fail "the build made no $binary"
     readelf -d "$binary" >"$work/dynamic" 2>&1 || fail "readelf -d $binary: $(cat "$work/dynamic")"
