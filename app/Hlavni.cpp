@@ -42,6 +42,8 @@ THlavni::THlavni(const QString& programDir, const QString& dataDir, QWidget* par
     buildCommands();
     buildLayout();
     buildMenusAndToolBar();
+    // E-invoice files may be dropped anywhere on the window.
+    setAcceptDrops(true);
     connectRecordSet();
     started_ = startUp();
     if (!started_)
@@ -86,6 +88,10 @@ void THlavni::setSaveDialog(exportbook::SaveDialog dialog) {
 
 void THlavni::setOpenDialog(importbook::OpenDialog dialog) {
     ImportCommand1.openDialog = std::move(dialog);
+}
+
+void THlavni::setEInvoiceOpenDialog(einvoicecommand::OpenDialog dialog) {
+    eInvoiceOpenDialog_ = std::move(dialog);
 }
 
 void THlavni::setBookSaveDialog(std::function<QString(QWidget* parent, const QString& proposed)> dialog) {
@@ -529,6 +535,7 @@ void THlavni::DataSource1StateChange() {
     Akce_Novy->setEnabled(browsing);
     Akce_Edit->setEnabled(browsing);
     Akce_Smazat->setEnabled(browsing);
+    Akce_NacistEFakturu->setEnabled(browsing && session_->records().isOpen());
 }
 
 void THlavni::DataSource1DataChange() {
@@ -551,6 +558,7 @@ void THlavni::DataSource1DataChange() {
     Akce_HledatDalsi->setEnabled(any && !HledParam.SearchText.isEmpty());
     // An empty book takes an import too.
     Akce_Import->setEnabled(open && browsing);
+    Akce_NacistEFakturu->setEnabled(open && browsing);
     syncGridToRecord();
 }
 

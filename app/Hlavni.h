@@ -12,6 +12,7 @@
 #include "base/ReportPeriod.h"
 #include "db/Database.h"
 #include "editing/Editace_f.h"
+#include "einvoice/EInvoiceCommand.h"
 #include "export/ExportBook.h"
 #include "import/ImportBook.h"
 #include "search/Hledat_f.h"
@@ -30,6 +31,10 @@ class BookModel;
 class HelpWindow;
 class QAction;
 class QLabel;
+class QDragEnterEvent;
+class QDragMoveEvent;
+class QDropEvent;
+class QMimeData;
 class QMenu;
 class QTableView;
 class QTimer;
@@ -82,6 +87,8 @@ public:
     void setClock(std::function<QDateTime()> clock);
     // The open dialog of the import command, the same way.
     void setOpenDialog(importbook::OpenDialog dialog);
+    // The open dialog of the e-invoice command, the same way.
+    void setEInvoiceOpenDialog(einvoicecommand::OpenDialog dialog);
     // The save dialog of the settings window's copy of the server's books, the same way.
     void setBookSaveDialog(std::function<QString(QWidget* parent, const QString& proposed)> dialog);
     // The dialogs of a copy of the book kept elsewhere: where "Uložit kopii
@@ -115,6 +122,7 @@ private slots:
     void Akce_UlozitKopiiExecute();
     void Akce_ObnovitZalohuExecute();
     void Akce_ImportExecute();
+    void Akce_NacistEFakturuExecute();
     void Akce_NastaveniExecute();
     void Akce_ZmenaTabulkaDBExecute();
     void Akce_NapovedaExecute();
@@ -126,6 +134,10 @@ private slots:
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // E-invoice files dropped on the window are loaded as the command loads them.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     bool startUp();
@@ -147,6 +159,16 @@ private:
     // The profile and the settings of the book TypProstredi chooses.
     const BookProfile& currentBook() const;
     settings::BookSettings currentBookSettings() const;
+
+    // Shows the book of the selector value index, as the book switch does.
+    void switchToBook(int index);
+    // E-invoices: one file is shown in the editing window as a new record,
+    // several in a preview; nothing is stored without the user's word.
+    void loadEInvoices(const QStringList& paths);
+    void loadOneEInvoice(const einvoicecommand::Item& item);
+    void loadSeveralEInvoices(QList<einvoicecommand::Item> items);
+    // The local files a drag carries; empty when it carries none.
+    static QStringList droppedFiles(const QMimeData* data);
 
     // (Re)opens BookTable in the record set and lays out the grid's columns.
     void OpenBook();
@@ -206,6 +228,8 @@ private:
     ExportCommand SaveDialog1;
     // The import's open dialog, for the run.
     ImportCommand ImportCommand1;
+    // The e-invoice command's open dialog; the desktop's when empty.
+    einvoicecommand::OpenDialog eInvoiceOpenDialog_;
     // The save dialog of the copy of the server's books; the desktop's when empty.
     std::function<QString(QWidget* parent, const QString& proposed)> bookSaveDialog_;
     // The dialogs of a copy kept elsewhere; the desktop's when empty.
@@ -257,6 +281,7 @@ private:
     QAction* Akce_UlozitKopii = nullptr;
     QAction* Akce_ObnovitZalohu = nullptr;
     QAction* Akce_Import = nullptr;
+    QAction* Akce_NacistEFakturu = nullptr;
     QAction* Akce_Nastaveni = nullptr;
     QAction* Akce_ZmenaTabulkaDB = nullptr;
     QAction* Akce_Napoveda = nullptr;

@@ -91,6 +91,9 @@ void THlavni::buildCommands() {
          QKeySequence(), 1, &THlavni::Akce_ExportExecute},
         {&THlavni::Akce_Import, "Akce_Import", u"&Import…", u"Import záznamů ze souboru do knihy faktur",
          QKeySequence(), -1, &THlavni::Akce_ImportExecute},
+        {&THlavni::Akce_NacistEFakturu, "Akce_NacistEFakturu", u"Načíst &e-fakturu…",
+         u"Načíst e-fakturu (ISDOC, evropskou e-fakturu nebo PDF s ní) jako nový záznam knihy",
+         QKeySequence(), -1, &THlavni::Akce_NacistEFakturuExecute},
         {&THlavni::Akce_UlozitKopii, "Akce_UlozitKopii", u"&Uložit kopii knihy…",
          u"Uložit kopii knihy faktur do zvoleného souboru, například na USB disk", QKeySequence(), -1,
          &THlavni::Akce_UlozitKopiiExecute},
@@ -142,6 +145,7 @@ void THlavni::buildMenusAndToolBar() {
     QMenu* soubor = menu("HMenu_Soubor", QStringLiteral("&Soubor"));
     soubor->addAction(Akce_Export);
     soubor->addAction(Akce_Import);
+    soubor->addAction(Akce_NacistEFakturu);
     soubor->addSeparator();
     QMenu* tisk = soubor->addMenu(ImageList1(3), QStringLiteral("&Tisk"));
     tisk->setObjectName(QStringLiteral("HMenu_Tisk"));
@@ -295,6 +299,10 @@ void THlavni::Akce_ZmenaTabulkaDBExecute() {
     if (!ChoiceDialog(items, index, QString(), QStringLiteral("Vyberte knihu faktur")) ||
         index == INI.TypProstredi)
         return;
+    switchToBook(index);
+}
+
+void THlavni::switchToBook(int index) {
     // A choice that cannot be saved is not made: the message tells why, and
     // the book shown stays the one the settings name.
     settings::writeTypProstredi(iniPath(), index);

@@ -4,6 +4,7 @@
 #include "base/TextRoutines.h"
 #include "db/DbError.h"
 #include "db/RecordSet.h"
+#include "session/EInvoiceEntry.h"
 #include "session/InvoiceRules.h"
 #include "settings/Settings.h"
 
@@ -203,6 +204,17 @@ void BookSession::fillNewRecord() {
     rs.setValue(Field::Datum2, today);
     if (!autoNumber_.isEmpty())
         rs.setValue(Field::Cislo, autoNumber_);
+}
+
+void BookSession::fillFromEInvoice(const EInvoiceEntry& entry) {
+    RecordSet& rs = *records_;
+    rs.setValue(Field::Dodavatel_odberatel, entry.partner);
+    rs.setValue(Field::Specifikace, entry.specifikace);
+    if (!entry.variableSymbol.isEmpty())
+        rs.setValue(Field::VariabilniSymbol, entry.variableSymbol);
+    rs.setValue(Field::Celkem, qlonglong(entry.amount));
+    rs.setValue(Field::Datum1, entry.issued);
+    rs.setValue(Field::Datum2, entry.due);
 }
 
 StoreVerdicts BookSession::checkStore() {

@@ -17,6 +17,7 @@
 #include <memory>
 
 class RecordSet;
+struct EInvoiceEntry;
 
 class BookSession {
 public:
@@ -85,6 +86,10 @@ public:
     // kept is taken at the store instead, under the book's lock, so that two
     // workstations never store the same one.
     StoreVerdicts checkStore();
+    // The values of an e-invoice in the record being inserted (after
+    // fillNewRecord): the partner, the text, the variable symbol, the amount
+    // and the two dates. The number stays the book's.
+    void fillFromEInvoice(const EInvoiceEntry& entry);
     // The numeric part of the current book's next invoice number.
     QString NextInvoiceNumber();
 
