@@ -91,7 +91,7 @@ void THlavni::buildCommands() {
          QKeySequence(), 1, &THlavni::Akce_ExportExecute},
         {&THlavni::Akce_Import, "Akce_Import", u"&Import…", u"Import záznamů ze souboru do knihy faktur",
          QKeySequence(), -1, &THlavni::Akce_ImportExecute},
-        {&THlavni::Akce_NacistEFakturu, "Akce_NacistEFakturu", u"Načíst &e-fakturu…",
+        {&THlavni::Akce_NacistEFakturu, "Akce_NacistEFakturu", u"Načíst e-&fakturu…",
          u"Načíst e-fakturu (ISDOC, evropskou e-fakturu nebo PDF s ní) jako nový záznam knihy",
          QKeySequence(), -1, &THlavni::Akce_NacistEFakturuExecute},
         {&THlavni::Akce_UlozitKopii, "Akce_UlozitKopii", u"&Uložit kopii knihy…",

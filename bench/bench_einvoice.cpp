@@ -82,14 +82,14 @@ QByteArray pdfWith(const QByteArray& xml) {
     return pdf;
 }
 
-// Answers every question Yes (the editing window's Storno asks before it
-// drops the filled-in record) and counts the boxes.
-class YesPresenter : public dialogy::MessagePresenter {
+// Counts the message boxes (none is expected: a box in a run would be in the
+// time measured) and answers No where it can, so that nothing is stored.
+class CountingPresenter : public dialogy::MessagePresenter {
 public:
     int boxes = 0;
     dialogy::Button present(const dialogy::MessageRequest& request) override {
         ++boxes;
-        return request.buttons.contains(dialogy::Yes) ? dialogy::Yes : request.defaultButton;
+        return request.buttons.contains(dialogy::No) ? dialogy::No : request.defaultButton;
     }
 };
 
@@ -129,7 +129,7 @@ double untilEditingWindow(QAction* action) {
             elapsed = double(clock.nsecsElapsed()) / 1e6;
         window->removeEventFilter(&watch);
         poll.stop();
-        // Dropping the pending record asks nothing of a window whose boxes were not touched.
+        // Storno drops the pending record without a question.
         window->Tl_StornoClick();
         if (window->isVisible())
             window->done(QDialog::Rejected);
@@ -179,7 +179,7 @@ int main(int argc, char** argv) {
         parsePdf.push_back(double(t.nsecsElapsed()) / 1e6);
     }
 
-    YesPresenter presenter;
+    CountingPresenter presenter;
     THlavni w(folder);
     dialogy::setMessagePresenter(&presenter);
     if (!w.started())

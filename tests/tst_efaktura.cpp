@@ -100,9 +100,9 @@ private slots:
                 QCOMPARE(boxText(window, "DB_Datum1"), QStringLiteral("4.3.2025"));
                 QCOMPARE(boxText(window, "DB_Datum2"), QStringLiteral("18.3.2025"));
                 QCOMPARE(boxText(window, "DB_Datum3"), QString());
-                recorder.answers = {dialogy::Yes};
                 named<QPushButton>(*window, "Tl_Storno")->click();
             }));
+        QVERIFY(recorder.boxes.isEmpty());
         QCOMPARE(w.ADODataSet1().recordCount(), 2);
         QCOMPARE(w.ADODataSet1().state(), DataSetState::Browse);
 
@@ -123,7 +123,6 @@ private slots:
                                  QVERIFY2(recorder.lastText().contains(
                                               QStringLiteral("variabilním symbolem 2025117")),
                                           qPrintable(recorder.lastText()));
-                                 recorder.answers = {dialogy::Yes};
                                  named<QPushButton>(*window, "Tl_Storno")->click();
                              }));
         QCOMPARE(w.ADODataSet1().recordCount(), 3);

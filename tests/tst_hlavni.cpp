@@ -73,14 +73,15 @@ private slots:
             l.sort();
             return l.join(' ');
         };
-        QTest::newRow("empty") << 0 << 0 << "0 z 0" << sorted(always + " Novy Import");
-        QTest::newRow("one") << 1 << 1 << "1 z 1" << sorted(always + " Novy Import " + any);
+        QTest::newRow("empty") << 0 << 0 << "0 z 0" << sorted(always + " Novy Import NacistEFakturu");
+        QTest::newRow("one") << 1 << 1 << "1 z 1" << sorted(always + " Novy Import NacistEFakturu " + any);
         QTest::newRow("first of three")
-            << 3 << 1 << "1 z 3" << sorted(always + " Novy Import " + any + " NaKonec Vpred");
+            << 3 << 1 << "1 z 3" << sorted(always + " Novy Import NacistEFakturu " + any + " NaKonec Vpred");
         QTest::newRow("last of three")
-            << 3 << 3 << "3 z 3" << sorted(always + " Novy Import " + any + " NaZacatek Vzad");
+            << 3 << 3 << "3 z 3" << sorted(always + " Novy Import NacistEFakturu " + any + " NaZacatek Vzad");
         QTest::newRow("middle") << 3 << 2 << "2 z 3"
-                                << sorted(always + " Novy Import " + any + " NaZacatek Vzad NaKonec Vpred");
+                                << sorted(always + " Novy Import NacistEFakturu " + any +
+                                          " NaZacatek Vzad NaKonec Vpred");
     }
 
     void enablingTable() {
@@ -941,17 +942,16 @@ private slots:
         QStringList menus;
         for (QAction* m : w.menuBar()->actions())
             menus << plain(m) + ": " + items(m->menu()->actions());
-        QCOMPARE(
-            menus,
-            QStringList({
-                "Soubor: Export databáze|Import…|-|Tisk|-|Uložit kopii knihy…|Obnovit ze zálohy…|-|Konec",
-                "Úpravy: Kopírovat záznam|-|Hledat|Hledat další|-|Přechod na záznam",
-                "Data: Nový záznam|Oprava záznamu|Smazat záznam|-|První záznam|Předchozí "
-                "záznam|Následující záznam|Poslední záznam",
-                "Nástroje: Nastavení prostředí|Změna knihy faktur",
-                "Nápověda: Podrobná nápověda|Ordovan - domovská stránka|-|O programu",
-            }));
-        QMenu* tisk = w.menuBar()->actions()[0]->menu()->actions()[3]->menu();
+        QCOMPARE(menus, QStringList({
+                            "Soubor: Export databáze|Import…|Načíst e-fakturu…|-|Tisk|-|Uložit kopii "
+                            "knihy…|Obnovit ze zálohy…|-|Konec",
+                            "Úpravy: Kopírovat záznam|-|Hledat|Hledat další|-|Přechod na záznam",
+                            "Data: Nový záznam|Oprava záznamu|Smazat záznam|-|První záznam|Předchozí "
+                            "záznam|Následující záznam|Poslední záznam",
+                            "Nástroje: Nastavení prostředí|Změna knihy faktur",
+                            "Nápověda: Podrobná nápověda|Ordovan - domovská stránka|-|O programu",
+                        }));
+        QMenu* tisk = named<QMenu>(w, "HMenu_Tisk");
         QCOMPARE(items(tisk->actions()),
                  QString("Základní přehled|Rozšířený přehled|Neuhrazené faktury|-|Přehled za období…"));
         QCOMPARE(

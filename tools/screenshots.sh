@@ -320,6 +320,29 @@ shot smazat-dotaz "$w"
 keys Return
 wait_gone "$w"
 
+# An e-invoice, third in the file menu, chosen in the open dialog by its
+# name: the editing window filled in from it. Then two e-invoices and a file
+# that is none, in the preview of several.
+cp "$ROOT/tests/fixtures/einvoice/faktura-6.0.2.isdoc" "$DOCUMENTS/FV-2025-0117.isdoc"
+cp "$ROOT/tests/fixtures/einvoice/cii-invoice.xml" "$DOCUMENTS/2025-CII-9.xml"
+printf 'Objednávka kancelářských potřeb\n' >"$DOCUMENTS/objednavka.txt"
+menu Down Down Down
+w=$(wait_window '^Načíst e-fakturu$')
+type_text "$DOCUMENTS/FV-2025-0117.isdoc"
+keys Return
+edit=$(wait_window '^Nový záznam z e-faktury')
+shot e-faktura "$edit"
+keys Escape
+wait_gone "$edit"
+menu Down Down Down
+w=$(wait_window '^Načíst e-fakturu$')
+type_text "\"$DOCUMENTS/FV-2025-0117.isdoc\" \"$DOCUMENTS/2025-CII-9.xml\" \"$DOCUMENTS/objednavka.txt\""
+keys Return
+w=$(wait_window '^Načíst e-faktury$')
+shot e-faktury-nahled "$w"
+keys Escape
+wait_gone "$w"
+
 # The settings window, page by page.
 menu Right Right Right Down
 w=$(wait_window '^Nastavení prostředí$')
@@ -341,8 +364,8 @@ keys Escape
 wait_gone "$w"
 
 # The restore window over the copies in Zalohy, one of them chosen (after
-# Export, Import, Tisk and Uložit kopii knihy).
-menu Down Down Down Down Down
+# Export, Import, Načíst e-fakturu, Tisk and Uložit kopii knihy).
+menu Down Down Down Down Down Down
 w=$(wait_window '^Obnovit ze zálohy$')
 keys Down Down
 shot obnovit-ze-zalohy "$w"
@@ -350,17 +373,17 @@ keys Escape
 wait_gone "$w"
 
 # The two reports: the preview, the print dialog, a page of each PDF.
-menu Down Down Down Right
+menu Down Down Down Down Right
 w=$(wait_window '^Náhled sestavy')
 sleep 1
 shot tisk-nahled "$w"
 print_to_pdf "$w" "$DOCUMENTS/zakladni-prehled.pdf" tisk-pdf
-menu Down Down Down Right Down
+menu Down Down Down Down Right Down
 w=$(wait_window '^Náhled sestavy')
 sleep 1
 print_to_pdf "$w" "$DOCUMENTS/rozsireny-prehled.pdf" ""
 # The unpaid invoices, third in the print menu.
-menu Down Down Down Right Down Down
+menu Down Down Down Down Right Down Down
 w=$(wait_window '^Náhled sestavy')
 sleep 1
 print_to_pdf "$w" "$DOCUMENTS/neuhrazene-prehled.pdf" ""
@@ -373,7 +396,7 @@ for report in zakladni rozsireny neuhrazene; do
 done
 
 # The period dialog, last in the print menu (the keys pass over its separator).
-menu Down Down Down Right Down Down Down
+menu Down Down Down Down Right Down Down Down
 w=$(wait_window '^Přehled za období$')
 shot prehled-za-obdobi "$w"
 keys Escape
