@@ -5,6 +5,7 @@
 
 #include <QLocale>
 #include <QXmlStreamReader>
+#include <algorithm>
 #include <array>
 
 namespace einvoice {
@@ -312,8 +313,13 @@ QString refusalText(const QString& fileName, const Refusal& refusal) {
 
 struct XmlReader::State {
     QXmlStreamReader xml;
-    QByteArray head; // the first bytes, held until the reader can tell their encoding
-    bool started = false;
+    // Bytes not yet handed to the XML reader. It is handed blocks of
+    // kBlock bytes at the same offsets however the bytes arrived: it
+    // decodes what it is handed before it parses, so an error in the
+    // encoding and one in the markup would otherwise be met in another
+    // order, and the outcome would depend on the pieces.
+    static constexpr qsizetype kBlock = 4096;
+    QByteArray pending;
     bool rootSeen = false;
     std::optional<Outcome> decided;
     Syntax syntax = Syntax::Isdoc;
@@ -429,22 +435,17 @@ XmlReader::XmlReader() : d_(std::make_unique<State>()) {}
 XmlReader::~XmlReader() = default;
 
 void XmlReader::addData(QByteArrayView bytes) {
-    if (d_->decided)
-        return;
-    // The reader tells the encoding from the first bytes it is given: they
-    // are held until there are enough of them, so that the outcome does not
-    // depend on how the file was cut.
-    if (!d_->started) {
-        d_->head.append(bytes);
-        if (d_->head.size() < 1024)
-            return;
-        d_->started = true;
-        d_->xml.addData(d_->head);
-        d_->head.clear();
-    } else {
-        d_->xml.addData(bytes.toByteArray());
+    State& s = *d_;
+    while (!s.decided && !bytes.isEmpty()) {
+        const qsizetype take = std::min(State::kBlock - s.pending.size(), bytes.size());
+        s.pending.append(bytes.first(take));
+        bytes = bytes.sliced(take);
+        if (s.pending.size() == State::kBlock) {
+            s.xml.addData(s.pending);
+            s.pending.clear();
+            s.run();
+        }
     }
-    d_->run();
 }
 
 bool XmlReader::decided() const {
@@ -453,15 +454,11 @@ bool XmlReader::decided() const {
 
 Outcome XmlReader::finish() {
     State& s = *d_;
-    if (!s.decided && !s.started) {
-        s.started = true;
-        s.xml.addData(s.head);
-        s.head.clear();
+    if (!s.decided) {
+        s.xml.addData(s.pending);
+        s.pending.clear();
         s.run();
     }
-    if (s.decided)
-        return *s.decided;
-    s.run();
     if (s.decided)
         return *s.decided;
     if (s.xml.hasError() || s.depth != 0) {

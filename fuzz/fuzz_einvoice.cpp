@@ -7,6 +7,7 @@
 #include "einvoice/EInvoice.h"
 #include "fuzz/FuzzCheck.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace {
@@ -34,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const qsizetype piece = size ? 1 + data[size - 1] % 97 : 1;
     einvoice::XmlReader reader;
     for (qsizetype at = 0; at < bytes.size(); at += piece)
-        reader.addData(bytes.mid(at, piece));
+        reader.addData(bytes.sliced(at, std::min(piece, bytes.size() - at)));
     const einvoice::Outcome pieces = reader.finish();
     FUZZ_CHECK(pieces == whole, describe(whole) + QStringLiteral("\n  in pieces of ") +
                                     QString::number(piece) + QStringLiteral(": ") + describe(pieces));

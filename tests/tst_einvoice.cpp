@@ -139,6 +139,26 @@ private slots:
         }
     }
 
+    // Broken XML is refused alike however its bytes arrive. With a NUL in an
+    // element's name and a byte that is no UTF-8 further on (found by the
+    // fuzz target), the whole file was once "not an e-invoice" (the XML
+    // reader decodes what it is handed before it parses) and the same file
+    // in pieces "damaged".
+    void brokenXmlInPieces() {
+        QByteArray bytes = fixture(QStringLiteral("cii-invoice.xml"));
+        bytes.insert(bytes.indexOf("ExchangedDocumentContext") + 9, '\0');
+        // and, further on, a byte that is no UTF-8
+        bytes[bytes.indexOf('>', 1300)] = '\x95';
+        const Outcome whole = readXml(bytes);
+        QVERIFY(!whole.invoice);
+        for (const int piece : {1, 11, 500}) {
+            XmlReader reader;
+            for (qsizetype at = 0; at < bytes.size(); at += piece)
+                reader.addData(QByteArrayView(bytes).sliced(at, qMin<qsizetype>(piece, bytes.size() - at)));
+            QCOMPARE(reader.finish(), whole);
+        }
+    }
+
     void partiesNameTheCompany() {
         const Outcome out = read(fixture(QStringLiteral("faktura-6.0.2.isdoc")));
         QVERIFY(out.invoice);
