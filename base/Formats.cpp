@@ -69,85 +69,100 @@ QString totalOutOfRangeText() {
     return QStringLiteral("součet přesahuje rozsah programu");
 }
 
+AmountReading readAmount(std::string_view text, AmountForm form) {
+    using Status = AmountReading::Status;
+    AmountReading r;
+    quint64 whole = 0, hundredths = 0;
+    int significant = 0, decimals = 0;
+    qsizetype digits = 0;
+    bool negative = false, signSeen = false, separator = false, roundUp = false;
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    for (; p < end; ++p) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (c >= '0' && c <= '9') {
+            ++digits;
+            if (!separator) {
+                if (significant > 0 || c != '0')
+                    ++significant;
+                if (significant <= 18)
+                    whole = whole * 10 + quint64(c - '0');
+            } else if (decimals < 2) {
+                hundredths = hundredths * 10 + quint64(c - '0');
+                ++decimals;
+            } else {
+                // The third decimal decides, in one step from the text, so
+                // that 0,0049 stays 0,00; the ones after it only tell whether
+                // anything was dropped.
+                if (decimals == 2) {
+                    roundUp = c >= '5';
+                    decimals = 3;
+                }
+                r.rounded = r.rounded || c != '0';
+            }
+        } else if (c == ',' || c == '.' || c == static_cast<unsigned char>(form.decimalPoint)) {
+            if (separator)
+                return r;
+            separator = true;
+        } else if ((c == '-' || (form.typed && c == '+')) && !signSeen && digits == 0 && !separator) {
+            signSeen = true;
+            negative = c == '-';
+        } else if (form.typed && c == ' ') {
+        } else if (form.typed && c == 0xC2 && end - p >= 2 && static_cast<unsigned char>(p[1]) == 0xA0) {
+            ++p; // a no-break space
+        } else if (form.typed && c == 0xE2 && end - p >= 3 && static_cast<unsigned char>(p[1]) == 0x80 &&
+                   static_cast<unsigned char>(p[2]) == 0xAF) {
+            p += 2; // a narrow no-break space
+        } else {
+            return r;
+        }
+    }
+    if (digits == 0)
+        return r;
+    // Leading zeros aside, more integer digits than the largest amount has
+    // cannot be a valid amount, however they round; the range is checked on
+    // the rounded value, so that what is accepted also reads back:
+    // 99999999,995 rounds beyond the largest amount.
+    for (int d = decimals; d < 2; ++d)
+        hundredths *= 10;
+    const quint64 value = whole * quint64(kAmountScale) + (hundredths + (roundUp ? 1 : 0)) * quint64(kHeller);
+    if (significant > 8 || value > quint64(kMaxAmount)) {
+        r.status = Status::TooLarge;
+        return r;
+    }
+    r.status = Status::Ok;
+    r.value = negative ? -qint64(value) : qint64(value);
+    return r;
+}
+
 namespace {
 
-// The amount of a typed text with no bound on its size; tooLarge is set when
-// it is a number beyond kMaxAmount.
-std::optional<qint64> readAmount(const QString& input, bool* tooLarge) {
-    *tooLarge = false;
+// A typed amount read in the locale: its decimal point, and its group
+// separator where it is not a blank or one of the decimal separators.
+AmountReading readTyped(const QString& input) {
     const QLocale loc;
     QString t = input.trimmed();
-    // Grouping blanks (the Czech group separator is a no-break space) are allowed.
-    t.remove(u' ');
-    t.remove(QChar(0x00A0));
-    t.remove(QChar(0x202F));
     const QString group = loc.groupSeparator();
     if (!group.isEmpty() && group != loc.decimalPoint() && !group.front().isSpace() &&
         group != QStringLiteral(",") && group != QStringLiteral("."))
         t.remove(group);
-    if (t.isEmpty())
-        return std::nullopt;
-    bool negative = false;
-    if (t.front() == u'-' || t.front() == u'+') {
-        negative = t.front() == u'-';
-        t.remove(0, 1);
-    }
-    // Either the locale's decimal separator or the other common one, once.
-    qsizetype sep = -1;
-    for (qsizetype i = 0; i < t.size(); ++i) {
-        const QChar ch = t[i];
-        if (ch == u',' || ch == u'.' || QString(ch) == loc.decimalPoint()) {
-            if (sep >= 0)
-                return std::nullopt;
-            sep = i;
-        } else if (ch < u'0' || ch > u'9') {
-            return std::nullopt;
-        }
-    }
-    const QString intPart = sep < 0 ? t : t.left(sep);
-    QString fracPart = sep < 0 ? QString() : t.mid(sep + 1);
-    if (intPart.isEmpty() && fracPart.isEmpty())
-        return std::nullopt;
-    // Leading zeros aside, more integer digits than the largest amount has
-    // cannot be a valid amount, however they round.
-    qsizetype digits = intPart.size();
-    for (qsizetype i = 0; i < intPart.size() - 1 && intPart[i] == u'0'; ++i)
-        --digits;
-    if (digits > 8) {
-        *tooLarge = true;
-        return std::nullopt;
-    }
-    quint64 value = intPart.isEmpty() ? 0 : intPart.toULongLong() * kAmountScale;
-    // The book is kept in hellers: the third decimal decides, in one step
-    // from the text as typed, so that 0,0049 stays 0,00.
-    bool roundUp = false;
-    if (fracPart.size() > 2) {
-        roundUp = fracPart[2] >= u'5';
-        fracPart.truncate(2);
-    }
-    while (fracPart.size() < 2)
-        fracPart += u'0';
-    value += (fracPart.toULongLong() + (roundUp ? 1 : 0)) * kHeller;
-    // The range is checked on the rounded value, so that what is accepted
-    // also reads back: 99999999,995 rounds beyond the largest amount.
-    if (value > quint64(kMaxAmount)) {
-        *tooLarge = true;
-        return std::nullopt;
-    }
-    return negative ? -qint64(value) : qint64(value);
+    const QString point = loc.decimalPoint();
+    AmountForm form;
+    form.typed = true;
+    form.decimalPoint = point.size() == 1 && point[0].unicode() < 0x80 ? char(point[0].unicode()) : ',';
+    const QByteArray utf8 = t.toUtf8();
+    return readAmount(std::string_view(utf8.constData(), size_t(utf8.size())), form);
 }
 
 } // namespace
 
 std::optional<qint64> parseAmount(const QString& input) {
-    bool tooLarge = false;
-    return readAmount(input, &tooLarge);
+    const AmountReading r = readTyped(input);
+    return r.status == AmountReading::Status::Ok ? std::optional<qint64>(r.value) : std::nullopt;
 }
 
 bool amountTooLarge(const QString& input) {
-    bool tooLarge = false;
-    readAmount(input, &tooLarge);
-    return tooLarge;
+    return readTyped(input).status == AmountReading::Status::TooLarge;
 }
 
 QString dateDisplay(const QDate& d) {

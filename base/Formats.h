@@ -11,6 +11,7 @@
 #include <QString>
 #include <limits>
 #include <optional>
+#include <string_view>
 
 namespace formats {
 
@@ -38,6 +39,29 @@ constexpr bool fitsInBook(qint64 count, qint64 adding) {
 }
 // What is said when they do not: of one more record, or of several.
 QString bookFullText(qint64 adding);
+// How an amount may be written. The plain form (the import's and the
+// export's): a minus when negative, digits, at most one decimal separator.
+// A typed amount may also have a plus and grouping blanks (a space, a
+// no-break space) anywhere.
+struct AmountForm {
+    bool typed = false;
+    // Accepted besides ',' and '.'.
+    char decimalPoint = ',';
+};
+// What was read: the amount in ten-thousandths rounded to hellers (the third
+// decimal decides, half away from zero); whether a decimal that was not a
+// zero was dropped; or why it is no amount (not a number, or beyond
+// kMaxAmount after the rounding, more than 8 integer digits included).
+struct AmountReading {
+    enum class Status { Ok, NotANumber, TooLarge };
+    Status status = Status::NotANumber;
+    qint64 value = 0;
+    bool rounded = false;
+};
+// The one reader of an amount's text (UTF-8): typed, imported and searched
+// amounts all go through it.
+AmountReading readAmount(std::string_view text, AmountForm form);
+
 // Reads an amount typed by the user (either separator form of the locale,
 // grouping blanks allowed); nullopt when it is not a number. The amount is
 // rounded to hellers (two decimals), half away from zero, so that the

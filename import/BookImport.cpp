@@ -274,66 +274,29 @@ bool Reader::readField(Field f, const char* p, qsizetype n, char*& out) {
         return readText(f, p, n, out);
     }
 
-    // The amount: the shortest decimal form, "-" when negative, either
-    // decimal separator. It is kept in hellers as a typed amount is: more
-    // decimals are rounded half away from zero, and the row is counted as
-    // rounded when a dropped decimal was not a zero.
+    // The amount in its plain form, read as a typed amount is: kept in
+    // hellers, and the row counted as rounded when a dropped decimal was
+    // not a zero.
     if (n == 0) {
         refuse(Refusal::Missing, f);
         return false;
     }
-    const char* q = p;
-    const char* end = p + n;
-    const bool negative = *q == '-';
-    if (negative)
-        ++q;
-    quint64 whole = 0, hundredths = 0;
-    int significant = 0, decimals = 0;
-    qsizetype digits = 0;
-    bool separator = false, bad = false, roundUp = false, rounded = false;
-    for (; q < end; ++q) {
-        const char c = *q;
-        if (isDigit(c)) {
-            ++digits;
-            if (!separator) {
-                if (significant > 0 || c != '0')
-                    ++significant;
-                if (significant <= 18)
-                    whole = whole * 10 + quint64(c - '0');
-            } else if (decimals < 2) {
-                hundredths = hundredths * 10 + quint64(c - '0');
-                ++decimals;
-            } else {
-                // The third decimal decides; the ones after it only tell
-                // whether anything was dropped.
-                if (decimals == 2) {
-                    roundUp = c >= '5';
-                    decimals = 3;
-                }
-                rounded = rounded || c != '0';
-            }
-        } else if (!separator && (c == ',' || c == '.' || c == decimalPoint_)) {
-            separator = true;
-        } else {
-            bad = true;
-            break;
-        }
-    }
-    if (bad || digits == 0) {
+    formats::AmountForm plain;
+    plain.decimalPoint = decimalPoint_;
+    const formats::AmountReading amount = formats::readAmount(std::string_view(p, size_t(n)), plain);
+    switch (amount.status) {
+    case formats::AmountReading::Status::NotANumber:
         refuse(Refusal::BadAmount, f, 0, QByteArrayView(p, n));
         return false;
-    }
-    for (int d = decimals; d < 2; ++d)
-        hundredths *= 10;
-    const quint64 value =
-        whole * quint64(formats::kAmountScale) + (hundredths + (roundUp ? 1 : 0)) * quint64(formats::kHeller);
-    if (significant > 8 || value > quint64(formats::kMaxAmount)) {
+    case formats::AmountReading::Status::TooLarge:
         refuse(Refusal::AmountRange, f, 0, QByteArrayView(p, n));
         return false;
+    case formats::AmountReading::Status::Ok:
+        break;
     }
     cell.null = false;
-    cell.number = negative ? -qint64(value) : qint64(value);
-    amountRounded_ = rounded;
+    cell.number = amount.value;
+    amountRounded_ = amount.rounded;
     return true;
 }
 

@@ -197,6 +197,77 @@ private slots:
             QCOMPARE(got.value_or(-999), expected);
     }
 
+    // One reader for every amount: the plain form (the import's) reads what
+    // it accepts exactly as a typed amount is read, and refuses the sign and
+    // the blanks that only typing allows.
+    void oneAmountReader_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("plain"); // the amount ("rounded" after it), or why not
+        QTest::addColumn<QString>("typed");
+        const QString nan = QStringLiteral("not a number");
+        const QString large = QStringLiteral("too large");
+        QTest::newRow("decimal comma") << "1250,5"
+                                       << "12505000"
+                                       << "12505000";
+        QTest::newRow("decimal point") << "1250.5"
+                                       << "12505000"
+                                       << "12505000";
+        QTest::newRow("half a heller away from zero") << "-0,005"
+                                                      << "-100 rounded"
+                                                      << "-100 rounded";
+        QTest::newRow("rounded once") << "1,00495"
+                                      << "10000 rounded"
+                                      << "10000 rounded";
+        QTest::newRow("zeros dropped") << "1,500000"
+                                       << "15000"
+                                       << "15000";
+        QTest::newRow("no integer digit") << ",5"
+                                          << "5000"
+                                          << "5000";
+        QTest::newRow("no decimals after the comma") << "5,"
+                                                     << "50000"
+                                                     << "50000";
+        QTest::newRow("leading zeros") << "000000000012,5"
+                                       << "125000"
+                                       << "125000";
+        QTest::newRow("rounds beyond the largest") << "99999999,995" << large << large;
+        QTest::newRow("nine integer digits") << "123456789" << large << large;
+        QTest::newRow("plus") << "+5" << nan << "50000";
+        QTest::newRow("grouped") << "1 250" << nan << "12500000";
+        QTest::newRow("no-break space") << QString::fromUtf8("1\u00a0250,50") << nan << "12505000";
+        QTest::newRow("sign alone") << "-" << nan << nan;
+        QTest::newRow("two separators") << "1,2,3" << nan << nan;
+        QTest::newRow("sign after") << "5-" << nan << nan;
+        QTest::newRow("two signs") << "--5" << nan << nan;
+        QTest::newRow("letters") << "12x" << nan << nan;
+        QTest::newRow("nothing") << "" << nan << nan;
+    }
+    void oneAmountReader() {
+        QFETCH(QString, text);
+        QFETCH(QString, plain);
+        QFETCH(QString, typed);
+        const auto describe = [](const AmountReading& r) {
+            switch (r.status) {
+            case AmountReading::Status::NotANumber:
+                return QStringLiteral("not a number");
+            case AmountReading::Status::TooLarge:
+                return QStringLiteral("too large");
+            case AmountReading::Status::Ok:
+                break;
+            }
+            return QString::number(r.value) + (r.rounded ? QStringLiteral(" rounded") : QString());
+        };
+        const QByteArray utf8 = text.toUtf8();
+        const std::string_view view(utf8.constData(), size_t(utf8.size()));
+        QCOMPARE(describe(readAmount(view, AmountForm{})), plain);
+        QCOMPARE(describe(readAmount(view, AmountForm{true, ','})), typed);
+        // What the editing window stores is what the typed form read.
+        const std::optional<qint64> stored = parseAmount(text);
+        QCOMPARE(stored.has_value(), !typed.startsWith(u'n') && !typed.startsWith(u't'));
+        if (stored)
+            QCOMPARE(QString::number(*stored), typed.section(u' ', 0, 0));
+    }
+
     void dates() {
         const QDate d(2024, 3, 5);
         QCOMPARE(dateDisplay(d), QString("5.3.2024"));

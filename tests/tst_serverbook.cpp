@@ -358,6 +358,28 @@ private slots:
                  firstAfter == found.end() ? 0 : *firstAfter);
     }
 
+    // An amount is looked for in its plain form, which the server writes in
+    // SQL and the program in C++: each amount's own form, searched whole,
+    // finds that amount and nothing else, and the server hands out only it.
+    void amountFoundByItsPlainForm() {
+        Database db;
+        freshBook(db);
+        const QList<qint64> amounts = {0,      1,        -1,    5000,         10000,         100,
+                                       -70000, 12345678, 10001, 999999999900, -999999999900, 1000000};
+        QList<BookRecord> records;
+        for (const qint64 amount : amounts)
+            records.append(invoice("A", amount, QDate(2024, 3, 5)));
+        insertRecords(db, kBook, records);
+        for (int i = 0; i < amounts.size(); ++i) {
+            const QString plain = formats::amountPlain(amounts[i]);
+            CountingPredicate predicate(Field::Celkem, plain, true);
+            QCOMPARE(scanAll(db, Field::Celkem, predicate), QList<qint64>{i + 1});
+            if (server_)
+                QVERIFY2(predicate.asked == 1,
+                         qPrintable(plain + QStringLiteral(": asked %1").arg(predicate.asked)));
+        }
+    }
+
     // The value picker: the different values in the engine's order, a page
     // between two values, and the filter's LIKE with Czech letter case.
     void pickerValues() {
