@@ -1,7 +1,9 @@
 #pragma once
-// The main window: start-up, the hub of every command, and the owner of the
-// connection, the settings record, the book's record set and the shared state
-// other windows use. Commands live in the rooms; the slots here only call them.
+// The main window: start-up, the hub of every command, and the holder of the
+// open book (a BookSession: the connection, the settings record, the book's
+// record set and the clock) and of the shared state other windows use.
+// Commands live in the rooms; the slots here only call them, and the record
+// set's handlers show what the session's invoice rules decide.
 //
 // Its state is its own. The other windows get what they need through the
 // hosts it hands out (editaceHost, searchHost); everything else is reached as
@@ -82,8 +84,10 @@ public:
     // The save dialog of the export command. The desktop's own by default;
     // a caller that cannot show one (a test) puts another in its place.
     void setSaveDialog(exportbook::SaveDialog dialog);
-    // The clock that tells the day for the overdue invoices and when the next
-    // one begins; the system's by default, another one in a test.
+    // The program's clock (the session's): every today and now, the overdue
+    // invoices and the refresh when the next day begins, a new record's dates
+    // and number, the copies' names, the report's date. The system's by
+    // default, another one in a test.
     void setClock(std::function<QDateTime()> clock);
     // The open dialog of the import command, the same way.
     void setOpenDialog(importbook::OpenDialog dialog);
