@@ -21,20 +21,26 @@ void KeyIndex::clear() {
     reset();
 }
 
-void KeyIndex::open(int head, int tailKeys) {
+bool KeyIndex::countKeys() {
     reset();
+    const qint64 n = source_.count();
+    if (n <= 0)
+        return false;
+    const IdRange ids = source_.idRange();
+    count_ = int(n);
+    if (ids.last - ids.first + 1 == n) {
+        base_ = ids.first;
+        return false;
+    }
+    gapless_ = false;
+    keys_.reserve(size_t(n));
+    return true;
+}
+
+void KeyIndex::open(int head, int tailKeys) {
     try {
-        const qint64 n = source_.count();
-        if (n <= 0)
+        if (!countKeys())
             return;
-        const IdRange ids = source_.idRange();
-        count_ = int(n);
-        if (ids.last - ids.first + 1 == n) {
-            base_ = ids.first;
-            return;
-        }
-        gapless_ = false;
-        keys_.reserve(size_t(n));
         readUpTo(std::max(1, head));
         // The end of the book at once too: "last" right after opening must
         // not wait for every key before it.
@@ -50,20 +56,9 @@ void KeyIndex::open(int head, int tailKeys) {
 }
 
 void KeyIndex::openComplete() {
-    reset();
     try {
-        const qint64 n = source_.count();
-        if (n <= 0)
-            return;
-        const IdRange ids = source_.idRange();
-        count_ = int(n);
-        if (ids.last - ids.first + 1 == n) {
-            base_ = ids.first;
-            return;
-        }
-        gapless_ = false;
-        keys_.reserve(size_t(n));
-        readAll();
+        if (countKeys())
+            readAll();
     } catch (...) {
         reset();
         throw;

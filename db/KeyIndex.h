@@ -68,6 +68,10 @@ private:
     // A gapless book becomes a list of its keys.
     void listKeys();
     void reset();
+    // Empties the index, then counts the book and reads its Id range: false
+    // when that is all there is to know (empty, or gapless), true when the
+    // keys of a book with gaps must be read. Throws DbError.
+    bool countKeys();
 
     BookSource& source_;
     int chunk_;

@@ -82,6 +82,11 @@ public:
     bool next();
     bool last();
     bool moveTo(int recNo);
+    // What every move does first: a pending record is stored when it was
+    // changed, dropped when not. False when the store was vetoed; a failed
+    // store throws DbError and stays pending. Commands that act on the book
+    // without a move (the search's scan) call it too.
+    bool settle();
 
     // The record's identity (its Id), usable to come back to it; 0 when there
     // is no stored current record.
@@ -193,7 +198,6 @@ signals:
 private:
     void setState(DataSetState s);
     void emitDataChanged();
-    bool settle();
     void moveToPosition(int recNo);
     void loadCurrent();
     bool removeAt(int recNo);

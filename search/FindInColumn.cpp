@@ -257,14 +257,8 @@ bool FindInColumn(RecordSet& records, const QString& fieldName, const QString& t
         return false;
     ScanGuard guard(records);
     // A pending record is settled first, as any move does.
-    if (records.state() == DataSetState::Edit || records.state() == DataSetState::Insert) {
-        if (records.isModified()) {
-            if (!records.post())
-                return false;
-        } else {
-            records.cancel();
-        }
-    }
+    if (!records.settle())
+        return false;
     if (records.isEmpty())
         return false;
     // Keys are whole numbers in the set's order: the current one's predecessor

@@ -608,6 +608,27 @@ private slots:
         QCOMPARE(row2, QStringLiteral("PM01  ") + ExeVersionText());
         QCOMPARE(rec.boxes.size(), 1);
     }
+
+    // The printed day and the overdue days are the program's day (its clock),
+    // which the module takes through its entry for the host's day.
+    void printedDayFollowsTheClock() {
+        ProgramFolder folder;
+        {
+            Database db;
+            sample::create(db, folder.path() + "Ordovan.mdb");
+            sample::fill(db, "FDosle", 5);
+        }
+        MessageRecorder rec;
+        THlavni w(folder.path());
+        QVERIFY(w.started());
+        w.setClock([] { return QDateTime(QDate(2031, 5, 7), QTime(10, 0)); });
+        const QString pdf = folder.path() + "Den.pdf";
+        QVERIFY(modal::drive([&] { command(w, "Akce_Sestava01")->trigger(); },
+                             [&](QWidget* d) { QVERIFY(printFromPreview(d, pdf)); }));
+        QVERIFY(rec.boxes.isEmpty());
+        const QString text = pdfText(pdf);
+        QVERIFY2(text.contains(QStringLiteral("Vytištěno dne 07.05.2031")), qPrintable(text));
+    }
 };
 
 int main(int argc, char** argv) {
