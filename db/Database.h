@@ -1,8 +1,8 @@
 #pragma once
 // The program's connection to its database: the one door every statement on
-// a book goes through. It owns the engine behind it (the file engine today)
-// and speaks in books, records and fields; user text reaches an engine only
-// as a bound value.
+// a book goes through. It owns the engine behind it (the file engine or the
+// server engine) and speaks in books, records and fields; user text reaches
+// an engine only as a bound value.
 //
 // Long reads (the search scan, the export) let the event loop run between
 // their rows. While one is under way it holds the connection: the record set

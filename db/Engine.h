@@ -1,7 +1,8 @@
 #pragma once
 // What a database engine does for the program: every statement on a book goes
-// through these calls. The file engine (SQLite) stands behind them today; a
-// server engine implements the same calls and nothing above db/ changes.
+// through these calls. The file engine (SQLite) and the server engine
+// (PostgreSQL) implement them alike, and nothing above db/ knows which one
+// holds the book.
 //
 // The calls speak in books, fields and typed values. Statement text, the
 // quoting of names and the engine's own value forms stay inside the engine.
