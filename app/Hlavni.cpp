@@ -82,11 +82,11 @@ QString THlavni::iniPath() const {
     return session_->iniPath();
 }
 
-void THlavni::setSaveDialog(exportbook::SaveDialog dialog) {
+void THlavni::setSaveDialog(exportcommand::SaveDialog dialog) {
     SaveDialog1.saveDialog = std::move(dialog);
 }
 
-void THlavni::setOpenDialog(importbook::OpenDialog dialog) {
+void THlavni::setOpenDialog(importcommand::OpenDialog dialog) {
     ImportCommand1.openDialog = std::move(dialog);
 }
 

@@ -15,8 +15,8 @@
 #include "db/Database.h"
 #include "editing/Editace_f.h"
 #include "einvoice/EInvoiceCommand.h"
-#include "export/ExportBook.h"
-#include "import/ImportBook.h"
+#include "export/ExportCommand.h"
+#include "import/ImportCommand.h"
 #include "search/Hledat_f.h"
 #include "session/BookSession.h"
 #include "settings/BookSettings.h"
@@ -66,8 +66,8 @@ public:
 
     // The one connection, and the current book's record set (data set and
     // data source in one), which the other windows and the rooms work on.
-    Database& ADOConnection1() { return session_->connection(); }
-    RecordSet& ADODataSet1() { return session_->records(); }
+    Database& connection() { return session_->connection(); }
+    RecordSet& records() { return session_->records(); }
     // The open book and its invoice rules.
     BookSession& session() { return *session_; }
     // The settings file and the book, in the data folder.
@@ -83,14 +83,14 @@ public:
 
     // The save dialog of the export command. The desktop's own by default;
     // a caller that cannot show one (a test) puts another in its place.
-    void setSaveDialog(exportbook::SaveDialog dialog);
+    void setSaveDialog(exportcommand::SaveDialog dialog);
     // The program's clock (the session's): every today and now, the overdue
     // invoices and the refresh when the next day begins, a new record's dates
     // and number, the copies' names, the report's date. The system's by
     // default, another one in a test.
     void setClock(std::function<QDateTime()> clock);
     // The open dialog of the import command, the same way.
-    void setOpenDialog(importbook::OpenDialog dialog);
+    void setOpenDialog(importcommand::OpenDialog dialog);
     // The open dialog of the e-invoice command, the same way.
     void setEInvoiceOpenDialog(einvoicecommand::OpenDialog dialog);
     // The save dialog of the settings window's copy of the server's books, the same way.

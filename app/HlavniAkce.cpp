@@ -20,8 +20,8 @@
 #include "dialogs/PeriodDialog.h"
 #include "editing/BookModel.h"
 #include "editing/Editace_f.h"
-#include "export/ExportBook.h"
-#include "printing/Report.h"
+#include "export/ExportCommand.h"
+#include "printcalls/Report.h"
 #include "search/FindInColumn.h"
 #include "search/Hledat_f.h"
 #include "settings/Nastaveni_f.h"
@@ -349,9 +349,10 @@ void THlavni::Akce_SestavaObdobiExecute() {
 }
 
 void THlavni::Akce_ExportExecute() {
-    SaveDialog1.ExportBook(this, session_->connection(), BookTable, session_->records().isOpen(),
-                           session_->records().recordCount(),
-                           exportbook::proposedName(INI.TypProstredi, TodayStamp(session_->clock().today())));
+    SaveDialog1.ExportBook(
+        this, session_->connection(), BookTable, session_->records().isOpen(),
+        session_->records().recordCount(),
+        exportcommand::proposedName(INI.TypProstredi, TodayStamp(session_->clock().today())));
 }
 
 // The chosen copy replaces the book after a question; the book as it was is
@@ -466,7 +467,7 @@ bool THlavni::backupBeforeChange(const QString& abandoned) {
 
 void THlavni::Akce_ImportExecute() {
     // The columns as the grid shows them now, in their order on the screen.
-    QList<importbook::Column> columns;
+    QList<importcommand::Column> columns;
     const QHeaderView* titles = DBGrid1->horizontalHeader();
     for (int visual = 0; visual < BookModel::kColumns; ++visual) {
         const int c = titles->logicalIndex(visual);
@@ -491,7 +492,7 @@ void THlavni::Akce_ImportExecute() {
 
 void THlavni::Akce_NastaveniExecute() {
     // The Databáze page copies the books between the book file and a server.
-    BookMoveHost host;
+    EngineCopyHost host;
     host.bookFile = databasePath();
     host.bookFileOpen = session_->connection().isOpen() && !session_->connection().isServer();
     host.programDir = ProgramDir;

@@ -12,8 +12,8 @@
 
 EditaceHost THlavni::editaceHost() {
     EditaceHost host;
-    host.ADODataSet1 = &session_->records();
-    host.ADOConnection1 = &session_->connection();
+    host.records = &session_->records();
+    host.connection = &session_->connection();
     const BookProfile& book = currentBook();
     const settings::BookSettings bookSettings = currentBookSettings();
     host.bookTable = book.table;
@@ -38,7 +38,7 @@ EditaceHost THlavni::editaceHost() {
 
 void EditaceNovyZaznam(THlavni& hlavni) {
     // The after-insertion handler fills in the defaults.
-    if (!hlavni.ADODataSet1().append())
+    if (!hlavni.records().append())
         return;
     TEditace editace(hlavni.editaceHost(), &hlavni);
     editace.setWindowTitle(QStringLiteral("Nový záznam"));

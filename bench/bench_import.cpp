@@ -19,7 +19,7 @@
 #include "base/Formats.h"
 #include "db/Database.h"
 #include "export/Export1.h"
-#include "import/BookImport.h"
+#include "import/ImportReader.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -67,10 +67,10 @@ int runImport(const QString& file, const QString& book) {
     t.start();
     const uchar* mapped = f.map(0, f.size());
     const QByteArrayView data(reinterpret_cast<const char*>(mapped), f.size());
-    const auto options = bookimport::ReaderOptions::system('\t');
-    const auto survey = bookimport::survey(db, kTable, data, options);
+    const auto options = importreader::ReaderOptions::system('\t');
+    const auto survey = importreader::survey(db, kTable, data, options);
     const qint64 surveyed = t.restart();
-    const bookimport::Stored stored = bookimport::store(db, kTable, data, options);
+    const importreader::Stored stored = importreader::store(db, kTable, data, options);
     const qint64 storedMs = t.elapsed();
     if (!survey || survey->accepted != kRecords || !survey->refused.empty() || stored.count != kRecords)
         qFatal("import took %lld rows", static_cast<long long>(stored.count));
@@ -115,7 +115,7 @@ int main(int argc, char** argv) {
         makeBenchBook(source, kRecords, parties, true);
         Database db;
         db.open(source);
-        bookexport::writeDelimitedFile(db, kTable, file + QStringLiteral(".part"), {});
+        export1::writeDelimitedFile(db, kTable, file + QStringLiteral(".part"), {});
         QFile::rename(file + QStringLiteral(".part"), file);
     }
     const QString self = QCoreApplication::applicationFilePath();
@@ -149,7 +149,7 @@ int main(int argc, char** argv) {
         bestStore = round == 0 ? store : std::min(bestStore, store);
     }
     std::printf("file: %s, %d rows, %.0f MB\n", qPrintable(file), kRecords, QFileInfo(file).size() / 1e6);
-    const char* names[2] = {"sqlite3 .import", "bookimport survey + store"};
+    const char* names[2] = {"sqlite3 .import", "importreader survey + store"};
     for (int i = 0; i < 2; ++i)
         std::printf("%-28s wall %6.2f s   cpu %6.2f s   peak %5.1f MB\n", names[i], best[i].seconds,
                     best[i].cpu, best[i].peakKb / 1024.0);

@@ -98,7 +98,7 @@ int childProgram(int argc, char** argv, const QString& folder, bool keysToo) {
     auto* grid = w.findChild<QTableView*>("DBGrid1");
     showAndWait(&w, grid->viewport());
     if (keysToo) // the idle reading of a book with gaps, to its end
-        while (!w.ADODataSet1().keysComplete())
+        while (!w.records().keysComplete())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
     std::printf("shown %ld %s | %s | %s | %s\n", peakMB(),
                 qPrintable(w.findChild<QLabel*>("La_Pocitadlo")->text()),
@@ -235,7 +235,7 @@ void measureInProcess(const Book& book, const QString& label, bool gaps) {
     QWidget* vp = grid->viewport();
     showAndWait(&w, vp);
     auto command = [&w](const char* name) { return w.findChild<QAction*>(name); };
-    RecordSet& rs = w.ADODataSet1();
+    RecordSet& rs = w.records();
     auto move = [&](QAction* a) {
         return timed([&] {
             a->trigger();
@@ -314,7 +314,7 @@ void measureInProcess(const Book& book, const QString& label, bool gaps) {
                          }));
         rs.remove();
     }
-    Database& db = w.ADOConnection1();
+    Database& db = w.connection();
     // The unpaid and overdue figures alone, against counting them from the table.
     double figures = 1e9;
     for (int i = 0; i < 5; ++i)

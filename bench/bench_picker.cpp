@@ -98,7 +98,7 @@ void measure(Database& db, int records, const QString& column, const QString& fi
     double longest = 0;
     QElapsedTimer gap;
     gap.start();
-    while (picker.ADODataSet1->isCounting()) {
+    while (picker.records->isCounting()) {
         QApplication::processEvents();
         longest = std::max(longest, ms(gap));
         gap.restart();
@@ -107,7 +107,7 @@ void measure(Database& db, int records, const QString& column, const QString& fi
     // Scroll to the end and back to the middle, as a user dragging the bar would.
     picker.DBGrid1->scrollToBottom();
     QApplication::processEvents();
-    picker.DBGrid1->scrollTo(picker.ADODataSet1->index(picker.ADODataSet1->rowCount() / 2, 0));
+    picker.DBGrid1->scrollTo(picker.records->index(picker.records->rowCount() / 2, 0));
     QApplication::processEvents();
     const double scrolled = ms(t) - counted;
     const QString lastCounter = picker.La_Pocitadlo->text();
@@ -117,11 +117,11 @@ void measure(Database& db, int records, const QString& column, const QString& fi
                 "%5.1f ms | "
                 "pages held %d (%d rows) of %lld rows\n",
                 column.toUtf8().constData(), filter.isEmpty() ? "-" : filter.toUtf8().constData(),
-                (long long)picker.ADODataSet1->rowCount(), (long long)expected, anchor, shown, shown / anchor,
+                (long long)picker.records->rowCount(), (long long)expected, anchor, shown, shown / anchor,
                 firstCounter.toUtf8().constData(), counted, lastCounter.toUtf8().constData(), longest,
-                scrolled, picker.ADODataSet1->cachedPages(),
-                picker.ADODataSet1->cachedPages() * DistinctValuesModel::kPageSize,
-                (long long)picker.ADODataSet1->rowCount());
+                scrolled, picker.records->cachedPages(),
+                picker.records->cachedPages() * DistinctValuesModel::kPageSize,
+                (long long)picker.records->rowCount());
     if (!warming)
         tableRow("value picker shown: " + column.toUtf8() +
                      (filter.isEmpty() ? QByteArray() : " '" + filter.toUtf8() + "'"),

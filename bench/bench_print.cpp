@@ -13,7 +13,7 @@
 #include "BenchEngine.h"
 #include "ChildRun.h"
 #include "base/Clock.h"
-#include "printing/Report.h"
+#include "printcalls/Report.h"
 #include "printmodule/ReportRenderer.h"
 #include "printmodule/ReportSource.h"
 #include "settings/TINI.h"

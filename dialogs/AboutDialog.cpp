@@ -4,7 +4,7 @@
 #include "base/TextRoutines.h"
 #include "dialogs/PlainText.h"
 #include "dialogs/ScreenFit.h"
-#include "printing/Report.h"
+#include "printcalls/Report.h"
 #include "version.h"
 
 #include <QDialog>

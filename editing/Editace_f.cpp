@@ -117,7 +117,7 @@ TEditace::TEditace(const EditaceHost& host, QWidget* owner)
         // The text columns take as much as the book holds; the amount has no limit.
         if (isTextField(order[i]))
             boxes_[i]->setMaxLength(fieldMaxLength(order[i]));
-        boxes_[i]->bind(host_.ADODataSet1, order[i], host_.today);
+        boxes_[i]->bind(host_.records, order[i], host_.today);
         connect(boxes_[i], &DBEdit::leaving, this, &TEditace::boxLeft);
     }
 }
@@ -162,7 +162,7 @@ void TEditace::buildLayout() {
         ++i;
     }
     DB_VariabilniSymbol->setValidator(new VariableSymbolValidator(DB_VariabilniSymbol, [this] {
-        RecordSet* set = host_.ADODataSet1;
+        RecordSet* set = host_.records;
         // As the box shows it: control characters as blanks.
         return set && set->isOpen() ? blankControls(set->value(Field::VariabilniSymbol).toString())
                                     : QString();
@@ -353,8 +353,8 @@ void TEditace::showEvent(QShowEvent* event) {
 }
 
 void TEditace::focusFirstBox() {
-    const bool numbered = host_.ADODataSet1->state() == DataSetState::Insert &&
-                          !host_.ADODataSet1->value(Field::Cislo).toString().isEmpty();
+    const bool numbered = host_.records->state() == DataSetState::Insert &&
+                          !host_.records->value(Field::Cislo).toString().isEmpty();
     (numbered ? DB_Dodavatel_odberatel : DB_Cislo)->setFocus(Qt::OtherFocusReason);
 }
 
@@ -445,7 +445,7 @@ bool TEditace::commitEditors() {
 // ---- record set ----
 
 bool TEditace::pending() const {
-    const DataSetState s = host_.ADODataSet1->state();
+    const DataSetState s = host_.records->state();
     return s == DataSetState::Edit || s == DataSetState::Insert;
 }
 
@@ -453,7 +453,7 @@ bool TEditace::stillTheRecord(qint64 before) {
     // A record being changed or inserted stays what it is while a dialog is
     // open; a browsed one is replaced by its neighbour when another
     // workstation deletes it meanwhile, and the chosen value must not land there.
-    RecordSet& set = *host_.ADODataSet1;
+    RecordSet& set = *host_.records;
     if (set.state() != DataSetState::Browse || set.bookmark() == before)
         return true;
     InfoBox(QStringLiteral("Záznam mezitím smazal jiný uživatel, zvolená hodnota proto nebyla zapsána."));
@@ -461,19 +461,19 @@ bool TEditace::stillTheRecord(qint64 before) {
 }
 
 void TEditace::makeEditable() {
-    if (host_.ADODataSet1->state() == DataSetState::Browse)
-        host_.ADODataSet1->edit();
+    if (host_.records->state() == DataSetState::Browse)
+        host_.records->edit();
 }
 
 bool TEditace::store() {
     try {
-        return host_.ADODataSet1->post();
+        return host_.records->post();
     } catch (const DbError& e) {
-        if (e.kind() == DbError::Kind::Changed && host_.ADODataSet1->state() == DataSetState::Edit) {
+        if (e.kind() == DbError::Kind::Changed && host_.records->state() == DataSetState::Edit) {
             offerStoredVersion();
             return false;
         }
-        if (e.kind() == DbError::Kind::Deleted && host_.ADODataSet1->state() == DataSetState::Edit)
+        if (e.kind() == DbError::Kind::Deleted && host_.records->state() == DataSetState::Edit)
             return offerStoringAsNew();
         // The general error report; the record stays pending with the user's values.
         dialogy::ErrorBox(e.message(), e.details());
@@ -493,7 +493,7 @@ void TEditace::offerStoredVersion() {
         "Ne: v okně zůstanou vaše hodnoty tak, jak jsou.");
     if (AskBox(QStringLiteral("Upozornění"), question, 1) != dialogy::Yes)
         return;
-    const QList<Field> both = host_.ADODataSet1->takeStoredVersion();
+    const QList<Field> both = host_.records->takeStoredVersion();
     if (both.isEmpty())
         return;
     // The other's values of those fields are said here, since the window
@@ -503,7 +503,7 @@ void TEditace::offerStoredVersion() {
         const Field f = box->field();
         if (!both.contains(f))
             continue;
-        const QVariant theirs = host_.ADODataSet1->storedValue(f);
+        const QVariant theirs = host_.records->storedValue(f);
         QString text = theirs.toString();
         if (theirs.isNull() || text.isEmpty())
             text = QStringLiteral("(prázdné)");
@@ -531,7 +531,7 @@ bool TEditace::offerStoringAsNew() {
                        "Ne: hodnoty zůstanou v okně tak, jak jsou.");
     if (AskBox(QStringLiteral("Upozornění"), question, 1) != dialogy::Yes)
         return false;
-    RecordSet& set = *host_.ADODataSet1;
+    RecordSet& set = *host_.records;
     RecordValues values;
     for (int i = 0; i < kFieldCount; ++i)
         if (Field(i) != Field::Id)
@@ -572,7 +572,7 @@ QDate TEditace::today() const {
 
 QDate TEditace::startingDate(Field column) const {
     // An empty date starts from today: a year of 1899 is never the one meant.
-    const QVariant v = host_.ADODataSet1->value(column);
+    const QVariant v = host_.records->value(column);
     return v.isNull() || !v.toDate().isValid() ? today() : v.toDate();
 }
 
@@ -582,7 +582,7 @@ void TEditace::Tl_DatumPlusMinusClick(QPushButton* button, Field column) {
     try {
         const QDate date = startingDate(column);
         makeEditable();
-        host_.ADODataSet1->setValue(column, date.addDays(tagOf(button)));
+        host_.records->setValue(column, date.addDays(tagOf(button)));
     } catch (const DbError& e) {
         dialogy::ErrorBox(e.message(), e.details());
     }
@@ -602,7 +602,7 @@ void TEditace::Tl_DatumDnesClick(QPushButton* button) {
         return;
     try {
         makeEditable();
-        host_.ADODataSet1->setValue(column, today());
+        host_.records->setValue(column, today());
     } catch (const DbError& e) {
         dialogy::ErrorBox(e.message(), e.details());
     }
@@ -616,13 +616,13 @@ void TEditace::DB_DatumClick(DBEdit* box) {
         return;
     try {
         // An empty date opens the calendar on today, and today confirmed is a date set.
-        const QVariant v = host_.ADODataSet1->value(column);
+        const QVariant v = host_.records->value(column);
         QDate date = v.isNull() ? QDate() : v.toDate();
-        const qint64 record = host_.ADODataSet1->bookmark();
+        const qint64 record = host_.records->bookmark();
         if (!host_.PickDateDialog(date, QStringLiteral("Datum"), today()) || !stillTheRecord(record))
             return;
         makeEditable();
-        host_.ADODataSet1->setValue(column, date);
+        host_.records->setValue(column, date);
     } catch (const DbError& e) {
         dialogy::ErrorBox(e.message(), e.details());
     }
@@ -640,7 +640,7 @@ void TEditace::Tl_AutoCisloClick() {
             return;
         }
         makeEditable();
-        host_.ADODataSet1->setValue(Field::Cislo, number);
+        host_.records->setValue(Field::Cislo, number);
     } catch (const DbError& e) {
         dialogy::ErrorBox(e.message(), e.details());
     }
@@ -663,8 +663,8 @@ void TEditace::Tl_CiselnikClick(QPushButton* button) {
     default:
         return;
     }
-    const qint64 record = host_.ADODataSet1->bookmark();
-    TSeznamPolozek picker(*host_.ADOConnection1, this);
+    const qint64 record = host_.records->bookmark();
+    TSeznamPolozek picker(*host_.connection, this);
     picker.TableName = host_.bookTable;
     picker.ColumnName = fieldName(column);
     const int result = picker.exec();
@@ -675,7 +675,7 @@ void TEditace::Tl_CiselnikClick(QPushButton* button) {
         makeEditable();
         // A value another program stored with control characters comes in
         // as the boxes show it, with blanks in their place.
-        host_.ADODataSet1->setValue(column, blankControls(value));
+        host_.records->setValue(column, blankControls(value));
     } catch (const DbError& e) {
         dialogy::ErrorBox(e.message(), e.details());
     }
@@ -686,7 +686,7 @@ void TEditace::Tl_NovyClick() {
         return;
     try {
         // The pending record is settled first; a refusal leaves everything as it was.
-        if (host_.ADODataSet1->append()) {
+        if (host_.records->append()) {
             setWindowTitle(QStringLiteral("Nový záznam"));
             focusFirstBox();
         }
@@ -723,7 +723,7 @@ void TEditace::Tl_VpredClick() {
 
 void TEditace::Tl_ResetClick() {
     if (pending())
-        host_.ADODataSet1->cancel();
+        host_.records->cancel();
 }
 
 void TEditace::Tl_OkClick() {
@@ -736,7 +736,7 @@ void TEditace::Tl_OkClick() {
 
 void TEditace::Tl_StornoClick() {
     if (pending())
-        host_.ADODataSet1->cancel();
+        host_.records->cancel();
     closeWindow();
 }
 
@@ -762,7 +762,7 @@ bool TEditace::FormCloseQuery() {
     case dialogy::Yes:
         return commitEditors() && store();
     case dialogy::No:
-        host_.ADODataSet1->cancel();
+        host_.records->cancel();
         return true;
     default:
         return false;

@@ -22,8 +22,8 @@ class RecordSet;
 
 // What the window reads and changes of the main window.
 struct EditaceHost {
-    RecordSet* ADODataSet1 = nullptr;
-    Database* ADOConnection1 = nullptr; // for the value picker
+    RecordSet* records = nullptr;
+    Database* connection = nullptr; // for the value picker
     // The current book as the window shows it: the table the value picker
     // lists, the caption of the partner's box, the prefix of its numbers, the
     // currency mark, and the captions of Datum1, Datum2 and Datum3.

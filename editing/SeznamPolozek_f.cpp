@@ -34,12 +34,12 @@ TSeznamPolozek::TSeznamPolozek(Database& connection, QWidget* owner)
     resize(kClientSize);
     setModal(true);
 
-    ADODataSet1 = new DistinctValuesModel(connection, this);
-    ADODataSet1->setObjectName(QStringLiteral("ADODataSet1"));
+    records = new DistinctValuesModel(connection, this);
+    records->setObjectName(QStringLiteral("records"));
 
     DBGrid1 = new QTableView(this);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    DBGrid1->setModel(ADODataSet1);
+    DBGrid1->setModel(records);
     DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
     DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -89,31 +89,31 @@ TSeznamPolozek::TSeznamPolozek(Database& connection, QWidget* owner)
 
     connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &TSeznamPolozek::DataSource1DataChange);
-    connect(ADODataSet1, &QAbstractItemModel::modelReset, this, &TSeznamPolozek::DataSource1DataChange);
-    connect(ADODataSet1, &QAbstractItemModel::rowsInserted, this, [this] {
+    connect(records, &QAbstractItemModel::modelReset, this, &TSeznamPolozek::DataSource1DataChange);
+    connect(records, &QAbstractItemModel::rowsInserted, this, [this] {
         // Rows counted after opening: the first becomes current when none is.
-        if (!DBGrid1->currentIndex().isValid() && ADODataSet1->rowCount() > 0)
-            DBGrid1->setCurrentIndex(ADODataSet1->index(0, 0));
+        if (!DBGrid1->currentIndex().isValid() && records->rowCount() > 0)
+            DBGrid1->setCurrentIndex(records->index(0, 0));
         DataSource1DataChange();
     });
-    connect(ADODataSet1, &DistinctValuesModel::failed, this, &TSeznamPolozek::listFailed);
+    connect(records, &DistinctValuesModel::failed, this, &TSeznamPolozek::listFailed);
 
     DataSource1DataChange();
 }
 
 TSeznamPolozek::~TSeznamPolozek() {
-    ADODataSet1->close();
+    records->close();
 }
 
 void TSeznamPolozek::OpenList() {
-    if (ADODataSet1->isOpen())
-        ADODataSet1->close();
+    if (records->isOpen())
+        records->close();
     const QString filter = Ed_Vyraz->text().trimmed();
     // The filter text travels as a bound parameter; its "%" and "_" stay wildcards.
     const QString pattern = filter.isEmpty() ? QString() : u'%' + filter + u'%';
     try {
         WaitCursor wait;
-        ADODataSet1->open(TableName, ColumnName, pattern);
+        records->open(TableName, ColumnName, pattern);
         DBGrid1->setColumnWidth(0, kColumnWidth);
     } catch (const DbError& e) {
         // The grid shows no rows; the report comes from the one place for errors.
@@ -121,8 +121,8 @@ void TSeznamPolozek::OpenList() {
         dialogy::ErrorBox(e.message(), e.details());
         return;
     }
-    if (ADODataSet1->rowCount() > 0)
-        DBGrid1->setCurrentIndex(ADODataSet1->index(0, 0));
+    if (records->rowCount() > 0)
+        DBGrid1->setCurrentIndex(records->index(0, 0));
     DataSource1DataChange();
 }
 
@@ -134,9 +134,8 @@ void TSeznamPolozek::listFailed(const QString& message, const QString& details) 
 void TSeznamPolozek::DataSource1DataChange() {
     const QModelIndex current = DBGrid1->currentIndex();
     const int n = current.isValid() ? current.row() + 1 : 0;
-    La_Pocitadlo->setText(QString::number(n) + QStringLiteral(" z ") +
-                          QString::number(ADODataSet1->rowCount()));
-    SelectedValue = n > 0 ? ADODataSet1->valueAt(n - 1) : QString();
+    La_Pocitadlo->setText(QString::number(n) + QStringLiteral(" z ") + QString::number(records->rowCount()));
+    SelectedValue = n > 0 ? records->valueAt(n - 1) : QString();
     Tl_Ok->setEnabled(n > 0);
 }
 
@@ -212,7 +211,7 @@ void TSeznamPolozek::layOut() {
 void TSeznamPolozek::done(int result) {
     // Closing in any way closes the list; SelectedValue stays for the opener.
     const QString chosen = SelectedValue;
-    ADODataSet1->close();
+    records->close();
     SelectedValue = chosen;
     QDialog::done(result);
 }

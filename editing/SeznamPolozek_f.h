@@ -40,7 +40,7 @@ public:
     QPushButton* Tl_Filtr = nullptr;
     QPushButton* Tl_Ok = nullptr;
     QPushButton* Tl_Storno = nullptr;
-    DistinctValuesModel* ADODataSet1 = nullptr;
+    DistinctValuesModel* records = nullptr;
 
     void Tl_FiltrClick();
     void Tl_OkClick();

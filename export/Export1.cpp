@@ -17,7 +17,7 @@
 #include <cstring>
 #include <memory>
 
-namespace bookexport {
+namespace export1 {
 namespace {
 
 // A write the device refused, with the reason alone; the file writers name the file.
@@ -402,4 +402,4 @@ Result writeXmlFile(Database& db, const QString& table, const QString& fileName,
     return toFile(fileName, [&](QIODevice& out) { return writeXml(db, table, out, rootName, progress); });
 }
 
-} // namespace bookexport
+} // namespace export1

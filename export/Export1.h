@@ -21,7 +21,7 @@ public:
     using AppError::AppError;
 };
 
-namespace bookexport {
+namespace export1 {
 
 // Called now and then while writing: done and total are a rough position in
 // the book (Id range), good for a progress bar. Returning false stops the export.
@@ -49,4 +49,4 @@ Result writeDelimitedFile(Database& db, const QString& table, const QString& fil
 Result writeXmlFile(Database& db, const QString& table, const QString& fileName, const QString& rootName,
                     const Progress& progress = {});
 
-} // namespace bookexport
+} // namespace export1

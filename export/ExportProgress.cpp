@@ -9,7 +9,7 @@
 #include <QPointer>
 #include <QProgressDialog>
 
-namespace bookexport {
+namespace export1 {
 
 struct ProgressWindow::Impl {
     QPointer<QWidget> parent;
@@ -59,13 +59,13 @@ Progress ProgressWindow::callback() {
     };
 }
 
-} // namespace bookexport
+} // namespace export1
 
 void ExportDelimited(Database& db, const QString& table, bool header, bool trailingSeparator, QChar separator,
                      const QString& fileName, QWidget* parent) {
-    bookexport::ProgressWindow progress(parent);
-    bookexport::writeDelimitedFile(db, table, fileName, {header, trailingSeparator, separator},
-                                   progress.callback());
+    export1::ProgressWindow progress(parent);
+    export1::writeDelimitedFile(db, table, fileName, {header, trailingSeparator, separator},
+                                progress.callback());
 }
 
 void ExportXml(Database& db, const QString& table, const QString& fileName, const QString& rootName,
@@ -73,8 +73,8 @@ void ExportXml(Database& db, const QString& table, const QString& fileName, cons
     QString error;
     QString details;
     try {
-        bookexport::ProgressWindow progress(parent);
-        bookexport::writeXmlFile(db, table, fileName, rootName, progress.callback());
+        export1::ProgressWindow progress(parent);
+        export1::writeXmlFile(db, table, fileName, rootName, progress.callback());
         return;
     } catch (const AppError& e) {
         error = e.message();

@@ -8,7 +8,7 @@
 
 class QWidget;
 
-namespace bookexport {
+namespace export1 {
 
 // The progress the program shows: busy cursor at once, a progress bar with
 // "Storno" once the work has taken a moment. Lives for one export (or one
@@ -26,7 +26,7 @@ private:
     Impl* d_;
 };
 
-} // namespace bookexport
+} // namespace export1
 
 // Writes every record of the book table into a delimited text file in
 // Windows-1250. Errors reach the general error report (ExportError, DbError).

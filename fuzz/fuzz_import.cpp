@@ -8,7 +8,7 @@
 #include "base/Formats.h"
 #include "base/TextRoutines.h"
 #include "fuzz/FuzzCheck.h"
-#include "import/BookImport.h"
+#include "import/ImportReader.h"
 
 #include <QDate>
 #include <QLocale>
@@ -18,8 +18,8 @@
 
 namespace {
 
-using bookimport::Reader;
-using bookimport::ReaderOptions;
+using importreader::Reader;
+using importreader::ReaderOptions;
 
 // The system's forms as the program takes them, in Czech and in English.
 const ReaderOptions& options(bool english) {
@@ -107,12 +107,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         lastLine = reader.lineNumber();
         lastPos = reader.position();
         if (!reader.accepted()) {
-            const bookimport::RefusedLine& r = reader.refusal();
+            const importreader::RefusedLine& r = reader.refusal();
             FUZZ_CHECK(r.line == reader.lineNumber(), QString::number(r.line));
-            FUZZ_CHECK(r.reason == bookimport::Refusal::FieldCount ? r.count != kFieldCount
-                                                                   : r.field != Field::Id,
+            FUZZ_CHECK(r.reason == importreader::Refusal::FieldCount ? r.count != kFieldCount
+                                                                     : r.field != Field::Id,
                        QString::number(int(r.reason)));
-            FUZZ_CHECK(!bookimport::reasonText(r, {}).isEmpty(), QString::number(int(r.reason)));
+            FUZZ_CHECK(!importreader::reasonText(r, {}).isEmpty(), QString::number(int(r.reason)));
             continue;
         }
         const RowView& row = reader.row();

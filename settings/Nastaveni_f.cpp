@@ -7,7 +7,7 @@
 #include "base/Fields.h"
 #include "base/TextRoutines.h"
 #include "base/Win1250.h"
-#include "db/BookMove.h"
+#include "db/EngineCopy.h"
 #include "dialogs/FileDialogs.h"
 #include "dialogs/InputDialogs.h"
 #include "dialogs/PlainText.h"
@@ -76,11 +76,11 @@ QString trimControls(const QString& text) {
 
 } // namespace settings
 
-TNastaveni::TNastaveni(TINI& ini, QString iniPath, QWidget* owner, BookMoveHost host)
+TNastaveni::TNastaveni(TINI& ini, QString iniPath, QWidget* owner, EngineCopyHost host)
     : QDialog(owner), ui(std::make_unique<Ui::TNastaveni>()), ini_(ini), iniPath_(std::move(iniPath)),
       host_(std::move(host)) {
     if (!host_.saveDialog)
-        host_.saveDialog = bookmovecommand::showSaveDialog;
+        host_.saveDialog = enginecopycommand::showSaveDialog;
     ui->setupUi(this);
     // The captions and the server's name come from the settings file.
     dialogy::plainLabels(this);
@@ -121,7 +121,7 @@ TNastaveni::TNastaveni(TINI& ini, QString iniPath, QWidget* owner, BookMoveHost 
 
 TNastaveni::~TNastaveni() = default;
 
-bool TNastaveni::execute(TINI& ini, const QString& iniPath, QWidget* owner, BookMoveHost host) {
+bool TNastaveni::execute(TINI& ini, const QString& iniPath, QWidget* owner, EngineCopyHost host) {
     const QString before = ini.NazevSubjektu;
     {
         TNastaveni window(ini, iniPath, owner, std::move(host));
@@ -244,7 +244,7 @@ void TNastaveni::Tl_StornoClick() {
 
 // ---- Copying the books between the file and the server ----
 
-namespace bookmovecommand {
+namespace enginecopycommand {
 
 QString showSaveDialog(QWidget* parent, const QString& proposed) {
     QFileDialog dialog(parent, QStringLiteral("Kopie knihy ze serveru do souboru"));
@@ -261,7 +261,7 @@ QString showSaveDialog(QWidget* parent, const QString& proposed) {
     return dialog.selectedFiles().first();
 }
 
-} // namespace bookmovecommand
+} // namespace enginecopycommand
 
 namespace {
 
@@ -334,7 +334,7 @@ bool TNastaveni::withPassword(ServerAddress& server, const std::function<void(co
             }
             dialogy::ErrorBox(failure + QStringLiteral("\n\n") + e.message(), e.details());
             return false;
-        } catch (const bookmove::MoveError& e) {
+        } catch (const enginecopy::MoveError& e) {
             dialogy::ErrorBox(e.message(), e.details());
             return false;
         }
@@ -356,12 +356,12 @@ void TNastaveni::Tl_KopieNaServerClick() {
                    .arg(file, server.describe()),
                1) != dialogy::Yes)
         return;
-    bookmove::Outcome outcome;
+    enginecopy::Outcome outcome;
     if (!withPassword(
             server,
             [&](const ServerAddress& s) {
-                bookexport::ProgressWindow progress(this, QStringLiteral("Kopírování knihy na server ..."));
-                outcome = bookmove::fileToServer(host_.bookFile, s, bookTables(), progress.callback());
+                export1::ProgressWindow progress(this, QStringLiteral("Kopírování knihy na server ..."));
+                outcome = enginecopy::fileToServer(host_.bookFile, s, bookTables(), progress.callback());
             },
             QStringLiteral("Kopírování knihy na server se nezdařilo; databáze na serveru zůstala beze "
                            "změny.")))
@@ -376,7 +376,7 @@ void TNastaveni::Tl_KopieNaServerClick() {
                QStringLiteral("Kniha byla zkopírována do databáze %1 na serveru a kopie souhlasí se "
                               "souborem:\n\n%2\n\nKniha v souboru zůstala beze změny.\n\nMá program od "
                               "příštího spuštění pracovat s knihou na serveru? Volbu uložíte tlačítkem Ok.")
-                   .arg(server.describe(), bookmove::summary(outcome)),
+                   .arg(server.describe(), enginecopy::summary(outcome)),
                1) == dialogy::Yes;
     (useServer ? ui->RB_PouzitServer : ui->RB_Soubor)->setChecked(true);
     enableOk();
@@ -392,10 +392,10 @@ void TNastaveni::Tl_KopieDoSouboruClick() {
     const QStringList tables = bookTables();
     // The book file beside the program when it holds no record and the
     // program does not work on it; else a new file beside it.
-    const bookmove::FileState bookFile = bookmove::fileState(host_.bookFile, tables);
+    const enginecopy::FileState bookFile = enginecopy::fileState(host_.bookFile, tables);
     const QString proposed =
         !host_.bookFileOpen &&
-                (bookFile == bookmove::FileState::Missing || bookFile == bookmove::FileState::EmptyBook)
+                (bookFile == enginecopy::FileState::Missing || bookFile == enginecopy::FileState::EmptyBook)
             ? host_.bookFile
             : QFileInfo(host_.bookFile).absolutePath() + QStringLiteral("/Ordovan ze serveru.mdb");
     const QString file = host_.saveDialog(this, proposed);
@@ -408,12 +408,12 @@ void TNastaveni::Tl_KopieDoSouboruClick() {
                                     .arg(QDir::toNativeSeparators(file)));
         return;
     }
-    bookmove::Outcome outcome;
+    enginecopy::Outcome outcome;
     if (!withPassword(
             server,
             [&](const ServerAddress& s) {
-                bookexport::ProgressWindow progress(this, QStringLiteral("Kopírování knihy do souboru ..."));
-                outcome = bookmove::serverToFile(s, file, tables, progress.callback());
+                export1::ProgressWindow progress(this, QStringLiteral("Kopírování knihy do souboru ..."));
+                outcome = enginecopy::serverToFile(s, file, tables, progress.callback());
             },
             QStringLiteral("Kopírování knihy ze serveru se nezdařilo; soubor nebyl zapsán.")))
         return;
@@ -425,7 +425,7 @@ void TNastaveni::Tl_KopieDoSouboruClick() {
         QStringLiteral("Kniha z databáze %1 na serveru byla zkopírována do souboru „%2“ a "
                        "kopie souhlasí se serverem:\n\n%3\n\nKniha na serveru zůstala beze "
                        "změny.")
-            .arg(server.describe(), QDir::toNativeSeparators(file), bookmove::summary(outcome));
+            .arg(server.describe(), QDir::toNativeSeparators(file), enginecopy::summary(outcome));
     if (!beside) {
         const QString name = QFileInfo(host_.bookFile).fileName();
         InfoBoxCaption(

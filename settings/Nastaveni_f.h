@@ -20,7 +20,7 @@ class TNastaveni;
 }
 
 // What the Databáze page's copy commands need of the program.
-struct BookMoveHost {
+struct EngineCopyHost {
     // The book file (beside the program, or in the user's data folder when
     // the program's folder cannot be written), and whether the program has
     // it open; the program's folder, to say which of the two it is.
@@ -38,22 +38,22 @@ struct BookMoveHost {
     std::function<QString(QWidget* parent, const QString& proposed)> saveDialog;
 };
 
-namespace bookmovecommand {
+namespace enginecopycommand {
 // The desktop's save dialog for a book file.
 QString showSaveDialog(QWidget* parent, const QString& proposed);
-} // namespace bookmovecommand
+} // namespace enginecopycommand
 
 class TNastaveni : public QDialog {
     Q_OBJECT
 public:
     // ini is the main window's settings record; it changes only on Ok. The
     // copy commands are offered when host names the book file.
-    TNastaveni(TINI& ini, QString iniPath, QWidget* owner = nullptr, BookMoveHost host = {});
+    TNastaveni(TINI& ini, QString iniPath, QWidget* owner = nullptr, EngineCopyHost host = {});
     ~TNastaveni() override;
 
     // Runs the window modally. True when NazevSubjektu differs afterwards
     // (letter case counts), so the owner refreshes its caption.
-    static bool execute(TINI& ini, const QString& iniPath, QWidget* owner, BookMoveHost host = {});
+    static bool execute(TINI& ini, const QString& iniPath, QWidget* owner, EngineCopyHost host = {});
 
     // The Databáze page's copy commands: both books between the book file
     // and the server the page's boxes name.
@@ -82,7 +82,7 @@ private:
     std::unique_ptr<Ui::TNastaveni> ui;
     TINI& ini_;
     QString iniPath_;
-    BookMoveHost host_;
+    EngineCopyHost host_;
     // Passwords typed in this window, for the window's life only.
     QHash<QString, QString> passwords_;
 };

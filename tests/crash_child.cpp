@@ -62,7 +62,7 @@ int exportBook(const QString& book, const QString& target) {
     db.open(book);
     say("ready");
     for (;;) {
-        bookexport::writeDelimitedFile(db, QStringLiteral("FDosle"), target, bookexport::DelimitedOptions());
+        export1::writeDelimitedFile(db, QStringLiteral("FDosle"), target, export1::DelimitedOptions());
         say("exported");
     }
 }

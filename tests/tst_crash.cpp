@@ -303,7 +303,7 @@ private slots:
             Database db;
             db.open(book);
             const QString reference = dir.file(QStringLiteral("reference.txt"));
-            bookexport::writeDelimitedFile(db, QStringLiteral("FDosle"), reference, {});
+            export1::writeDelimitedFile(db, QStringLiteral("FDosle"), reference, {});
             whole = readFile(reference);
         }
         const int exportMs = int(qMax<qint64>(clock.elapsed(), 20));

@@ -56,7 +56,7 @@ struct Session {
             prepareProgramFolder(dir, records, ini);
         w = std::make_unique<THlavni>(dir.path());
     }
-    RecordSet& ds() { return w->ADODataSet1(); }
+    RecordSet& ds() { return w->records(); }
     void fixClock() {
         w->setClock([] { return QDateTime(kClockToday, QTime(10, 0)); });
     }
@@ -71,13 +71,13 @@ struct Session {
         return *e;
     }
     int stored() {
-        Statement st(w->ADOConnection1().handle(), "SELECT count(*) FROM " + w->ADODataSet1().table());
+        Statement st(w->connection().handle(), "SELECT count(*) FROM " + w->records().table());
         st.step();
         return int(st.int64(0));
     }
     QString storedText(const QString& column, const QString& where) {
-        Statement st(w->ADOConnection1().handle(),
-                     QString("SELECT %1 FROM %2 WHERE Cislo = ?1").arg(column, w->ADODataSet1().table()));
+        Statement st(w->connection().handle(),
+                     QString("SELECT %1 FROM %2 WHERE Cislo = ?1").arg(column, w->records().table()));
         st.bind(0, where);
         return st.step() ? st.text(0) : QString("<none>");
     }
@@ -235,7 +235,7 @@ private slots:
                                  auto* e = qobject_cast<TEditace*>(modal);
                                  QVERIFY(e);
                                  caption = e->windowTitle();
-                                 state = w.ADODataSet1().state();
+                                 state = w.records().state();
                                  cislo = e->DB_Cislo->text();
                                  celkem = e->DB_Celkem->text();
                                  datum1 = e->DB_Datum1->text();
@@ -255,11 +255,11 @@ private slots:
         QCOMPARE(datum1, today);
         QCOMPARE(datum2, today);
         QVERIFY(rec.boxes.isEmpty());
-        QCOMPARE(w.ADODataSet1().state(), DataSetState::Browse);
-        QCOMPARE(w.ADODataSet1().recordCount(), 2);
-        QCOMPARE(w.ADODataSet1().value(Field::Cislo).toString(), QString("F2"));
-        QCOMPARE(w.ADODataSet1().value(Field::Dodavatel_odberatel).toString(), QString("Čížek s.r.o."));
-        QCOMPARE(w.ADODataSet1().value(Field::Celkem).toLongLong(), 12345000);
+        QCOMPARE(w.records().state(), DataSetState::Browse);
+        QCOMPARE(w.records().recordCount(), 2);
+        QCOMPARE(w.records().value(Field::Cislo).toString(), QString("F2"));
+        QCOMPARE(w.records().value(Field::Dodavatel_odberatel).toString(), QString("Čížek s.r.o."));
+        QCOMPARE(w.records().value(Field::Celkem).toLongLong(), 12345000);
         QVERIFY(QApplication::activeModalWidget() == nullptr);
     }
 
@@ -276,7 +276,7 @@ private slots:
             auto* e = qobject_cast<TEditace*>(modal);
             QVERIFY(e);
             seen << e->windowTitle() + "/" + e->DB_Cislo->text();
-            QVERIFY(w.ADODataSet1().state() == DataSetState::Browse);
+            QVERIFY(w.records().state() == DataSetState::Browse);
             click(e->Tl_Storno);
         };
         QVERIFY(modal::drive([&] { command(w, "Akce_Edit")->trigger(); }, look));
@@ -918,8 +918,8 @@ private slots:
     // The box says in Czech what happened; the engine's English words wait behind "Podrobnosti".
     void databaseErrorWhileStoring() {
         Session s({record("F1")});
-        s.w->ADOConnection1().exec("CREATE TRIGGER odmitnuti BEFORE INSERT ON FDosle "
-                                   "BEGIN SELECT RAISE(ABORT, 'rule odmitnuti failed'); END");
+        s.w->connection().exec("CREATE TRIGGER odmitnuti BEFORE INSERT ON FDosle "
+                               "BEGIN SELECT RAISE(ABORT, 'rule odmitnuti failed'); END");
         TEditace& e = s.open(true);
         typeText(e.DB_Cislo, "F2");
         click(e.Tl_Ok);

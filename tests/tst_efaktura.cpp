@@ -103,16 +103,16 @@ private slots:
                 named<QPushButton>(*window, "Tl_Storno")->click();
             }));
         QVERIFY(recorder.boxes.isEmpty());
-        QCOMPARE(w.ADODataSet1().recordCount(), 2);
-        QCOMPARE(w.ADODataSet1().state(), DataSetState::Browse);
+        QCOMPARE(w.records().recordCount(), 2);
+        QCOMPARE(w.records().state(), DataSetState::Browse);
 
         QVERIFY(modal::drive([&] { load->trigger(); },
                              [&](QWidget* window) { named<QPushButton>(*window, "Tl_Ok")->click(); }));
-        QCOMPARE(w.ADODataSet1().recordCount(), 3);
-        QCOMPARE(w.ADODataSet1().value(Field::Cislo).toString(), QStringLiteral("FD_20253"));
-        QCOMPARE(w.ADODataSet1().value(Field::Celkem).toLongLong(), qint64(121000000));
-        QCOMPARE(w.ADODataSet1().value(Field::Datum2).toDate(), QDate(2025, 3, 18));
-        QCOMPARE(w.ADODataSet1().value(Field::Datum3), QVariant());
+        QCOMPARE(w.records().recordCount(), 3);
+        QCOMPARE(w.records().value(Field::Cislo).toString(), QStringLiteral("FD_20253"));
+        QCOMPARE(w.records().value(Field::Celkem).toLongLong(), qint64(121000000));
+        QCOMPARE(w.records().value(Field::Datum2).toDate(), QDate(2025, 3, 18));
+        QCOMPARE(w.records().value(Field::Datum3), QVariant());
 
         // The same invoice once more: the question before the store points it out.
         recorder.boxes.clear();
@@ -125,7 +125,7 @@ private slots:
                                           qPrintable(recorder.lastText()));
                                  named<QPushButton>(*window, "Tl_Storno")->click();
                              }));
-        QCOMPARE(w.ADODataSet1().recordCount(), 3);
+        QCOMPARE(w.records().recordCount(), 3);
     }
 
     // An invoice the company issued (its IČ as the seller's) goes into the
@@ -148,10 +148,10 @@ private slots:
                                  QVERIFY(boxText(window, "DB_Cislo").startsWith(QStringLiteral("FO_")));
                                  named<QPushButton>(*window, "Tl_Ok")->click();
                              }));
-        QCOMPARE(w.ADODataSet1().table(), QStringLiteral("FOdeslane"));
-        QCOMPARE(w.ADODataSet1().recordCount(), 1);
-        QCOMPARE(w.ADODataSet1().value(Field::Celkem).toLongLong(), qint64(-25050000));
-        QCOMPARE(w.ADODataSet1().value(Field::Specifikace).toString(),
+        QCOMPARE(w.records().table(), QStringLiteral("FOdeslane"));
+        QCOMPARE(w.records().recordCount(), 1);
+        QCOMPARE(w.records().value(Field::Celkem).toLongLong(), qint64(-25050000));
+        QCOMPARE(w.records().value(Field::Specifikace).toString(),
                  QStringLiteral("Dobropis D-88: Vrácené řezivo"));
     }
 
@@ -169,8 +169,8 @@ private slots:
         QCOMPARE(recorder.boxes.size(), 1);
         QVERIFY2(recorder.lastText().contains(QStringLiteral("„eura.xml“ je v měně EUR")),
                  qPrintable(recorder.lastText()));
-        QCOMPARE(w.ADODataSet1().recordCount(), 1);
-        QCOMPARE(w.ADODataSet1().state(), DataSetState::Browse);
+        QCOMPARE(w.records().recordCount(), 1);
+        QCOMPARE(w.records().state(), DataSetState::Browse);
     }
 
     // Several files dropped at once: the preview lists what would be stored
@@ -201,7 +201,7 @@ private slots:
         // Storno: nothing is stored.
         QVERIFY(modal::drive([&] { dropFiles(w, files); },
                              [&](QWidget* window) { named<QPushButton>(*window, "Tl_Storno")->click(); }));
-        QCOMPARE(w.ADODataSet1().recordCount(), 1);
+        QCOMPARE(w.records().recordCount(), 1);
 
         QVERIFY(modal::drive(
             [&] { dropFiles(w, files); },
@@ -218,16 +218,16 @@ private slots:
                 QVERIFY(refused->item(0, 1)->text().contains(QStringLiteral("není e-faktura")));
                 named<QPushButton>(*window, "Tl_Ulozit")->click();
             }));
-        QCOMPARE(w.ADODataSet1().recordCount(), 3);
+        QCOMPARE(w.records().recordCount(), 3);
         QVERIFY2(recorder.lastText().contains(QStringLiteral("uložilo: 2 e-faktury")),
                  qPrintable(recorder.lastText()));
         QCOMPARE(backups::listCopies(copies).size(), 2);
-        QCOMPARE(w.ADODataSet1().value(Field::Cislo).toString(), QStringLiteral("FD_20252"));
-        QCOMPARE(w.ADODataSet1().value(Field::Dodavatel_odberatel).toString(),
+        QCOMPARE(w.records().value(Field::Cislo).toString(), QStringLiteral("FD_20252"));
+        QCOMPARE(w.records().value(Field::Dodavatel_odberatel).toString(),
                  QStringLiteral("Datacentrum Jih s.r.o."));
-        QCOMPARE(w.ADODataSet1().valueAt(3, Field::Cislo).toString(), QStringLiteral("FD_20253"));
-        QCOMPARE(w.ADODataSet1().valueAt(3, Field::Celkem).toLongLong(), qint64(15005600));
-        QCOMPARE(w.ADODataSet1().valueAt(3, Field::VariabilniSymbol).toString(), QStringLiteral("0000777"));
+        QCOMPARE(w.records().valueAt(3, Field::Cislo).toString(), QStringLiteral("FD_20253"));
+        QCOMPARE(w.records().valueAt(3, Field::Celkem).toLongLong(), qint64(15005600));
+        QCOMPARE(w.records().valueAt(3, Field::VariabilniSymbol).toString(), QStringLiteral("0000777"));
     }
 
     // A row the book refuses half-way: none of them is stored.
@@ -253,7 +253,7 @@ private slots:
             [&](QWidget* window) { named<QPushButton>(*window, "Tl_Ulozit")->click(); }));
         QVERIFY2(recorder.lastText().contains(QStringLiteral("kniha zůstala beze změny")),
                  qPrintable(recorder.lastText()));
-        QCOMPARE(w.ADODataSet1().recordCount(), 1);
+        QCOMPARE(w.records().recordCount(), 1);
         Database db;
         db.open(folder.file(QStringLiteral("Ordovan.mdb")));
         QCOMPARE(db.bookCount(QStringLiteral("FDosle")), qint64(1));

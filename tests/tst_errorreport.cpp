@@ -86,7 +86,7 @@ private slots:
         command(w, "Akce_KonecProgramu")->trigger();
         checkWriteRefused(rec, dir);
         QVERIFY(!w.isVisible());
-        QVERIFY(!w.ADODataSet1().isOpen());
+        QVERIFY(!w.records().isOpen());
     }
 
     // The book switch, when the settings file cannot be written: the choice is
@@ -112,11 +112,11 @@ private slots:
         checkWriteRefused(rec, dir);
         QVERIFY(w.isVisible());
         QCOMPARE(statusText(w, "La_TypProstredi"), QString("Došlé faktury"));
-        QCOMPARE(w.ADODataSet1().table(), QString("FDosle"));
+        QCOMPARE(w.records().table(), QString("FDosle"));
         QCOMPARE(statusText(w, "La_Pocitadlo"), QString("1 z 2"));
         command(w, "Akce_Vpred")->trigger();
         QCOMPARE(statusText(w, "La_Pocitadlo"), QString("2 z 2"));
-        QCOMPARE(w.ADODataSet1().value(Field::Cislo).toString(), QString("F2"));
+        QCOMPARE(w.records().value(Field::Cislo).toString(), QString("F2"));
     }
 
     void translationsLoaded() {

@@ -5,7 +5,7 @@
 #include "base/Win1250.h"
 #include "db/Database.h"
 #include "db/RecordSet.h"
-#include "export/ExportBook.h"
+#include "export/ExportCommand.h"
 #include "export/ExportProgress.h"
 #include "support/BookFile.h"
 #include "support/MainWindowParts.h"
@@ -218,11 +218,11 @@ private slots:
                   u"2024-03-07"_qs, u"P"_qs});
         QBuffer out;
         out.open(QIODevice::WriteOnly);
-        bookexport::writeDelimited(book.db, kTable, out, {false, true, u';'});
+        export1::writeDelimited(book.db, kTable, out, {false, true, u';'});
         QCOMPARE(out.data(), QByteArray("1;A;B;;;1;05.03.2024;06.03.2024;07.03.2024;P;\r\n"));
         QBuffer withHeader;
         withHeader.open(QIODevice::WriteOnly);
-        bookexport::writeDelimited(book.db, kTable, withHeader, {true, true, u';'});
+        export1::writeDelimited(book.db, kTable, withHeader, {true, true, u';'});
         QVERIFY(
             withHeader.data().startsWith("Id;Cislo;Dodavatel_odberatel;Specifikace;VariabilniSymbol;Celkem;"
                                          "Datum1;Datum2;Datum3;Poznamka;\r\n"));
@@ -233,7 +233,7 @@ private slots:
         Book book(folder);
         QBuffer out;
         out.open(QIODevice::WriteOnly);
-        bookexport::writeXml(book.db, kTable, out, u"data"_qs);
+        export1::writeXml(book.db, kTable, out, u"data"_qs);
         QCOMPARE(out.data(), QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<data/>\r\n"));
     }
 
@@ -269,7 +269,7 @@ private slots:
                       QVariant(), QVariant()});
         QBuffer out;
         out.open(QIODevice::WriteOnly);
-        bookexport::writeDelimited(book.db, kTable, out, {false, false, u'\t'});
+        export1::writeDelimited(book.db, kTable, out, {false, false, u'\t'});
         const QList<QByteArray> lines = out.data().split('\n');
         QCOMPARE(lines.size(), amounts.size() + 1);
         for (int i = 0; i < amounts.size(); ++i)
@@ -288,12 +288,12 @@ private slots:
                   QVariant(), QVariant()});
         QBuffer txt;
         txt.open(QIODevice::WriteOnly);
-        bookexport::writeDelimited(book.db, kTable, txt, {false, false, u'|'});
+        export1::writeDelimited(book.db, kTable, txt, {false, false, u'|'});
         QCOMPARE(win1250::decode(txt.data()), u"1|A||||0|31.12.1999|05.03.2024|05.03.2024 14:30:15|\r\n"
                                               "2|B||||0|zítra & <brzy>|2024-02-30||\r\n"_qs);
         QBuffer xml;
         xml.open(QIODevice::WriteOnly);
-        bookexport::writeXml(book.db, kTable, xml, u"data"_qs);
+        export1::writeXml(book.db, kTable, xml, u"data"_qs);
         QVERIFY(xml.data().contains("<Datum1>zítra &amp; &lt;brzy&gt;</Datum1>"));
         QVERIFY(xml.data().contains("<Datum3>05.03.2024 14:30:15</Datum3>"));
     }
@@ -376,10 +376,9 @@ private slots:
             lastTotal = total;
             return ++calls < 2;
         };
-        const auto r = type == 1
-                           ? bookexport::writeDelimitedFile(book.db, kTable, target, {}, cancelSecond)
-                           : bookexport::writeXmlFile(book.db, kTable, target, u"data"_qs, cancelSecond);
-        QCOMPARE(r, bookexport::Result::Cancelled);
+        const auto r = type == 1 ? export1::writeDelimitedFile(book.db, kTable, target, {}, cancelSecond)
+                                 : export1::writeXmlFile(book.db, kTable, target, u"data"_qs, cancelSecond);
+        QCOMPARE(r, export1::Result::Cancelled);
         QCOMPARE(calls, 2);
         QVERIFY(inRange);
         QCOMPARE(lastTotal, 10000);
@@ -391,8 +390,8 @@ private slots:
     void progressWindow() {
         QWidget parent;
         {
-            bookexport::ProgressWindow window(&parent);
-            const bookexport::Progress progress = window.callback();
+            export1::ProgressWindow window(&parent);
+            const export1::Progress progress = window.callback();
             QVERIFY(QApplication::overrideCursor());
             QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
             QVERIFY(progress(1, 10));
@@ -421,7 +420,7 @@ private slots:
         QFile full(u"/dev/full"_qs);
         QVERIFY(full.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
         try {
-            bookexport::writeDelimited(book.db, kTable, full, {});
+            export1::writeDelimited(book.db, kTable, full, {});
             QFAIL("a write to a full disk must not pass silently");
         } catch (const ExportError& e) {
             QCOMPARE(e.message(), u"Chyba při zápisu do souboru: na disku není dost místa"_qs);
@@ -447,7 +446,7 @@ private slots:
             earlier.write("dřívější export\n");
         }
         try {
-            bookexport::writeDelimitedFile(book.db, kTable, target, {});
+            export1::writeDelimitedFile(book.db, kTable, target, {});
             QFAIL("an export to a full disk must not pass silently");
         } catch (const ExportError& e) {
             QVERIFY2(e.message().contains(u"na disku není dost místa"_qs), qPrintable(e.message()));
@@ -465,7 +464,7 @@ private slots:
         book.addFixtureRecords();
         FullDevice full;
         try {
-            bookexport::writeDelimited(book.db, kTable, full, {});
+            export1::writeDelimited(book.db, kTable, full, {});
             QFAIL("a failed write must not pass silently");
         } catch (const ExportError& e) {
             QVERIFY2(e.message().contains(u"No space left on device"_qs), qPrintable(e.message()));
@@ -473,10 +472,10 @@ private slots:
     }
 
     void filterAndProposedName() {
-        QCOMPARE(exportbook::filterText(),
+        QCOMPARE(exportcommand::filterText(),
                  u"Textový dokument (*.txt)|*.txt|Dokument XML (*.xml)|*.xml|Dokument CSV (*.csv)|*.csv"_qs);
-        QCOMPARE(exportbook::proposedName(0, u"20160619"_qs), u"FakturyDosle_20160619"_qs);
-        QCOMPARE(exportbook::proposedName(1, u"20160619"_qs), u"FakturyOdeslane_20160619"_qs);
+        QCOMPARE(exportcommand::proposedName(0, u"20160619"_qs), u"FakturyDosle_20160619"_qs);
+        QCOMPARE(exportcommand::proposedName(1, u"20160619"_qs), u"FakturyOdeslane_20160619"_qs);
     }
 
     void extensionCorrection_data() {
@@ -498,7 +497,7 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(int, type);
         QFETCH(QString, expected);
-        QCOMPARE(exportbook::correctedFileName(typed, type), expected);
+        QCOMPARE(exportcommand::correctedFileName(typed, type), expected);
     }
 
     void commandRefusesClosedOrEmptyBook() {
@@ -506,7 +505,7 @@ private slots:
         Book book(folder);
         ExportCommand command;
         int shown = 0;
-        command.saveDialog = [&](QWidget*, const QString&, int) -> std::optional<exportbook::SaveChoice> {
+        command.saveDialog = [&](QWidget*, const QString&, int) -> std::optional<exportcommand::SaveChoice> {
             ++shown;
             return std::nullopt;
         };
@@ -529,10 +528,10 @@ private slots:
         ExportCommand command;
         QList<int> offeredTypes;
         QStringList offeredNames;
-        exportbook::SaveChoice next;
+        exportcommand::SaveChoice next;
         bool cancel = false;
         command.saveDialog = [&](QWidget*, const QString& name,
-                                 int filterIndex) -> std::optional<exportbook::SaveChoice> {
+                                 int filterIndex) -> std::optional<exportcommand::SaveChoice> {
             offeredNames << name;
             offeredTypes << filterIndex;
             if (cancel)
@@ -594,16 +593,16 @@ private slots:
         prepareProgramFolder(folder, numberedRecords(3));
         THlavni w(folder.path());
         QVERIFY(w.started());
-        QVERIFY(w.ADODataSet1().moveTo(2));
+        QVERIFY(w.records().moveTo(2));
         QString proposed;
         QList<int> offeredTypes;
         w.setSaveDialog([&](QWidget* parent, const QString& name,
-                            int filterIndex) -> std::optional<exportbook::SaveChoice> {
+                            int filterIndex) -> std::optional<exportcommand::SaveChoice> {
             proposed = name;
             offeredTypes.append(filterIndex);
             if (parent != &w || offeredTypes.size() > 1)
                 return std::nullopt;
-            return exportbook::SaveChoice{folder.file(u"kniha"_qs), 3};
+            return exportcommand::SaveChoice{folder.file(u"kniha"_qs), 3};
         });
         MessageRecorder recorder;
         QVERIFY(command(w, "Akce_Export")->isEnabled());
@@ -613,7 +612,7 @@ private slots:
         QCOMPARE(csv.count("\r\n"), 4);
         QVERIFY(csv.contains("\r\n2|F2|"));
         QVERIFY(recorder.boxes.isEmpty());
-        QCOMPARE(w.ADODataSet1().recNo(), 2);
+        QCOMPARE(w.records().recNo(), 2);
         // The type chosen is offered again for the rest of the run.
         command(w, "Akce_Export")->trigger();
         QCOMPARE(offeredTypes, (QList<int>{1, 3}));
@@ -631,13 +630,13 @@ private slots:
         }
         THlavni w(folder.path());
         QVERIFY(w.started());
-        QVERIFY(w.ADODataSet1().last());
+        QVERIFY(w.records().last());
         MessageRecorder recorder;
         recorder.answers = {dialogy::Yes};
         QAction* smazat = command(w, "Akce_Smazat");
-        w.setSaveDialog([&](QWidget*, const QString&, int) -> std::optional<exportbook::SaveChoice> {
+        w.setSaveDialog([&](QWidget*, const QString&, int) -> std::optional<exportcommand::SaveChoice> {
             QTimer::singleShot(0, smazat, &QAction::trigger);
-            return exportbook::SaveChoice{folder.file(u"kniha"_qs), 1};
+            return exportcommand::SaveChoice{folder.file(u"kniha"_qs), 1};
         });
         command(w, "Akce_Export")->trigger();
         const QByteArray text = readFile(folder.file(u"kniha.txt"_qs));
@@ -646,11 +645,11 @@ private slots:
         QCOMPARE(recorder.boxes.size(), 2); // the question, then the refusal
         QCOMPARE(recorder.boxes[1].icon, dialogy::Icon::Error);
         QVERIFY2(recorder.boxes[1].text.contains(u"zaneprázdněna"_qs), qPrintable(recorder.boxes[1].text));
-        QCOMPARE(w.ADODataSet1().recordCount(), 10000);
+        QCOMPARE(w.records().recordCount(), 10000);
 
         recorder.answers = {dialogy::Yes};
         smazat->trigger();
-        QCOMPARE(w.ADODataSet1().recordCount(), 9999);
+        QCOMPARE(w.records().recordCount(), 9999);
         QCOMPARE(recorder.boxes.size(), 3);
     }
 
@@ -661,9 +660,9 @@ private slots:
         QDir::setCurrent(folder.path());
         QString seenFilter;
         QString seenName;
-        std::optional<exportbook::SaveChoice> choice;
+        std::optional<exportcommand::SaveChoice> choice;
         QVERIFY(modal::drive(
-            [&] { choice = exportbook::showSaveDialog(nullptr, u"FakturyOdeslane_20250109"_qs, 2); },
+            [&] { choice = exportcommand::showSaveDialog(nullptr, u"FakturyOdeslane_20250109"_qs, 2); },
             [&](QWidget* window) {
                 auto* dialog = qobject_cast<QFileDialog*>(window);
                 QVERIFY(dialog);
@@ -689,9 +688,9 @@ private slots:
         TestFolder folder;
         MessageRecorder rec;
         bool stayedOpen = false;
-        std::optional<exportbook::SaveChoice> choice;
+        std::optional<exportcommand::SaveChoice> choice;
         QVERIFY(modal::drive(
-            [&] { choice = exportbook::showSaveDialog(nullptr, u"FakturyDosle_20250109"_qs, 1); },
+            [&] { choice = exportcommand::showSaveDialog(nullptr, u"FakturyDosle_20250109"_qs, 1); },
             [&](QWidget* window) {
                 auto* dialog = qobject_cast<QFileDialog*>(window);
                 QVERIFY(dialog);
@@ -725,16 +724,17 @@ private slots:
         QCOMPARE(mimes.mimeTypeForFile(file).name(), u"application/pdf"_qs); // what reading would find
         QString type;
         QString folderType;
-        QVERIFY(modal::drive([&] { exportbook::showSaveDialog(nullptr, folder.file(u"vystup.txt"_qs), 1); },
-                             [&](QWidget* window) {
-                                 // The dialog's list and its name box's completion take every
-                                 // entry's type from the dialog's icon provider.
-                                 auto* dialog = qobject_cast<QFileDialog*>(window);
-                                 QVERIFY(dialog && dialog->iconProvider());
-                                 type = dialog->iconProvider()->type(QFileInfo(file));
-                                 folderType = dialog->iconProvider()->type(QFileInfo(folder.path()));
-                                 window->close();
-                             }));
+        QVERIFY(
+            modal::drive([&] { exportcommand::showSaveDialog(nullptr, folder.file(u"vystup.txt"_qs), 1); },
+                         [&](QWidget* window) {
+                             // The dialog's list and its name box's completion take every
+                             // entry's type from the dialog's icon provider.
+                             auto* dialog = qobject_cast<QFileDialog*>(window);
+                             QVERIFY(dialog && dialog->iconProvider());
+                             type = dialog->iconProvider()->type(QFileInfo(file));
+                             folderType = dialog->iconProvider()->type(QFileInfo(folder.path()));
+                             window->close();
+                         }));
         QVERIFY2(!type.contains(u"PDF"_qs, Qt::CaseInsensitive), qPrintable(type));
         QCOMPARE(folderType, u"Složka"_qs);
     }
@@ -747,7 +747,7 @@ private slots:
             QSKIP("no /proc on this system");
         MessageRecorder rec;
         bool stayedOpen = false;
-        QVERIFY(modal::drive([&] { exportbook::showSaveDialog(nullptr, u"FakturyDosle_20250109"_qs, 1); },
+        QVERIFY(modal::drive([&] { exportcommand::showSaveDialog(nullptr, u"FakturyDosle_20250109"_qs, 1); },
                              [&](QWidget* window) {
                                  auto* dialog = qobject_cast<QFileDialog*>(window);
                                  QVERIFY(dialog);

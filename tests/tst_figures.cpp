@@ -137,10 +137,10 @@ private slots:
         MessageRecorder rec;
         THlavni w(dir.path());
         QVERIFY(w.started());
-        QCOMPARE(w.ADOConnection1().isServer(), onServer);
+        QCOMPARE(w.connection().isServer(), onServer);
         const BookFigures before = figuresOf(book, QDate::currentDate());
         compareWithBook(w, book);
-        RecordSet& rs = w.ADODataSet1();
+        RecordSet& rs = w.records();
 
         if (what == "store") {
             QVERIFY(rs.append());

@@ -16,7 +16,7 @@
 #include "db/RecordSet.h"
 #include "editing/DBEdit.h"
 #include "editing/Editace_f.h"
-#include "export/ExportBook.h"
+#include "export/ExportCommand.h"
 #include "support/BookFile.h"
 #include "support/MainWindowParts.h"
 
@@ -71,13 +71,13 @@ int child(int argc, char** argv) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     say(QStringLiteral("started"));
 
-    w.setSaveDialog([&](QWidget*, const QString&, int) -> std::optional<exportbook::SaveChoice> {
-        return exportbook::SaveChoice{folder + QStringLiteral("kniha"), 1};
+    w.setSaveDialog([&](QWidget*, const QString&, int) -> std::optional<exportcommand::SaveChoice> {
+        return exportcommand::SaveChoice{folder + QStringLiteral("kniha"), 1};
     });
     command(w, "Akce_Export")->trigger();
     say(QStringLiteral("exported"));
 
-    w.ADODataSet1().append();
+    w.records().append();
     TEditace e(w.editaceHost(), &w);
     e.show();
     e.DB_Cislo->setFocus();
@@ -85,8 +85,8 @@ int child(int argc, char** argv) {
     QTest::mouseClick(e.Tl_Ok, Qt::LeftButton);
     say(QStringLiteral("stored\t%1\t%2\t%3")
             .arg(e.isVisible() ? "open" : "closed",
-                 w.ADODataSet1().state() == DataSetState::Insert ? "insert" : "other", e.DB_Cislo->text()));
-    w.ADODataSet1().cancel();
+                 w.records().state() == DataSetState::Insert ? "insert" : "other", e.DB_Cislo->text()));
+    w.records().cancel();
     return 0;
 }
 

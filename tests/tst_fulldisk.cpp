@@ -97,7 +97,7 @@ private slots:
                                      dialog->findChild<QPushButton*>("Tl_Ok")->click();
                                  }));
             // A choice that was not saved is not made.
-            QCOMPARE(w.ADODataSet1().table(), QString("FDosle"));
+            QCOMPARE(w.records().table(), QString("FDosle"));
             QCOMPARE(statusText(w, "La_TypProstredi"), QString("Došlé faktury"));
         } else {
             QVERIFY(modal::drive([&] { command(w, "Akce_Hledat")->trigger(); },

@@ -95,13 +95,13 @@ private slots:
         THlavni w(dir.path());
         QVERIFY(w.started());
         if (position > 0)
-            w.ADODataSet1().moveTo(position);
+            w.records().moveTo(position);
         QCOMPARE(statusText(w, "La_Pocitadlo"), counter);
         QCOMPARE(statusText(w, "La_Rezim"), QString("[Prohlížení]"));
         QCOMPARE(enabledCommands(w), enabled);
         // Find-next wants a search text as well.
         w.searchHost().param->SearchText = "x";
-        w.ADODataSet1().moveTo(position);
+        w.records().moveTo(position);
         QCOMPARE(command(w, "Akce_HledatDalsi")->isEnabled(), records > 0);
         QVERIFY(rec.boxes.isEmpty());
     }
@@ -112,7 +112,7 @@ private slots:
         prepareProgramFolder(dir, numberedRecords(2));
         MessageRecorder rec;
         THlavni w(dir.path());
-        RecordSet& rs = w.ADODataSet1();
+        RecordSet& rs = w.records();
         rs.append();
         QCOMPARE(statusText(w, "La_Rezim"), QString("[Vkládání]"));
         QCOMPARE(statusText(w, "La_Pocitadlo"), QString("3 z 3"));
@@ -159,7 +159,7 @@ private slots:
         THlavni w(dir.path());
         const QString message = QStringLiteral("Kniha se nedá přečíst.");
         const QString details = QStringLiteral("no such table: FDosle");
-        emit w.ADODataSet1().keyReadingFailed(message, details);
+        emit w.records().keyReadingFailed(message, details);
         QCOMPARE(rec.boxes.size(), 1);
         QCOMPARE(rec.boxes[0].icon, dialogy::Icon::Error);
         QCOMPARE(rec.boxes[0].text, message);
@@ -188,7 +188,7 @@ private slots:
         prepareProgramFolder(dir, numberedRecords(3), ini);
         MessageRecorder rec;
         THlavni w(dir.path());
-        RecordSet& rs = w.ADODataSet1();
+        RecordSet& rs = w.records();
         rs.append();
         // "F3" is the highest number: its digit gives 4; the prefix is put before.
         QCOMPARE(rs.value(Field::Cislo).toString(), expected);
@@ -224,7 +224,7 @@ private slots:
         prepareProgramFolder(dir, numberedRecords(2));
         MessageRecorder rec;
         THlavni w(dir.path());
-        RecordSet& rs = w.ADODataSet1();
+        RecordSet& rs = w.records();
         rs.append();
         rs.setValue(Field::Cislo, "N1");
         rs.setValue(Field::Poznamka, "držím");
@@ -236,7 +236,7 @@ private slots:
         QCOMPARE(rs.state(), DataSetState::Insert);
         QCOMPARE(rs.value(Field::Poznamka).toString(), QString("držím"));
         QCOMPARE(statusText(w, "La_Pocitadlo"), QString("3 z 3"));
-        QCOMPARE(w.ADOConnection1().bookCount("FDosle"), 2);
+        QCOMPARE(w.connection().bookCount("FDosle"), 2);
         // Datum3 may stay empty.
         rs.setValue(Field::Cislo, "N1");
         rs.setValue(Field::Celkem, qlonglong(0));
@@ -256,7 +256,7 @@ private slots:
                              {recordNumbered("FV-001"), recordNumbered("FV-002"), recordNumbered("FV-003")});
         MessageRecorder rec;
         THlavni w(dir.path());
-        RecordSet& rs = w.ADODataSet1();
+        RecordSet& rs = w.records();
         rs.append();
         rs.setValue(Field::Cislo, " fv-002 ");
         rs.setValue(Field::Poznamka, "držím");
@@ -271,13 +271,13 @@ private slots:
         QCOMPARE(rs.state(), DataSetState::Insert);
         QCOMPARE(rs.value(Field::Cislo).toString(), QString(" fv-002 "));
         QCOMPARE(rs.value(Field::Poznamka).toString(), QString("držím"));
-        QCOMPARE(w.ADOConnection1().bookCount("FDosle"), 3);
+        QCOMPARE(w.connection().bookCount("FDosle"), 3);
         QCOMPARE(statusText(w, "La_Pocitadlo"), QString("4 z 4"));
 
         rec.answers = {dialogy::Yes};
         QVERIFY(rs.post());
         QCOMPARE(rec.boxes.size(), 2);
-        QCOMPARE(w.ADOConnection1().bookCount("FDosle"), 4);
+        QCOMPARE(w.connection().bookCount("FDosle"), 4);
         QCOMPARE(rs.state(), DataSetState::Browse);
 
         // The stored duplicate keeps its number: no question.
@@ -349,18 +349,18 @@ private slots:
             {invoice("O-1", "", "77", 500000)});
         MessageRecorder rec;
         THlavni w(dir.path());
-        RecordSet& rs = w.ADODataSet1();
+        RecordSet& rs = w.records();
         QVERIFY(rs.append());
         rs.setValue(Field::Cislo, "NOVA-1");
         rs.setValue(Field::Dodavatel_odberatel, partner);
         rs.setValue(Field::VariabilniSymbol, vs);
         rs.setValue(Field::Celkem, qlonglong(celkem));
         const QString table = rs.table();
-        const qint64 before = w.ADOConnection1().bookCount(table);
+        const qint64 before = w.connection().bookCount(table);
         if (asked.isEmpty()) {
             QVERIFY(rs.post());
             QVERIFY(rec.boxes.isEmpty());
-            QCOMPARE(w.ADOConnection1().bookCount(table), before + 1);
+            QCOMPARE(w.connection().bookCount(table), before + 1);
             return;
         }
         // No, the default, keeps the record pending with what was typed.
@@ -372,11 +372,11 @@ private slots:
         QCOMPARE(rec.boxes[0].defaultButton, dialogy::No);
         QCOMPARE(rs.state(), DataSetState::Insert);
         QCOMPARE(rs.value(Field::Dodavatel_odberatel).toString(), partner);
-        QCOMPARE(w.ADOConnection1().bookCount(table), before);
+        QCOMPARE(w.connection().bookCount(table), before);
         // Yes stores it; a later change that keeps the three asks nothing.
         rec.answers = {dialogy::Yes};
         QVERIFY(rs.post());
-        QCOMPARE(w.ADOConnection1().bookCount(table), before + 1);
+        QCOMPARE(w.connection().bookCount(table), before + 1);
         rs.setValue(Field::Poznamka, "opraveno");
         QVERIFY(rs.post());
         QCOMPARE(rec.boxes.size(), 2);
@@ -395,7 +395,7 @@ private slots:
         prepareProgramFolder(dir, {first, second});
         MessageRecorder rec;
         THlavni w(dir.path());
-        RecordSet& rs = w.ADODataSet1();
+        RecordSet& rs = w.records();
         QVERIFY(rs.last());
         rs.setValue(Field::Celkem, qlonglong(10000));
         QVERIFY(!rs.post());
@@ -428,7 +428,7 @@ private slots:
         QCOMPARE(figures(), QString("Neuhrazeno: 2 / 42 000,00 CZK · Po splatnosti: 1 / 41 000,00 CZK"));
 
         // A new invoice is due today by default: unpaid, not yet overdue.
-        RecordSet& rs = w.ADODataSet1();
+        RecordSet& rs = w.records();
         rs.append();
         rs.setValue(Field::Cislo, "NEW");
         rs.setValue(Field::Celkem, qlonglong(300 * 10000));
@@ -470,7 +470,7 @@ private slots:
         const auto figures = [&w] { return statusText(w, "La_Neuhrazeno").replace(QChar(0xA0), u' '); };
         QCOMPARE(figures(), QString("Neuhrazeno: 1 / 500,00 CZK · Po splatnosti: 0 / 0,00 CZK"));
         QCOMPARE(grid(w)->model()->index(0, 0).data(BookModel::kOverdueDaysRole).toLongLong(), 0);
-        RecordSet& rs = w.ADODataSet1();
+        RecordSet& rs = w.records();
         QVERIFY(rs.append());
         QCOMPARE(rs.value(Field::Cislo), QVariant(QString("FD_2026001")));
         QCOMPARE(rs.value(Field::Datum1), QVariant(today));
@@ -626,8 +626,8 @@ private slots:
         MessageRecorder rec;
         THlavni w(dir.path());
         // After the summary's check at opening, which would have put the count right.
-        w.ADOConnection1().exec("UPDATE SouhrnKnih SET Pocet = 9000000 WHERE TableName = 'FDosle'");
-        RecordSet& rs = w.ADODataSet1();
+        w.connection().exec("UPDATE SouhrnKnih SET Pocet = 9000000 WHERE TableName = 'FDosle'");
+        RecordSet& rs = w.records();
         QVERIFY(rs.append());
         rs.setValue(Field::Cislo, QString("X"));
         QVERIFY(!rs.post());
@@ -705,7 +705,7 @@ private slots:
         // Choosing a row in the grid moves the record set.
         grid(w)->setCurrentIndex(grid(w)->model()->index(3, 2));
         QCOMPARE(statusText(w, "La_Pocitadlo"), QString("4 z 5"));
-        QCOMPARE(w.ADODataSet1().value(Field::Cislo).toString(), QString("F4"));
+        QCOMPARE(w.records().value(Field::Cislo).toString(), QString("F4"));
     }
 
     void goToRecord() {
@@ -713,7 +713,7 @@ private slots:
         prepareProgramFolder(dir, numberedRecords(250));
         MessageRecorder rec;
         THlavni w(dir.path());
-        w.ADODataSet1().moveTo(10);
+        w.records().moveTo(10);
         QString prompt, caption;
         int shown = 0;
         QVERIFY(modal::drive([&] { command(w, "Akce_PrechodNaZaznam")->trigger(); },
@@ -729,7 +729,7 @@ private slots:
         QCOMPARE(caption, QString("Přejít na záznam ..."));
         QCOMPARE(shown, 10);
         QCOMPARE(statusText(w, "La_Pocitadlo"), QString("200 z 250"));
-        QCOMPARE(w.ADODataSet1().value(Field::Cislo).toString(), QString("F200"));
+        QCOMPARE(w.records().value(Field::Cislo).toString(), QString("F200"));
     }
 
     // Closing writes geometry and the widths in the grid's present order;
@@ -1031,7 +1031,7 @@ private slots:
         THlavni w(dir.path());
         QVERIFY(modal::drive([&] { QTest::mouseClick(statusLabel(w, "La_TypProstredi"), Qt::LeftButton); },
                              [](QWidget* dlg) { dlg->findChild<QPushButton*>("Tl_Storno")->click(); }));
-        QCOMPARE(w.ADODataSet1().table(), QString("FDosle"));
+        QCOMPARE(w.records().table(), QString("FDosle"));
         QVERIFY(!QFile::exists(dir.file("Ordovan.ini")));
 
         QString caption;
@@ -1043,7 +1043,7 @@ private slots:
                                  dlg->findChild<QPushButton*>("Tl_Ok")->click();
                              }));
         QCOMPARE(caption, QString("Ordovan"));
-        QCOMPARE(w.ADODataSet1().table(), QString("FOdeslane"));
+        QCOMPARE(w.records().table(), QString("FOdeslane"));
         QCOMPARE(statusText(w, "La_TypProstredi"), QString("Odeslané faktury"));
         QCOMPARE(statusText(w, "La_Pocitadlo"), QString("0 z 0"));
         QCOMPARE(statusText(w, "La_Celkem"), QString("0,00 CZK"));

@@ -46,7 +46,7 @@ void chooseBook(THlavni& w, QList<int> clicks) {
 }
 
 QString current(THlavni& w) {
-    return w.ADODataSet1().value(Field::Cislo).toString();
+    return w.records().value(Field::Cislo).toString();
 }
 
 } // namespace
@@ -104,11 +104,11 @@ private slots:
         THlavni w(dir.path());
         // The parameters as the search window leaves them; the commands follow at the next move.
         *w.searchHost().param = {"Dodavatel_odberatel", "alfa", false};
-        w.ADODataSet1().first();
+        w.records().first();
         command(w, "Akce_HledatDalsi")->trigger();
         QCOMPARE(current(w), QString("D3"));
         chooseBook(w, {1});
-        QCOMPARE(w.ADODataSet1().table(), QString("FOdeslane"));
+        QCOMPARE(w.records().table(), QString("FOdeslane"));
         QCOMPARE(current(w), QString("O1"));
         QVERIFY(command(w, "Akce_HledatDalsi")->isEnabled());
         command(w, "Akce_HledatDalsi")->trigger();
@@ -124,7 +124,7 @@ private slots:
         prepareBooks(dir);
         MessageRecorder rec;
         THlavni w(dir.path());
-        w.ADODataSet1().moveTo(2);
+        w.records().moveTo(2);
         QVERIFY(modal::drive(
             [&] { command(w, "Akce_Hledat")->trigger(); },
             [&](QWidget* dlg) {
@@ -146,7 +146,7 @@ private slots:
             }));
         QCOMPARE(statusText(w, "La_Pocitadlo"), QString("2 z 4"));
         // F3 still goes on after the current record: D1 lies behind it.
-        w.ADODataSet1().first();
+        w.records().first();
         command(w, "Akce_HledatDalsi")->trigger();
         QCOMPARE(rec.lastText(), QString("Hledaný výraz: alfa nebyl nalezen."));
         QCOMPARE(rec.boxes.size(), 2);
@@ -161,7 +161,7 @@ private slots:
         THlavni w(dir.path());
         chooseBook(w, {1, 0}); // back to the current book, confirmed
         QCOMPARE(dir.read("Ordovan.ini"), before);
-        QCOMPARE(w.ADODataSet1().table(), QString("FDosle"));
+        QCOMPARE(w.records().table(), QString("FDosle"));
         chooseBook(w, {1});
         QCOMPARE(settings::readTINI(dir.file("Ordovan.ini")).TypProstredi, 1);
         QCOMPARE(statusText(w, "La_TypProstredi"), QString("Odeslané faktury"));

@@ -11,8 +11,8 @@
 #include "db/RecordSet.h"
 #include "dialogs/ScreenFit.h"
 #include "export/Export1.h"
-#include "import/BookImport.h"
-#include "import/ImportBook.h"
+#include "import/ImportCommand.h"
+#include "import/ImportReader.h"
 #include "support/BookFile.h"
 #include "support/MainWindowParts.h"
 #include "support/MessageRecorder.h"
@@ -27,7 +27,7 @@
 #include <QTableView>
 #include <QtTest>
 
-using namespace bookimport;
+using namespace importreader;
 
 namespace {
 
@@ -80,9 +80,9 @@ struct Book {
     QByteArray exportText(char separator) {
         QBuffer out;
         out.open(QIODevice::WriteOnly);
-        bookexport::DelimitedOptions options;
+        export1::DelimitedOptions options;
         options.separator = QChar(separator);
-        bookexport::writeDelimited(db, kTable, out, options);
+        export1::writeDelimited(db, kTable, out, options);
         return out.data();
     }
     QStringList rows() {
@@ -406,7 +406,7 @@ private slots:
             body << goodLine("N" + QByteArray::number(i));
         body << goodLine("fd-1") << goodLine(win1250::encode(u" ĎÁBLICE 7 "_qs)) << goodLine("FD-2")
              << goodLine("", "1") << goodLine("Y", "x");
-        const std::optional<Survey> s = bookimport::survey(book.db, kTable, withHeader(body), czech());
+        const std::optional<Survey> s = importreader::survey(book.db, kTable, withHeader(body), czech());
         QVERIFY(s.has_value());
         QCOMPARE(s->accepted, qint64(153));
         QCOMPARE(s->duplicates, qint64(2));
@@ -497,7 +497,7 @@ private slots:
                                  QCOMPARE(rows->model()->rowCount(), 2);
                                  named<QPushButton>(*window, "Tl_Storno")->click();
                              }));
-        QCOMPARE(w.ADODataSet1().recordCount(), 3);
+        QCOMPARE(w.records().recordCount(), 3);
 
         // The day's copy made at start is done before the import's own one.
         const QString copies = backups::folderOf(folder.file(u"Ordovan.mdb"_qs));
@@ -510,9 +510,9 @@ private slots:
         QCOMPARE(backups::listCopies(copies).size(), 2);
         const auto before = bookcopy::bookFigures(backups::listCopies(copies).first().path, {u"FDosle"_qs});
         QCOMPARE(before[0]->count, qint64(3));
-        QCOMPARE(w.ADODataSet1().recordCount(), 5);
+        QCOMPARE(w.records().recordCount(), 5);
         QCOMPARE(statusText(w, "La_Pocitadlo"), u"4 z 5"_qs);
-        QCOMPARE(w.ADODataSet1().value(Field::Cislo).toString(), u"F1"_qs);
+        QCOMPARE(w.records().value(Field::Cislo).toString(), u"F1"_qs);
         // 1 + 2 + 3 of the book, 100 and -0,505 imported as -0,51.
         QVERIFY2(statusText(w, "La_Celkem").startsWith(formats::amountDisplay(1054900)),
                  qPrintable(statusText(w, "La_Celkem")));
@@ -566,7 +566,7 @@ private slots:
                  qPrintable(QString("%1x%2").arg(smallest.width()).arg(smallest.height())));
         QVERIFY(resizable);
         QCOMPARE(tip, QDir::toNativeSeparators(file));
-        QCOMPARE(w.ADODataSet1().recordCount(), 3);
+        QCOMPARE(w.records().recordCount(), 3);
     }
 
     // The file changes while the preview is open: it shrinks, or another
@@ -622,7 +622,7 @@ private slots:
         for (int i = 0; i < kRefusedListed + 700; ++i)
             body << "bad line " + QByteArray::number(i);
         folder.write(u"dovoz.txt"_qs, withHeader(body));
-        const std::optional<Survey> s = bookimport::survey(book.db, kTable, withHeader(body), czech());
+        const std::optional<Survey> s = importreader::survey(book.db, kTable, withHeader(body), czech());
         QVERIFY(s.has_value());
         QCOMPARE(s->refusedCount, qint64(kRefusedListed + 700));
         QCOMPARE(int(s->refused.size()), kRefusedListed);

@@ -129,7 +129,7 @@ private slots:
         };
         for (const Case& c : cases) {
             TINI ini;
-            BookMoveHost host;
+            EngineCopyHost host;
             host.bookFile = c.book;
             host.programDir = program.path();
             TNastaveni w(ini, settings::iniPath(program.path()), nullptr, host);

@@ -61,8 +61,8 @@ private slots:
         const EditaceHost host = w.editaceHost();
         QCOMPARE(host.prefix + host.NextInvoiceNumber(), next);
         // The new record gets it from the after-insertion handler.
-        w.ADODataSet1().append();
-        QCOMPARE(w.ADODataSet1().value(Field::Cislo).toString(), next);
+        w.records().append();
+        QCOMPARE(w.records().value(Field::Cislo).toString(), next);
     }
 
     // The number button's way: a browsed record is put into editing first,
@@ -75,8 +75,8 @@ private slots:
         THlavni w(dir.path());
         TEditace e(w.editaceHost(), &w);
         e.Tl_AutoCislo->click();
-        QCOMPARE(w.ADODataSet1().state(), DataSetState::Edit);
-        QCOMPARE(w.ADODataSet1().value(Field::Cislo).toString(), QString("FO_42"));
+        QCOMPARE(w.records().state(), DataSetState::Edit);
+        QCOMPARE(w.records().value(Field::Cislo).toString(), QString("FO_42"));
     }
 
     // A next number longer than the number column takes would be cut, to a
@@ -89,7 +89,7 @@ private slots:
                              "[Nastaveni]\r\nAutoCislo_FD=1\r\n");
         MessageRecorder rec;
         THlavni w(dir.path());
-        RecordSet& rs = w.ADODataSet1();
+        RecordSet& rs = w.records();
         // An editing window that opens all the same is noted and closed.
         bool windowOpened = false;
         QTimer::singleShot(0, &w, [&windowOpened] {
@@ -123,8 +123,8 @@ private slots:
         prepareProgramFolder(fits, {recordNumbered("FD_9999999999999999")},
                              "[Nastaveni]\r\nAutoCislo_FD=1\r\n");
         THlavni w2(fits.path());
-        QVERIFY(w2.ADODataSet1().append());
-        QCOMPARE(w2.ADODataSet1().value(Field::Cislo).toString(), QString("FD_10000000000000000"));
+        QVERIFY(w2.records().append());
+        QCOMPARE(w2.records().value(Field::Cislo).toString(), QString("FD_10000000000000000"));
         QCOMPARE(rec.boxes.size(), 2);
 
         // A prefix of thousands of characters, written into the file by hand:
@@ -143,7 +143,7 @@ private slots:
                          " znaků, číslo faktury smí mít nejvýše 20 znaků.\n\nZkraťte prefix čísla "
                          "faktury, nebo vypněte automatické číslování v nastavení prostředí a "
                          "zadávejte čísla faktur sami.");
-            QCOMPARE(w3.ADODataSet1().state(), DataSetState::Browse);
+            QCOMPARE(w3.records().state(), DataSetState::Browse);
         }
     }
 

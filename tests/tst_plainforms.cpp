@@ -91,8 +91,8 @@ private slots:
         QBuffer txtOut(&delimited), xmlOut(&xml);
         txtOut.open(QIODevice::WriteOnly);
         xmlOut.open(QIODevice::WriteOnly);
-        bookexport::writeDelimited(db, "FDosle", txtOut, {false, false, u'\t'});
-        bookexport::writeXml(db, "FDosle", xmlOut, "data");
+        export1::writeDelimited(db, "FDosle", txtOut, {false, false, u'\t'});
+        export1::writeXml(db, "FDosle", xmlOut, "data");
         const QList<QByteArray> lines = delimited.split('\n');
         QList<QByteArray> xmlDates;
         for (const QByteArray& line : xml.split('\n'))

@@ -11,7 +11,7 @@
 #include "dialogs/DesktopDialogs.h"
 #include "editing/DistinctValuesModel.h"
 #include "editing/Editace_f.h"
-#include "import/ImportBook.h"
+#include "import/ImportCommand.h"
 #include "search/Hledat_f.h"
 #include "settings/Nastaveni_f.h"
 #include "settings/TINI.h"
@@ -96,7 +96,7 @@ private slots:
         QVERIFY(showsOneLine(statusLabel(w, "La_Celkem")));
         QCOMPARE(markupLabels(&w), QStringList());
 
-        QVERIFY(w.ADODataSet1().first());
+        QVERIFY(w.records().first());
         TEditace e(w.editaceHost(), &w);
         e.show();
         QVERIFY(QTest::qWaitForWindowExposed(&e));
@@ -121,7 +121,7 @@ private slots:
         QVERIFY(w.started());
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        QVERIFY(w.ADODataSet1().first());
+        QVERIFY(w.records().first());
         QString shown;
         bool plain = false;
         QVERIFY(modal::drive([&] { command(w, "Akce_Smazat")->trigger(); },
@@ -136,7 +136,7 @@ private slots:
                              }));
         QCOMPARE(shown, "Opravdu chcete odstranit záznam \"" + kImage + "\" ?");
         QVERIFY(plain);
-        QCOMPARE(w.ADODataSet1().recordCount(), 2);
+        QCOMPARE(w.records().recordCount(), 2);
     }
 
     // The value picker's tooltip reads back as the value itself.
@@ -157,13 +157,13 @@ private slots:
     // the settings window's book file show theirs as they are.
     void pathToolTipsAreThePath() {
         const QString file = dir_.file(kImage + QStringLiteral(".txt"));
-        TImportNahled preview(file, bookimport::Survey{}, {});
+        TImportNahled preview(file, importreader::Survey{}, {});
         auto* shownPath = preview.findChild<QLabel*>(QStringLiteral("La_Soubor"));
         QVERIFY(shownPath);
         QCOMPARE(shownTip(shownPath->toolTip()), QDir::toNativeSeparators(file));
 
         TINI ini;
-        BookMoveHost host;
+        EngineCopyHost host;
         host.bookFile = file;
         TNastaveni settingsWindow(ini, dir_.file("Ordovan.ini"), nullptr, host);
         auto* bookFile = settingsWindow.findChild<QRadioButton*>(QStringLiteral("RB_Soubor"));

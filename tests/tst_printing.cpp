@@ -6,7 +6,7 @@
 #include "app/OrdovanApplication.h"
 #include "base/Win1250.h"
 #include "db/Database.h"
-#include "printing/Report.h"
+#include "printcalls/Report.h"
 #include "printmodule/PM01.h"
 #include "settings/TINI.h"
 #include "support/MainWindowParts.h"

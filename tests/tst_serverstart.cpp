@@ -87,9 +87,9 @@ private slots:
             THlavni w(dir.path());
             QVERIFY(w.started());
             QVERIFY2(rec.boxes.isEmpty(), qPrintable(rec.lastText()));
-            QVERIFY(w.ADOConnection1().isServer());
+            QVERIFY(w.connection().isServer());
             QVERIFY(!QFile::exists(dir.file("Ordovan.mdb")));
-            RecordSet& rs = w.ADODataSet1();
+            RecordSet& rs = w.records();
             QVERIFY(rs.append());
             rs.setValue(Field::Cislo, QString("FV-1"));
             rs.setValue(Field::Celkem, qlonglong(1234500));
@@ -113,7 +113,7 @@ private slots:
         MessageRecorder rec;
         THlavni w(office.dir.path());
         QVERIFY(w.started());
-        RecordSet& rs = w.ADODataSet1();
+        RecordSet& rs = w.records();
         QVERIFY(rs.moveTo(2));
         rs.setValue(Field::Poznamka, QString("rozepsáno"));
         const QString totalBefore = statusText(w, "La_Celkem");
@@ -138,7 +138,7 @@ private slots:
         MessageRecorder rec;
         THlavni w(office.dir.path());
         QVERIFY(w.started());
-        RecordSet& rs = w.ADODataSet1();
+        RecordSet& rs = w.records();
         QVERIFY(rs.moveTo(1));
         TEditace e(w.editaceHost(), &w);
         e.show();
@@ -196,7 +196,7 @@ private slots:
         MessageRecorder rec;
         THlavni w(office.dir.path());
         QVERIFY(w.started());
-        RecordSet& rs = w.ADODataSet1();
+        RecordSet& rs = w.records();
         QVERIFY(rs.moveTo(1));
         TEditace e(w.editaceHost(), &w);
         e.show();
@@ -241,7 +241,7 @@ private slots:
         THlavni w(office.dir.path());
         QVERIFY(w.started());
         w.show();
-        RecordSet& rs = w.ADODataSet1();
+        RecordSet& rs = w.records();
         QVERIFY(rs.moveTo(1));
         if (newRecord)
             QVERIFY(rs.append());
@@ -283,7 +283,7 @@ private slots:
         MessageRecorder rec;
         THlavni w(office.dir.path());
         QVERIFY(w.started());
-        RecordSet& rs = w.ADODataSet1();
+        RecordSet& rs = w.records();
         QVERIFY(rs.moveTo(2));
         rec.whileShown = [&](const dialogy::MessageRequest&) {
             rec.whileShown = nullptr;
@@ -310,7 +310,7 @@ private slots:
         MessageRecorder rec;
         THlavni w(office.dir.path());
         QVERIFY(w.started());
-        RecordSet& rs = w.ADODataSet1();
+        RecordSet& rs = w.records();
         QVERIFY(rs.moveTo(1));
         EditaceHost host = w.editaceHost();
         host.PickDateDialog = [&](QDate& date, const QString&, const QDate&) {
@@ -357,7 +357,7 @@ private slots:
         MessageRecorder rec;
         THlavni w(dir.path());
         QVERIFY(w.started());
-        RecordSet& rs = w.ADODataSet1();
+        RecordSet& rs = w.records();
         QVERIFY(rs.moveTo(2));
         TEditace e(w.editaceHost(), &w);
         e.show();
@@ -396,7 +396,7 @@ private slots:
         MessageRecorder rec;
         THlavni w(office.dir.path());
         QVERIFY(w.started());
-        RecordSet& rs = w.ADODataSet1();
+        RecordSet& rs = w.records();
         QVERIFY(rs.append());
         QCOMPARE(rs.value(Field::Cislo), QVariant(QString("FD_4")));
         insertRecord(office.other, "FDosle", recordNumbered("FD_4"));
@@ -437,8 +437,8 @@ private slots:
         QVERIFY(w->started());
         QVERIFY2(rec.boxes.isEmpty(), qPrintable(rec.lastText()));
         QCOMPARE(prompt, "Databázový server " + a.describe() + " žádá heslo uživatele heslo.");
-        QVERIFY(w->ADOConnection1().isServer());
-        QVERIFY(w->ADOConnection1().bookTableExists("FDosle"));
+        QVERIFY(w->connection().isServer());
+        QVERIFY(w->connection().bookTableExists("FDosle"));
         w.reset();
         QCOMPARE(dir.read("Ordovan.ini"), before);
         for (const QString& name : QDir(dir.path()).entryList(QDir::Files))
@@ -469,7 +469,7 @@ private slots:
         QVERIFY2(rec.boxes[0].details.contains("nonexistent-ordovan-socket"),
                  qPrintable(rec.boxes[0].details));
         QCOMPARE(rec.boxes[0].buttons, QList<dialogy::Button>({dialogy::Yes, dialogy::No}));
-        QVERIFY(!w.ADOConnection1().isServer());
+        QVERIFY(!w.connection().isServer());
         QVERIFY(QFile::exists(dir.file("Ordovan.mdb")));
         QCOMPARE(dir.read("Ordovan.ini"), before);
     }

@@ -39,10 +39,10 @@ struct Book {
 };
 
 QStringList listed(TSeznamPolozek& p) {
-    p.ADODataSet1->finishCounting();
+    p.records->finishCounting();
     QStringList out;
-    for (int r = 0; r < p.ADODataSet1->rowCount(); ++r)
-        out << p.ADODataSet1->valueAt(r);
+    for (int r = 0; r < p.records->rowCount(); ++r)
+        out << p.records->valueAt(r);
     return out;
 }
 
@@ -61,7 +61,7 @@ void filterBy(TSeznamPolozek& p, const QString& text) {
 }
 
 void doubleClickRow(TSeznamPolozek& p, int row) {
-    const QRect r = p.DBGrid1->visualRect(p.ADODataSet1->index(row, 0));
+    const QRect r = p.DBGrid1->visualRect(p.records->index(row, 0));
     QTest::mouseClick(p.DBGrid1->viewport(), Qt::LeftButton, {}, r.center());
     QTest::mouseDClick(p.DBGrid1->viewport(), Qt::LeftButton, {}, r.center());
 }
@@ -177,7 +177,7 @@ private slots:
         QCOMPARE(p->size(), QSize(499, 515));
         QCOMPARE(p->DBGrid1->size(), QSize(481, 465));
         QCOMPARE(p->DBGrid1->columnWidth(0), 450);
-        QCOMPARE(p->ADODataSet1->headerData(0, Qt::Horizontal).toString(), QString("Dodavatel_odberatel"));
+        QCOMPARE(p->records->headerData(0, Qt::Horizontal).toString(), QString("Dodavatel_odberatel"));
         QCOMPARE(p->Tl_Filtr->text(), QString("Filtr"));
         QCOMPARE(p->Tl_Filtr->property("tag").toInt(), 0);
         QVERIFY(p->Ed_Vyraz->text().isEmpty());
@@ -194,7 +194,7 @@ private slots:
             QCOMPARE(QApplication::focusWidget(), next);
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         }
-        QVERIFY(!p->DBGrid1->model()->flags(p->ADODataSet1->index(0, 0)).testFlag(Qt::ItemIsEditable));
+        QVERIFY(!p->DBGrid1->model()->flags(p->records->index(0, 0)).testFlag(Qt::ItemIsEditable));
     }
 
     void distinctNonEmptyValues() {
@@ -224,7 +224,7 @@ private slots:
         b.suppliers({"", QString()});
         MessageRecorder rec;
         auto p = showPicker(b);
-        QCOMPARE(p->ADODataSet1->rowCount(), 0);
+        QCOMPARE(p->records->rowCount(), 0);
         QCOMPARE(p->La_Pocitadlo->text(), QString("0 z 0"));
         QVERIFY(!p->Tl_Ok->isEnabled());
         QVERIFY(p->SelectedValue.isEmpty());
@@ -247,7 +247,7 @@ private slots:
             QCOMPARE(rec.lastText(), QString("Není zadaný výraz pro filtr."));
             QCOMPARE(p->Tl_Filtr->text(), QString("Filtr"));
             QCOMPARE(p->Tl_Filtr->property("tag").toInt(), 0);
-            QCOMPARE(p->ADODataSet1->rowCount(), 2);
+            QCOMPARE(p->records->rowCount(), 2);
         }
     }
 
@@ -263,12 +263,12 @@ private slots:
         QCOMPARE(p->La_Pocitadlo->text(), QString("1 z 4"));
         // Typing while the filter is applied leaves the list alone.
         p->Ed_Vyraz->setText("ovo");
-        QCOMPARE(p->ADODataSet1->rowCount(), 4);
+        QCOMPARE(p->records->rowCount(), 4);
         QTest::mouseClick(p->Tl_Filtr, Qt::LeftButton);
         QVERIFY(p->Ed_Vyraz->text().isEmpty());
         QCOMPARE(p->Tl_Filtr->text(), QString("Filtr"));
         QCOMPARE(p->Tl_Filtr->property("tag").toInt(), 0);
-        QCOMPARE(p->ADODataSet1->rowCount(), 5);
+        QCOMPARE(p->records->rowCount(), 5);
         QVERIFY(rec.boxes.isEmpty());
     }
 

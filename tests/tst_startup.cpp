@@ -107,7 +107,7 @@ private slots:
         QVERIFY(w.started());
         QVERIFY(rec.boxes.isEmpty());
         QCOMPARE(w.windowTitle(), QString("Ordovan"));
-        QCOMPARE(w.ADODataSet1().table(), QString("FDosle"));
+        QCOMPARE(w.records().table(), QString("FDosle"));
         QCOMPARE(statusText(w, "La_TypProstredi"), QString("Došlé faktury"));
         QCOMPARE(QCoreApplication::applicationName(), QString("Ordovan"));
         // Centred on the screen's available area, its frame included.
@@ -118,11 +118,11 @@ private slots:
         QCOMPARE(w.editaceHost().place, QPoint((screen.width() - 591) / 2, (screen.height() - 382) / 2));
         QVERIFY(QFileInfo(dir.file("Ordovan.mdb")).isFile());
         QVERIFY(!QFile::exists(dir.file("Ordovan.ini")));
-        const QStringList tables = w.ADOConnection1().userTables();
+        const QStringList tables = w.connection().userTables();
         QVERIFY(tables.contains("FDosle"));
         QVERIFY(tables.contains("FOdeslane"));
-        QCOMPARE(w.ADOConnection1().bookTotal("FDosle"), std::optional<qint64>(0));
-        QCOMPARE(w.ADOConnection1().highestNumber("FDosle"), QString());
+        QCOMPARE(w.connection().bookTotal("FDosle"), std::optional<qint64>(0));
+        QCOMPARE(w.connection().highestNumber("FDosle"), QString());
     }
 
     // With a data folder apart from the program folder, the book and the
@@ -223,7 +223,7 @@ private slots:
         QVERIFY(w.started());
         QVERIFY(rec.boxes.isEmpty());
         QCOMPARE(statusText(w, "La_Pocitadlo"), QString("1 z 2"));
-        RecordSet& rs = w.ADODataSet1();
+        RecordSet& rs = w.records();
         QVERIFY(rs.append());
         rs.setValue(Field::Cislo, QString("JEN-CIST"));
         rs.setValue(Field::Celkem, qlonglong(10000));
@@ -289,7 +289,7 @@ private slots:
             question(rec);
             QCOMPARE(w.windowTitle(), QString("Ordovan - Dilna (kniha jen pro čtení)"));
             QCOMPARE(statusText(w, "La_Pocitadlo"), QString("1 z 9"));
-            RecordSet& rs = w.ADODataSet1();
+            RecordSet& rs = w.records();
             QVERIFY(rs.append());
             rs.setValue(Field::Cislo, QString("F10"));
             QVERIFY_THROWS_EXCEPTION(DbError, rs.post());
@@ -305,11 +305,11 @@ private slots:
             question(rec);
             QCOMPARE(w.windowTitle(), QString("Ordovan - Dilna"));
             QCOMPARE(statusText(w, "La_Pocitadlo"), QString("1 z 9"));
-            RecordSet& rs = w.ADODataSet1();
+            RecordSet& rs = w.records();
             QVERIFY(rs.append());
             rs.setValue(Field::Cislo, QString("F10"));
             QVERIFY(rs.post());
-            QCOMPARE(w.ADOConnection1().bookCount("FDosle"), 10);
+            QCOMPARE(w.connection().bookCount("FDosle"), 10);
         }
         QVERIFY(dataFiles().contains("Ordovan.mdb"));
         QVERIFY(dataFiles().contains("Ordovan.ini"));
@@ -418,7 +418,7 @@ private slots:
         THlavni w(dir.path());
         QVERIFY(w.started());
         QCOMPARE(w.windowTitle(), QString("Ordovan - Pekárna"));
-        QCOMPARE(w.ADODataSet1().table(), QString("FOdeslane"));
+        QCOMPARE(w.records().table(), QString("FOdeslane"));
         QCOMPARE(statusText(w, "La_TypProstredi"), QString("Odeslané faktury"));
         // UkladatFrm without a HlavniFrm section: top left corner, designed size.
         QCOMPARE(w.pos(), QPoint(0, 0));
@@ -432,7 +432,7 @@ private slots:
         MessageRecorder rec;
         THlavni w(dir.path());
         QVERIFY(w.started());
-        QCOMPARE(w.ADODataSet1().table(), QString("FDosle"));
+        QCOMPARE(w.records().table(), QString("FDosle"));
         QCOMPARE(statusText(w, "La_TypProstredi"), QString("Došlé faktury"));
         // The received book's all through: the editing window's captions and numbers.
         const EditaceHost host = w.editaceHost();
@@ -455,7 +455,7 @@ private slots:
             QVERIFY(w.started());
             QVERIFY(rec.boxes.isEmpty());
             // Without our running total the sum is computed.
-            QCOMPARE(w.ADOConnection1().bookTotal("FDosle"), std::optional<qint64>(25000));
+            QCOMPARE(w.connection().bookTotal("FDosle"), std::optional<qint64>(25000));
             QCOMPARE(statusText(w, "La_Pocitadlo"), QString("1 z 1"));
         }
         const QStringList tables = tablesIn(dir.file("Ordovan.mdb"));
@@ -624,7 +624,7 @@ private slots:
         TestFolder dir;
         MessageRecorder rec;
         THlavni w(dir.path());
-        Database& db = w.ADOConnection1();
+        Database& db = w.connection();
         auto insert = [&](const QString& cislo, const QString& dodavatel) {
             Statement st(db.handle(), "INSERT INTO FDosle (Cislo, Dodavatel_odberatel, Datum1, Datum2) "
                                       "VALUES (?, ?, '2024-03-05', '2024-03-05')");

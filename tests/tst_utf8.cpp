@@ -94,13 +94,13 @@ private slots:
         QByteArray delimited;
         QBuffer txt(&delimited);
         txt.open(QIODevice::WriteOnly);
-        bookexport::writeDelimited(db, QStringLiteral("FDosle"), txt, {false, false, u'\t'});
+        export1::writeDelimited(db, QStringLiteral("FDosle"), txt, {false, false, u'\t'});
         QCOMPARE(delimited.split('\t').value(3), win1250::encode(text));
 
         QByteArray document;
         QBuffer xml(&document);
         xml.open(QIODevice::WriteOnly);
-        bookexport::writeXml(db, QStringLiteral("FDosle"), xml, QStringLiteral("data"));
+        export1::writeXml(db, QStringLiteral("FDosle"), xml, QStringLiteral("data"));
         QString inXml = text;
         if (!bytes.contains("\xEF\xBF\xBD")) // a real U+FFFD is kept as it is
             inXml.replace(QChar::ReplacementCharacter, u'?');

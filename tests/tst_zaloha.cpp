@@ -172,7 +172,7 @@ private slots:
                      box.text.endsWith(QStringLiteral("\r\n\r\n") + abandoned),
                  qPrintable(box.text));
         QCOMPARE(statusText(w, "La_Pocitadlo"), QStringLiteral("1 z 8"));
-        QCOMPARE(w.ADOConnection1().bookCount(QStringLiteral("FDosle")), qint64(8));
+        QCOMPARE(w.connection().bookCount(QStringLiteral("FDosle")), qint64(8));
     }
 
     // Files in Zalohy with a copy's name that are no copy of both books: an
@@ -282,7 +282,7 @@ private slots:
         QCOMPARE(statusText(w, "La_Pocitadlo"), QStringLiteral("1 z 5"));
         QCOMPARE(grid(w)->model()->rowCount(), 5);
         QVERIFY(statusText(w, "La_Celkem") != totalBefore);
-        QCOMPARE(w.ADOConnection1().bookTotal(QStringLiteral("FDosle")),
+        QCOMPARE(w.connection().bookTotal(QStringLiteral("FDosle")),
                  std::optional<qint64>(qint64(15) * 10000));
         // The book as it was before is the newest copy now.
         QCOMPARE(copyNames(dir).size(), 3);
@@ -337,7 +337,7 @@ private slots:
                  qPrintable(rec.boxes[0].text));
 
         // The same file again after a change: the earlier copy gives way to the new one.
-        RecordSet& rs = w.ADODataSet1();
+        RecordSet& rs = w.records();
         QVERIFY(rs.append());
         rs.setValue(Field::Cislo, QStringLiteral("N6"));
         QVERIFY(rs.post());

@@ -24,7 +24,7 @@
 
 class Database;
 
-namespace bookimport {
+namespace importreader {
 
 enum class Encoding { Win1250, Utf8 };
 
@@ -175,4 +175,4 @@ struct Stored {
 Stored store(Database& db, const QString& table, QByteArrayView data, const ReaderOptions& options,
              const Progress& progress = {});
 
-} // namespace bookimport
+} // namespace importreader

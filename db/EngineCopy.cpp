@@ -1,4 +1,4 @@
-#include "db/BookMove.h"
+#include "db/EngineCopy.h"
 
 #include "base/AtomicFile.h"
 #include "base/BookProfile.h"
@@ -12,7 +12,7 @@
 #include <QLocale>
 #include <filesystem>
 
-namespace bookmove {
+namespace enginecopy {
 namespace {
 
 // Rows copied between two looks at Storno.
@@ -217,4 +217,4 @@ Outcome serverToFile(const ServerAddress& server, const QString& file, const QSt
     return outcome;
 }
 
-} // namespace bookmove
+} // namespace enginecopy

@@ -1,4 +1,4 @@
-#include "export/ExportBook.h"
+#include "export/ExportCommand.h"
 
 #include "base/AtomicFile.h"
 #include "base/BookProfile.h"
@@ -10,7 +10,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 
-namespace exportbook {
+namespace exportcommand {
 
 const QList<FileType>& fileTypes() {
     static const QList<FileType> types{
@@ -123,7 +123,7 @@ std::optional<SaveChoice> showSaveDialog(QWidget* parent, const QString& propose
     return SaveChoice{dialog.selectedFiles().first(), index >= 0 ? int(index) + 1 : 1};
 }
 
-} // namespace exportbook
+} // namespace exportcommand
 
 void ExportCommand::ExportBook(QWidget* parent, Database& db, const QString& table, bool open,
                                int recordCount, const QString& proposedName) {
@@ -135,14 +135,14 @@ void ExportCommand::ExportBook(QWidget* parent, Database& db, const QString& tab
         InfoBox(QStringLiteral("Databáze neobsahuje žádný záznam ..."));
         return;
     }
-    const std::optional<exportbook::SaveChoice> choice = saveDialog(parent, proposedName, FilterIndex);
+    const std::optional<exportcommand::SaveChoice> choice = saveDialog(parent, proposedName, FilterIndex);
     if (!choice)
         return;
     // The type chosen with Save is where the next export starts.
-    FilterIndex = exportbook::fileTypes().size() >= choice->filterIndex && choice->filterIndex >= 1
+    FilterIndex = exportcommand::fileTypes().size() >= choice->filterIndex && choice->filterIndex >= 1
                       ? choice->filterIndex
                       : 1;
-    const QString fileName = exportbook::correctedFileName(choice->fileName, FilterIndex);
+    const QString fileName = exportcommand::correctedFileName(choice->fileName, FilterIndex);
     if (QFileInfo::exists(fileName) &&
         AskBox(QStringLiteral("Varování"),
                QStringLiteral("Soubor s tímto jménem na určené cestě už existuje. Chcete soubor přepsat?"),

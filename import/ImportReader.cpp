@@ -1,4 +1,4 @@
-#include "import/BookImport.h"
+#include "import/ImportReader.h"
 
 #include "base/Formats.h"
 #include "base/TextRoutines.h"
@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace bookimport {
+namespace importreader {
 namespace {
 
 // Lines between two looks at the progress.
@@ -588,4 +588,4 @@ Stored store(Database& db, const QString& table, QByteArrayView data, const Read
     return result;
 }
 
-} // namespace bookimport
+} // namespace importreader

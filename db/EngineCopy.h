@@ -18,7 +18,7 @@
 #include <functional>
 #include <optional>
 
-namespace bookmove {
+namespace enginecopy {
 
 // Called every few hundred rows with the rows copied and the rows in all;
 // returning false stops the copy and keeps nothing.
@@ -83,4 +83,4 @@ enum class FileState {
 };
 FileState fileState(const QString& file, const QStringList& tables);
 
-} // namespace bookmove
+} // namespace enginecopy

@@ -4,7 +4,7 @@
 // appends the accepted rows to the book in one transaction, with progress.
 
 #include "base/Fields.h"
-#include "import/BookImport.h"
+#include "import/ImportReader.h"
 
 #include <QDialog>
 #include <QList>
@@ -16,7 +16,7 @@ class Database;
 class QPushButton;
 class QWidget;
 
-namespace importbook {
+namespace importcommand {
 
 // A column of the book as the grid shows it: its field and its title.
 struct Column {
@@ -30,15 +30,15 @@ QStringList nameFilters();
 using OpenDialog = std::function<QString(QWidget* parent)>;
 QString showOpenDialog(QWidget* parent);
 
-} // namespace importbook
+} // namespace importcommand
 
 // The preview: the first rows as they will be stored, the first refused lines
 // with their reasons, and the figures. Accepted with "Importovat", closed with "Storno".
 class TImportNahled : public QDialog {
     Q_OBJECT
 public:
-    TImportNahled(const QString& fileName, const bookimport::Survey& survey,
-                  const QList<importbook::Column>& columns, QWidget* parent = nullptr);
+    TImportNahled(const QString& fileName, const importreader::Survey& survey,
+                  const QList<importcommand::Column>& columns, QWidget* parent = nullptr);
 
     QPushButton* Tl_Importovat = nullptr;
     QPushButton* Tl_Storno = nullptr;
@@ -48,7 +48,7 @@ public:
 // the question put before the book is written (the backup's hook).
 class ImportCommand {
 public:
-    importbook::OpenDialog openDialog = importbook::showOpenDialog;
+    importcommand::OpenDialog openDialog = importcommand::showOpenDialog;
     // Called once the user has confirmed the import, before the first row is
     // written; false stops the import with the book untouched.
     std::function<bool()> beforeWrite;
@@ -58,5 +58,5 @@ public:
     // (nothing chosen, nothing confirmed); else the Id of the first stored
     // row, 0 when the import was cancelled or failed and nothing was kept.
     std::optional<qint64> ImportBook(QWidget* parent, Database& db, const QString& table,
-                                     const QList<importbook::Column>& columns);
+                                     const QList<importcommand::Column>& columns);
 };

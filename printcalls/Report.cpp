@@ -1,4 +1,4 @@
-#include "printing/Report.h"
+#include "printcalls/Report.h"
 
 #include "base/Dialogy.h"
 #include "base/Fields.h"

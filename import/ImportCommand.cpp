@@ -1,4 +1,4 @@
-#include "import/ImportBook.h"
+#include "import/ImportCommand.h"
 
 #include "base/Dialogy.h"
 #include "base/Formats.h"
@@ -23,7 +23,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-namespace importbook {
+namespace importcommand {
 
 QStringList nameFilters() {
     return {QStringLiteral("Textový dokument nebo dokument CSV (*.txt *.csv)"),
@@ -42,16 +42,16 @@ QString showOpenDialog(QWidget* parent) {
     return dialog.selectedFiles().first();
 }
 
-} // namespace importbook
+} // namespace importcommand
 
 namespace {
 
-using importbook::Column;
+using importcommand::Column;
 
 // The first rows of the file as the grid will show them once stored.
 class PreviewModel : public QAbstractTableModel {
 public:
-    PreviewModel(const std::vector<bookimport::PreviewRow>& rows, const QList<Column>& columns,
+    PreviewModel(const std::vector<importreader::PreviewRow>& rows, const QList<Column>& columns,
                  QObject* parent)
         : QAbstractTableModel(parent), rows_(rows), columns_(columns) {}
 
@@ -89,14 +89,14 @@ public:
     }
 
 private:
-    const std::vector<bookimport::PreviewRow>& rows_;
+    const std::vector<importreader::PreviewRow>& rows_;
     QList<Column> columns_;
 };
 
 // The refused lines kept: each with its number and the reason.
 class RefusedModel : public QAbstractTableModel {
 public:
-    RefusedModel(const std::vector<bookimport::RefusedLine>& lines, const QStringList& titles,
+    RefusedModel(const std::vector<importreader::RefusedLine>& lines, const QStringList& titles,
                  QObject* parent)
         : QAbstractTableModel(parent), lines_(lines), titles_(titles) {}
 
@@ -107,13 +107,13 @@ public:
     QVariant data(const QModelIndex& index, int role) const override {
         if (!index.isValid())
             return {};
-        const bookimport::RefusedLine& line = lines_[size_t(index.row())];
+        const importreader::RefusedLine& line = lines_[size_t(index.row())];
         if (role == Qt::TextAlignmentRole && index.column() == 0)
             return QVariant(Qt::AlignRight | Qt::AlignVCenter);
         if (role != Qt::DisplayRole)
             return {};
         return index.column() == 0 ? QVariant(QLocale().toString(line.line))
-                                   : QVariant(bookimport::reasonText(line, titles_));
+                                   : QVariant(importreader::reasonText(line, titles_));
     }
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
         if (role != Qt::DisplayRole || orientation != Qt::Horizontal)
@@ -122,7 +122,7 @@ public:
     }
 
 private:
-    const std::vector<bookimport::RefusedLine>& lines_;
+    const std::vector<importreader::RefusedLine>& lines_;
     QStringList titles_;
 };
 
@@ -142,7 +142,7 @@ QString number(qint64 n) {
 
 } // namespace
 
-TImportNahled::TImportNahled(const QString& fileName, const bookimport::Survey& survey,
+TImportNahled::TImportNahled(const QString& fileName, const importreader::Survey& survey,
                              const QList<Column>& columns, QWidget* parent)
     : QDialog(parent) {
     setObjectName(QStringLiteral("ImportNahled"));
@@ -175,8 +175,8 @@ TImportNahled::TImportNahled(const QString& fileName, const bookimport::Survey& 
            QStringLiteral("%1, kódování %2%3")
                .arg(survey.separator == '|' ? QStringLiteral("hodnoty oddělené znakem „|“")
                                             : QStringLiteral("hodnoty oddělené tabulátorem"),
-                    survey.encoding == bookimport::Encoding::Utf8 ? QStringLiteral("UTF-8")
-                                                                  : QStringLiteral("Windows-1250"),
+                    survey.encoding == importreader::Encoding::Utf8 ? QStringLiteral("UTF-8")
+                                                                    : QStringLiteral("Windows-1250"),
                     survey.header ? QString() : QStringLiteral(", bez řádku se záhlavím")));
     figure("La_Prijate", QStringLiteral("Záznamů k importu:"), number(survey.accepted));
     figure("La_Odmitnute", QStringLiteral("Odmítnutých řádků:"), number(survey.refusedCount));
@@ -195,13 +195,13 @@ TImportNahled::TImportNahled(const QString& fileName, const bookimport::Survey& 
         titles[int(c.field)] = c.title;
 
     auto* rowsLabel = new QLabel(QStringLiteral("Prvních %1 záznamů, jak budou uloženy:")
-                                     .arg(qMin<qint64>(survey.accepted, bookimport::kPreviewRows)),
+                                     .arg(qMin<qint64>(survey.accepted, importreader::kPreviewRows)),
                                  this);
     if (survey.accepted <= 1)
         rowsLabel->setText(survey.accepted == 1 ? QStringLiteral("Záznam, jak bude uložen:")
                                                 : QStringLiteral("Soubor neobsahuje žádný záznam, který by "
                                                                  "bylo možné importovat."));
-    else if (survey.accepted <= bookimport::kPreviewRows)
+    else if (survey.accepted <= importreader::kPreviewRows)
         rowsLabel->setText(QStringLiteral("Záznamy, jak budou uloženy:"));
     layout->addWidget(rowsLabel);
     auto* rows = makeTable(this, "Tab_Zaznamy");
@@ -295,12 +295,12 @@ std::optional<qint64> ImportCommand::ImportBook(QWidget* parent, Database& db, c
     }
     const char separator =
         QFileInfo(fileName).suffix().compare(QStringLiteral("csv"), Qt::CaseInsensitive) == 0 ? '|' : '\t';
-    const bookimport::ReaderOptions options = bookimport::ReaderOptions::system(separator);
+    const importreader::ReaderOptions options = importreader::ReaderOptions::system(separator);
 
-    std::optional<bookimport::Survey> survey;
+    std::optional<importreader::Survey> survey;
     {
-        bookexport::ProgressWindow progress(parent, QStringLiteral("Čtení souboru ..."));
-        survey = bookimport::survey(db, table, data, options, progress.callback());
+        export1::ProgressWindow progress(parent, QStringLiteral("Čtení souboru ..."));
+        survey = importreader::survey(db, table, data, options, progress.callback());
     }
     if (!survey)
         return std::nullopt;
@@ -313,8 +313,9 @@ std::optional<qint64> ImportCommand::ImportBook(QWidget* parent, Database& db, c
         return std::nullopt;
 
     try {
-        bookexport::ProgressWindow progress(parent, QStringLiteral("Import záznamů ..."));
-        const bookimport::Stored stored = bookimport::store(db, table, data, options, progress.callback());
+        export1::ProgressWindow progress(parent, QStringLiteral("Import záznamů ..."));
+        const importreader::Stored stored =
+            importreader::store(db, table, data, options, progress.callback());
         return stored.cancelled ? 0 : stored.firstId;
     } catch (const AppError& e) {
         dialogy::ErrorBox(QStringLiteral("Import se nezdařil; kniha zůstala beze změny.\n\n") + e.message(),

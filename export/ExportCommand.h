@@ -10,7 +10,7 @@
 class Database;
 class QWidget;
 
-namespace exportbook {
+namespace exportcommand {
 
 // The file types in the order of the save dialog's filter index (from 1).
 struct FileType {
@@ -41,14 +41,14 @@ using SaveDialog =
 // The program's save dialog.
 std::optional<SaveChoice> showSaveDialog(QWidget* parent, const QString& proposedName, int filterIndex);
 
-} // namespace exportbook
+} // namespace exportcommand
 
 // The command's state for the run of the program: the file type chosen last
 // and the dialog that asks for the file.
 class ExportCommand {
 public:
     int FilterIndex = 1;
-    exportbook::SaveDialog saveDialog = exportbook::showSaveDialog;
+    exportcommand::SaveDialog saveDialog = exportcommand::showSaveDialog;
 
     // Exports the book table through the dialog. Refuses a closed or empty
     // book with a message; says nothing after a successful export.

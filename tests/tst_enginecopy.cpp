@@ -5,7 +5,7 @@
 // the Databáze page's two commands as a user runs them.
 
 #include "base/Formats.h"
-#include "db/BookMove.h"
+#include "db/EngineCopy.h"
 #include "settings/Nastaveni_f.h"
 #include "settings/Settings.h"
 #include "support/BookFile.h"
@@ -105,7 +105,7 @@ void writeSampleBook(const QString& path) {
 
 } // namespace
 
-class TestBookMove : public QObject {
+class TestEngineCopy : public QObject {
     Q_OBJECT
     std::optional<ServerAddress> cluster_;
     TestFolder dir_;
@@ -134,7 +134,7 @@ private slots:
         const QByteArray fileHash = hashOf(file);
 
         ServerDatabase server(*cluster_);
-        const bookmove::Outcome up = bookmove::fileToServer(file, server.address(), kBooks);
+        const enginecopy::Outcome up = enginecopy::fileToServer(file, server.address(), kBooks);
         QVERIFY(!up.cancelled);
         QCOMPARE(up.books.size(), 2);
         QCOMPARE(up.books[0].figures.count, 3);
@@ -147,7 +147,7 @@ private slots:
         QVERIFY(booksOf(onServer) == original);
 
         const QString copy = dir_.file("zpet.mdb");
-        const bookmove::Outcome down = bookmove::serverToFile(server.address(), copy, kBooks);
+        const enginecopy::Outcome down = enginecopy::serverToFile(server.address(), copy, kBooks);
         QVERIFY(!down.cancelled);
         QVERIFY(booksOf(onServer) == original);
         {
@@ -188,13 +188,13 @@ private slots:
         if (target == "server") {
             insertRecord(onServer, "FOdeslane", recordNumbered("X-1"));
             const Books before = booksOf(onServer);
-            move = [&] { bookmove::fileToServer(source, server.address(), kBooks); };
+            move = [&] { enginecopy::fileToServer(source, server.address(), kBooks); };
             expected = "Databáze na serveru " + server.address().describe() +
                        " už obsahuje záznamy v knize „Odeslané faktury“.";
             unchanged = [&, before] { QVERIFY(booksOf(onServer) == before); };
         } else {
             // The server's books hold records, so a copy would have something to write.
-            bookmove::fileToServer(source, server.address(), kBooks);
+            enginecopy::fileToServer(source, server.address(), kBooks);
             if (target == "book") {
                 writeSampleBook(file);
                 expected = "Soubor „" + QDir::toNativeSeparators(file) + "“ už obsahuje knihu se záznamy.";
@@ -204,7 +204,7 @@ private slots:
                            "“ už existuje a není to prázdná kniha faktur.";
             }
             const QByteArray hash = hashOf(file);
-            move = [&] { bookmove::serverToFile(server.address(), file, kBooks); };
+            move = [&] { enginecopy::serverToFile(server.address(), file, kBooks); };
             unchanged = [&, hash] {
                 QCOMPARE(hashOf(file), hash);
                 QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
@@ -213,7 +213,7 @@ private slots:
         try {
             move();
             QFAIL("copied");
-        } catch (const bookmove::MoveError& e) {
+        } catch (const enginecopy::MoveError& e) {
             QVERIFY2(e.message().startsWith(expected), qPrintable(e.message()));
         }
         unchanged();
@@ -266,10 +266,10 @@ private slots:
             onServer.openServer(server.address());
 
         if (how == "stornoToFile") {
-            bookmove::fileToServer(file, server.address(), kBooks);
-            const bookmove::Outcome o =
-                bookmove::serverToFile(server.address(), dir.file("cil.mdb"), kBooks,
-                                       [](qint64 done, qint64) { return done < 512; });
+            enginecopy::fileToServer(file, server.address(), kBooks);
+            const enginecopy::Outcome o =
+                enginecopy::serverToFile(server.address(), dir.file("cil.mdb"), kBooks,
+                                         [](qint64 done, qint64) { return done < 512; });
             QVERIFY(o.cancelled);
             QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"zdroj.mdb"});
             QCOMPARE(onServer.bookCount("FDosle"), 1200);
@@ -278,8 +278,8 @@ private slots:
 
         const QStringList tablesBefore = onServer.userTables();
         try {
-            const bookmove::Outcome o =
-                bookmove::fileToServer(file, server.address(), kBooks, [&](qint64 done, qint64 all) {
+            const enginecopy::Outcome o =
+                enginecopy::fileToServer(file, server.address(), kBooks, [&](qint64 done, qint64 all) {
                     return how == "storno" ? done < 768 : how == "stornoAtEnd" ? done < all : true;
                 });
             QVERIFY(how.startsWith("storno"));
@@ -288,7 +288,7 @@ private slots:
         } catch (const DbError& e) {
             QVERIFY2(how == "refused" || how == "nul", qPrintable(e.message()));
             QCOMPARE(e.kind(), how == "refused" ? DbError::Kind::TooLong : DbError::Kind::Constraint);
-        } catch (const bookmove::MoveError& e) {
+        } catch (const enginecopy::MoveError& e) {
             QCOMPARE(how, "differ");
             QVERIFY2(e.message().contains("nebylo nic uloženo") &&
                          e.message().contains("Došlé faktury: v souboru – počet záznamů " +
@@ -322,7 +322,7 @@ private slots:
         MessageRecorder rec;
         QStringList proposed;
         QString chosen;
-        BookMoveHost host;
+        EngineCopyHost host;
         host.bookFile = book;
         host.bookFileOpen = true;
         host.saveDialog = [&](QWidget*, const QString& p) {
@@ -372,7 +372,7 @@ private slots:
         QFile::remove(book);
         QVERIFY(Database::writeEmptyDatabase(book));
         TNastaveni onServer(ini, settings::iniPath(dir.path()), nullptr, [&] {
-            BookMoveHost h = host;
+            EngineCopyHost h = host;
             h.bookFileOpen = false;
             return h;
         }());
@@ -404,7 +404,7 @@ private slots:
         ServerDatabase server(*cluster_);
         const ServerAddress a = passwordRole(server.address());
         QString runPassword;
-        BookMoveHost host;
+        EngineCopyHost host;
         host.bookFile = book;
         host.bookFileOpen = true;
         host.password = &runPassword;
@@ -447,5 +447,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestBookMove)
-#include "tst_bookmove.moc"
+QTEST_MAIN(TestEngineCopy)
+#include "tst_enginecopy.moc"
