@@ -321,14 +321,15 @@ keys Return
 wait_gone "$w"
 
 # An e-invoice, third in the file menu, chosen in the open dialog by its
-# name: the editing window filled in from it. Then two e-invoices and a file
-# that is none, in the preview of several.
+# name: the editing window filled in from it. Then two e-invoices and one in
+# euros, which is refused, in the preview of several (the open dialog starts
+# in the folder the program was started in, Dokumenty).
 cp "$ROOT/tests/fixtures/einvoice/faktura-6.0.2.isdoc" "$DOCUMENTS/FV-2025-0117.isdoc"
 cp "$ROOT/tests/fixtures/einvoice/cii-invoice.xml" "$DOCUMENTS/2025-CII-9.xml"
-printf 'Objednávka kancelářských potřeb\n' >"$DOCUMENTS/objednavka.txt"
+sed 's/"CZK"/"EUR"/; s/>CZK</>EUR</' "$ROOT/tests/fixtures/einvoice/ubl-invoice.xml" >"$DOCUMENTS/INV-2025-0042.xml"
 menu Down Down Down
 w=$(wait_window '^Načíst e-fakturu$')
-type_text "$DOCUMENTS/FV-2025-0117.isdoc"
+type_text "FV-2025-0117.isdoc"
 keys Return
 edit=$(wait_window '^Nový záznam z e-faktury')
 shot e-faktura "$edit"
@@ -336,7 +337,7 @@ keys Escape
 wait_gone "$edit"
 menu Down Down Down
 w=$(wait_window '^Načíst e-fakturu$')
-type_text "\"$DOCUMENTS/FV-2025-0117.isdoc\" \"$DOCUMENTS/2025-CII-9.xml\" \"$DOCUMENTS/objednavka.txt\""
+type_text '"FV-2025-0117.isdoc" "2025-CII-9.xml" "INV-2025-0042.xml"'
 keys Return
 w=$(wait_window '^Načíst e-faktury$')
 shot e-faktury-nahled "$w"
