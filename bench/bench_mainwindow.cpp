@@ -226,6 +226,27 @@ int goToPosition(int records) {
     return std::max(1, std::min(900000, records / 10 * 9));
 }
 
+// "Last" right after a window opened on the book, in five fresh windows (one
+// measurement each, so the best and the median of them): a single window's
+// figure is one sample of a noisy machine.
+std::pair<double, double> lastRightAfterOpening(const Book& book) {
+    std::vector<double> t;
+    for (int i = 0; i < 5; ++i) {
+        THlavni w(book.folder);
+        if (!w.started())
+            qFatal("the main window did not start on %s", qPrintable(book.folder));
+        QWidget* vp = w.findChild<QTableView*>("DBGrid1")->viewport();
+        showAndWait(&w, vp);
+        QAction* toEnd = w.findChild<QAction*>("Akce_NaKonec");
+        t.push_back(timed([&] {
+            toEnd->trigger();
+            vp->repaint();
+        }));
+    }
+    std::sort(t.begin(), t.end());
+    return {t.front(), t[t.size() / 2]};
+}
+
 // Moves with their repaint, and the total and number after storing, in this process.
 void measureInProcess(const Book& book, const QString& label, bool gaps) {
     THlavni w(book.folder);
@@ -290,6 +311,11 @@ void measureInProcess(const Book& book, const QString& label, bool gaps) {
     if (gaps)
         tableRow("last, right after opening (gaps)", engine, book.size, lastNow, "shell: last page",
                  anchor(1), -1);
+    {
+        const auto [best, median] = lastRightAfterOpening(book);
+        std::printf("  %-28s last right after opening, 5 fresh windows: best %6.2f ms, median %6.2f ms\n", "",
+                    best, median);
+    }
     tableRow("first" + suffix, engine, book.size, first, "shell: first page", anchor(0), -1);
     tableRow("last" + suffix, engine, book.size, last, "shell: last page", anchor(1), -1);
     tableRow("go to 90 %" + suffix, engine, book.size, go, "shell: page by key", anchor(2), -1);
