@@ -14,7 +14,7 @@ set -e
 cd "$(dirname "$0")/.."
 seconds=${1:-30}
 shift 2>/dev/null || true
-targets=${*:-"amount einvoice import numbering settings template win1250"}
+targets=${*:-"amount backupcopy einvoice import numbering settings template win1250"}
 cmake -S fuzz -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build build-fuzz -j2
 mkdir -p build-fuzz/crashes
