@@ -240,6 +240,7 @@ private slots:
             // Every row of this round is a whole record, and every reported one is there.
             const QString prefix = QStringLiteral("K%1-").arg(round);
             QHash<int, qint64> found;
+            QStringList torn;
             db.readRows(
                 QStringLiteral("FDosle"), 0, std::numeric_limits<qint64>::max(), [&](const RowView& row) {
                     const QString cislo = text(row[size_t(Field::Cislo)]);
@@ -255,9 +256,14 @@ private slots:
                                        text(row[size_t(Field::Datum2)]) == r.datum2.toString(Qt::ISODate) &&
                                        text(row[size_t(Field::Poznamka)]) == r.poznamka;
                     if (!whole)
-                        qWarning("round %d: record %s is not whole", round, qPrintable(cislo));
-                    return whole;
+                        torn.append(cislo);
+                    return true;
                 });
+            // A store is one statement in one transaction: a kill leaves it
+            // whole or not at all, never a record with some values missing.
+            QVERIFY2(torn.isEmpty(), qPrintable(QStringLiteral("round %1: records not whole: %2")
+                                                    .arg(round)
+                                                    .arg(torn.join(QStringLiteral(", ")))));
             for (auto it = reported.cbegin(); it != reported.cend(); ++it)
                 QVERIFY2(found.value(it.key()) == it.value(),
                          qPrintable(QStringLiteral("round %1: stored record %2 (Id %3) is missing")
