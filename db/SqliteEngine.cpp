@@ -86,6 +86,12 @@ namespace sqlite_connection {
 void configure(sqlite3* db) {
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+    // A store is on the disk when it returns, also through a power cut: the
+    // commit waits for the journal, the file and, after the journal's removal
+    // that marks the commit, for the folder. FULL leaves that removal in the
+    // system's cache, and a power cut just after the store brings the journal
+    // back, which then undoes the stored record at the next opening.
+    sqlite3_exec(db, "PRAGMA synchronous = EXTRA", nullptr, nullptr, nullptr);
 }
 
 } // namespace sqlite_connection
@@ -670,8 +676,6 @@ SqliteEngine::SqliteEngine(const QString& path, Access access, int busyTimeoutMs
         sqlite3_busy_timeout(db_, busyTimeoutMs);
         // Reading the schema proves the file is a database we can use.
         exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
-        // A record is on disk when storing returns.
-        exec(QStringLiteral("PRAGMA synchronous = FULL"));
         registerLike(db_);
         // The column scan's comparison. Registered once: redefining a function
         // would expire every prepared statement of the connection.

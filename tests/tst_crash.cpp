@@ -95,8 +95,9 @@ private slots:
     }
 
     // What a power cut would lose, which a kill cannot show: the book's
-    // connection waits for the disk at every commit (synchronous FULL or
-    // more, with a journal that keeps a commit whole), and a file written
+    // connection waits for the disk at every commit, the journal's removal
+    // included (synchronous EXTRA, with a journal that keeps a commit whole;
+    // tst_powercut cuts the power in the middle of stores), and a file written
     // whole syncs its own bytes before the rename and its folder after it.
     void storesAndWrittenFilesReachTheDisk() {
         TestFolder dir;
@@ -113,7 +114,7 @@ private slots:
             return value;
         };
         // 2 is FULL, 3 EXTRA.
-        QVERIFY2(pragma("synchronous").toInt() >= 2, pragma("synchronous").constData());
+        QVERIFY2(pragma("synchronous").toInt() >= 3, pragma("synchronous").constData());
         QVERIFY2(QByteArrayList({"delete", "truncate", "persist", "wal"}).contains(pragma("journal_mode")),
                  pragma("journal_mode").constData());
 

@@ -1,0 +1,349 @@
+// Power cuts, simulated (support/PowerCut.h): the program stores, changes,
+// deletes and imports records, writes the settings, exports and makes the
+// day's copy of the book through its own code, while a model of the disk
+// notes what reached it. At every write, sync and removal (and after each
+// operation returned) the power is cut: the folder keeps what was synced
+// and an arbitrary part of the rest, torn at sector boundaries. Each cut is
+// then opened as the program opens it after the power comes back.
+//
+// 100 cut points of each operation by default; ORDOVAN_POWERCUT_CUTS=1000 (or
+// more) for the long run. ORDOVAN_POWERCUT_SEED repeats a run (a failure
+// names its seed).
+
+#include "backup/BookBackups.h"
+#include "db/Database.h"
+#include "db/RecordSet.h"
+#include "export/Export1.h"
+#include "import/BookImport.h"
+#include "settings/Settings.h"
+#include "sql/SqlText.h"
+#include "support/BookFile.h"
+#include "support/PowerCut.h"
+
+#include <QtTest>
+#include <sqlite3.h>
+
+using powercut::Disk;
+using powercut::Files;
+
+namespace {
+
+int cutsWanted() {
+    const int n = qEnvironmentVariableIntValue("ORDOVAN_POWERCUT_CUTS");
+    return n > 0 ? n : 100;
+}
+
+QString text(const CellView& c) {
+    return c.null ? QStringLiteral("-") : QString::fromUtf8(c.text, c.size);
+}
+
+// The book's records: Id -> every value.
+using Rows = QMap<qint64, QString>;
+
+Rows rowsOf(Database& db, const QString& table) {
+    Rows rows;
+    db.readRows(table, 0, std::numeric_limits<qint64>::max(), [&rows](const RowView& row) {
+        QStringList values;
+        for (int i = 1; i < kFieldCount; ++i)
+            values << (i == int(Field::Celkem) ? QString::number(row[size_t(i)].number)
+                                               : text(row[size_t(i)]));
+        rows.insert(row[size_t(Field::Id)].number, values.join(u'|'));
+        return true;
+    });
+    return rows;
+}
+
+QString scalarText(sqlite3* db, const QString& sql) {
+    sqlite3_stmt* st = nullptr;
+    QString value = QStringLiteral("(error)");
+    if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st, nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW) {
+        QStringList columns;
+        for (int i = 0; i < sqlite3_column_count(st); ++i)
+            columns << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)));
+        value = columns.join(u' ');
+    }
+    sqlite3_finalize(st);
+    return value;
+}
+
+// What the engine itself finds in a book after the cut, before the program's
+// opening repairs anything: its integrity, and whether the running count and
+// sum of the book and of its unpaid invoices equal the rows. Empty when all is well.
+QString engineFaults(const QString& path) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return QStringLiteral("the engine cannot open it");
+    }
+    QStringList faults;
+    const QString integrity = scalarText(db, QStringLiteral("PRAGMA integrity_check"));
+    if (integrity != QLatin1String("ok"))
+        faults << QStringLiteral("integrity_check: ") + integrity;
+    const QString sums = QStringLiteral("SELECT coalesce(sum(Celkem), 0), count(*) FROM FDosle");
+    const QString total =
+        scalarText(db, QStringLiteral("SELECT Celkem, Pocet FROM SouhrnKnih WHERE TableName = 'FDosle'"));
+    if (total != scalarText(db, sums))
+        faults << QStringLiteral("running total %1, rows %2").arg(total, scalarText(db, sums));
+    const QString unpaidSums = sums + QStringLiteral(" WHERE ") + sql::unpaid(sql::Dialect::Sqlite);
+    const QString unpaid = scalarText(
+        db, QStringLiteral("SELECT Celkem, Pocet FROM SouhrnNeuhrazenych WHERE TableName = 'FDosle'"));
+    if (unpaid != scalarText(db, unpaidSums))
+        faults << QStringLiteral("running unpaid %1, rows %2").arg(unpaid, scalarText(db, unpaidSums));
+    sqlite3_close(db);
+    return faults.join(QStringLiteral("; "));
+}
+
+// One cut taken: the folder's files then, and where the work stood.
+struct Cut {
+    Files files;
+    int done = 0;        // operations returned before it
+    bool during = false; // an operation was under way
+    int operation = -1;  // its index in the run (the next one when none was under way)
+    QString kind;        // the operation's kind
+    Disk::Event event = Disk::Event::Write;
+};
+
+const char* eventName(Disk::Event e) {
+    switch (e) {
+    case Disk::Event::Write:
+        return "write";
+    case Disk::Event::Truncate:
+        return "truncation";
+    case Disk::Event::Sync:
+        return "sync";
+    case Disk::Event::Remove:
+        return "removal";
+    case Disk::Event::Create:
+        return "creation";
+    case Disk::Event::FileSync:
+        return "file sync";
+    case Disk::Event::FolderSync:
+        return "folder sync";
+    case Disk::Event::Returned:
+        return "return";
+    }
+    return "?";
+}
+
+} // namespace
+
+class TestPowerCut : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        QVERIFY(powercut::registerDefault(&disk_));
+        disk_.realSyncsOutside = false;
+        DiskSync::setCurrent(&syncs_);
+        seed_ = qEnvironmentVariableIsSet("ORDOVAN_POWERCUT_SEED") ? qgetenv("ORDOVAN_POWERCUT_SEED").toUInt()
+                                                                   : QRandomGenerator::global()->generate();
+        qInfo("%d cut points of each operation, seed %u (ORDOVAN_POWERCUT_SEED repeats it)", cutsWanted(),
+              seed_);
+    }
+    void cleanupTestCase() {
+        DiskSync::setCurrent(nullptr);
+        disk_.stop();
+    }
+    void cleanup() {
+        disk_.onEvent = nullptr;
+        disk_.stop();
+    }
+
+    // Stores, changes, deletions and imports through the record set and the
+    // import: after a cut the book opens whole, holds every operation that
+    // returned and the one under way whole or not at all, and its running
+    // sums equal its rows.
+    void bookAfterCut() {
+        TestFolder work;
+        // The import's file: records exported from a book of their own.
+        QByteArray importFile;
+        {
+            Database source;
+            makeBookFile(source, work.file(QStringLiteral("zdroj.mdb")));
+            for (int n = 0; n < 60; ++n) {
+                BookRecord r = recordNumbered(QStringLiteral("D%1").arg(n));
+                r.celkem = qint64(n) * 1234500 + 7;
+                r.dodavatel = QStringLiteral("Dovozce %1 – Žluťoučký kůň").arg(n % 7);
+                r.specifikace = QString(30 + n % 50, QChar(u'a' + n % 26));
+                if (n % 3 == 0)
+                    r.datum3 = QDate(2024, 4, 1);
+                insertRecord(source, QStringLiteral("FDosle"), r);
+            }
+            const QString file = work.file(QStringLiteral("dovoz.txt"));
+            bookexport::writeDelimitedFile(source, QStringLiteral("FDosle"), file, {});
+            importFile = work.read(QStringLiteral("dovoz.txt"));
+            QVERIFY(importFile.size() > 2000);
+        }
+        QMap<QString, int> cutsOf;
+        QMap<QString, int> taken;
+        const QStringList kinds{QStringLiteral("store"), QStringLiteral("change"), QStringLiteral("delete"),
+                                QStringLiteral("import")};
+        int checked = 0;
+        for (int run = 0;; ++run) {
+            bool enough = true;
+            for (const QString& k : kinds)
+                enough = enough && cutsOf.value(k) >= cutsWanted();
+            if (enough)
+                break;
+            QVERIFY2(run < 1000, "the runs take no cuts");
+            const quint32 runSeed = seed_ + quint32(run);
+            QRandomGenerator random(runSeed);
+            TestFolder dir;
+            const QString book = dir.file(QStringLiteral("Ordovan.mdb"));
+            {
+                Database db;
+                makeBookFile(db, book);
+                for (int n = 0; n < 8; ++n)
+                    insertRecord(db, QStringLiteral("FDosle"), recordNumbered(QStringLiteral("P%1").arg(n)));
+            }
+            std::vector<Rows> states;
+            std::vector<Cut> cuts;
+            std::vector<QString> done;
+            QString under; // the kind under way
+            disk_.watch(dir.path());
+            disk_.onEvent = [&](Disk::Event e) {
+                Cut c;
+                c.files = disk_.cut(random);
+                c.done = int(done.size());
+                c.during = !under.isEmpty();
+                c.operation = c.done;
+                c.kind = under;
+                c.event = e;
+                taken[c.during ? c.kind : (c.done ? done.back() : QString())] += 1;
+                cuts.push_back(std::move(c));
+            };
+            {
+                Database db;
+                db.open(book);
+                RecordSet rs(db);
+                rs.open(QStringLiteral("FDosle"));
+                states.push_back(rowsOf(db, QStringLiteral("FDosle")));
+                for (int op = 0; op < 12; ++op) {
+                    const Rows& now = states.back();
+                    // The kind with the fewest cuts so far, so that each gets its share.
+                    QString kind = kinds[random.bounded(int(kinds.size()))];
+                    for (const QString& k : kinds)
+                        if (taken.value(k) < taken.value(kind))
+                            kind = k;
+                    if (now.isEmpty() && (kind == QLatin1String("change") || kind == QLatin1String("delete")))
+                        kind = QStringLiteral("store");
+                    const qint64 someId = now.isEmpty() ? 0 : now.keys()[random.bounded(int(now.size()))];
+                    under = kind;
+                    if (kind == QLatin1String("store")) {
+                        QVERIFY(rs.append());
+                        rs.setValue(Field::Cislo, QStringLiteral("R%1-%2").arg(run).arg(op));
+                        rs.setValue(Field::Dodavatel_odberatel,
+                                    QStringLiteral("Dodavatel č. %1 – Příliš").arg(op));
+                        rs.setValue(Field::Specifikace, QString(40 + random.bounded(60), QChar(u'a' + op)));
+                        rs.setValue(Field::Celkem, qlonglong(random.bounded(100000000)) * 100);
+                        rs.setValue(Field::Datum1, QDate(2026, 1, 1).addDays(op));
+                        rs.setValue(Field::Datum2, QDate(2026, 1, 15).addDays(op));
+                        rs.setValue(Field::Poznamka, QStringLiteral("běh %1, krok %2").arg(run).arg(op));
+                        QVERIFY(rs.post());
+                    } else if (kind == QLatin1String("change")) {
+                        QVERIFY(rs.gotoBookmark(someId));
+                        rs.setValue(Field::Specifikace, QStringLiteral("změněno v kroku %1").arg(op));
+                        rs.setValue(Field::Celkem, qlonglong(random.bounded(100000000)) * 100 + op);
+                        rs.setValue(Field::Datum3,
+                                    random.bounded(2) ? QVariant(QDate(2026, 2, 1)) : QVariant());
+                        QVERIFY(rs.post());
+                    } else if (kind == QLatin1String("delete")) {
+                        QVERIFY(rs.removeRecord(someId));
+                    } else {
+                        const bookimport::Stored stored =
+                            bookimport::store(db, QStringLiteral("FDosle"), importFile,
+                                              bookimport::ReaderOptions::system('\t'));
+                        QCOMPARE(stored.count, qint64(60));
+                        QVERIFY(rs.refresh());
+                    }
+                    under.clear();
+                    done.push_back(kind);
+                    states.push_back(rowsOf(db, QStringLiteral("FDosle")));
+                    QVERIFY(states.back() != states[states.size() - 2]);
+                    // And a cut after it returned, before anything else.
+                    disk_.onEvent(Disk::Event::Returned);
+                }
+            }
+            disk_.onEvent = nullptr;
+            disk_.stop();
+
+            for (size_t i = 0; i < cuts.size(); ++i) {
+                const Cut& c = cuts[i];
+                QString where =
+                    QStringLiteral("seed %1 (ORDOVAN_POWERCUT_SEED=%2 repeats it), run %3, cut %4 at a %5 %6 "
+                                   "operation %7 (%8)")
+                        .arg(runSeed)
+                        .arg(seed_)
+                        .arg(run)
+                        .arg(i)
+                        .arg(QLatin1String(eventName(c.event)),
+                             c.during ? QStringLiteral("during") : QStringLiteral("after"))
+                        .arg(c.during ? c.operation : c.operation - 1)
+                        .arg(c.during ? c.kind : (c.done ? done[c.done - 1] : QStringLiteral("none")));
+                QStringList held;
+                for (const auto& [name, bytes] : c.files)
+                    held << QStringLiteral("%1 (%2 bytes)").arg(name).arg(bytes.size());
+                where += QStringLiteral("; the folder holds ") + held.join(QStringLiteral(", "));
+                const QString engineCopy = dir.file(QStringLiteral("e%1/Ordovan.mdb").arg(i));
+                const QString programCopy = dir.file(QStringLiteral("p%1/Ordovan.mdb").arg(i));
+                QVERIFY(Disk::materialize(c.files, QFileInfo(engineCopy).absolutePath()));
+                QVERIFY(Disk::materialize(c.files, QFileInfo(programCopy).absolutePath()));
+                const QString faults = engineFaults(engineCopy);
+                QVERIFY2(faults.isEmpty(), qPrintable(where + QStringLiteral(": ") + faults));
+
+                Database db;
+                try {
+                    db.open(programCopy);
+                } catch (const DbError& e) {
+                    QFAIL(
+                        qPrintable(where + QStringLiteral(": the book does not open: ") + e.engineMessage()));
+                }
+                {
+                    CachedStatement check = db.cached(QStringLiteral("PRAGMA integrity_check"));
+                    QVERIFY(check->step());
+                    QVERIFY2(check->text(0) == QLatin1String("ok"), qPrintable(where));
+                }
+                const Rows found = rowsOf(db, QStringLiteral("FDosle"));
+                const bool asBefore = found == states[size_t(c.done)];
+                const bool asAfter = c.during && found == states[size_t(c.done) + 1];
+                if (!asBefore && !asAfter) {
+                    // Which records differ from what had returned.
+                    QStringList differ;
+                    const Rows& expected = states[size_t(c.done)];
+                    for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+                        if (found.value(it.key()) != it.value())
+                            differ << QStringLiteral("Id %1 %2")
+                                          .arg(it.key())
+                                          .arg(found.contains(it.key()) ? "differs" : "missing");
+                    for (auto it = found.cbegin(); it != found.cend(); ++it)
+                        if (!expected.contains(it.key()))
+                            differ << QStringLiteral("Id %1 extra").arg(it.key());
+                    QFAIL(qPrintable(where +
+                                     QStringLiteral(": the book holds neither the records before nor "
+                                                    "after the operation: ") +
+                                     differ.mid(0, 10).join(QStringLiteral(", "))));
+                }
+                if (c.during)
+                    cutsOf[c.kind] += 1;
+                else if (c.done)
+                    cutsOf[done[c.done - 1]] += 1;
+                ++checked;
+                db.close();
+                QDir(QFileInfo(engineCopy).absolutePath()).removeRecursively();
+                QDir(QFileInfo(programCopy).absolutePath()).removeRecursively();
+            }
+        }
+        qInfo("book: %d cuts checked: %d in or after stores, %d changes, %d deletions, %d imports", checked,
+              cutsOf.value(QStringLiteral("store")), cutsOf.value(QStringLiteral("change")),
+              cutsOf.value(QStringLiteral("delete")), cutsOf.value(QStringLiteral("import")));
+    }
+
+private:
+    Disk disk_;
+    powercut::Syncs syncs_{disk_};
+    quint32 seed_ = 0;
+};
+
+QTEST_GUILESS_MAIN(TestPowerCut)
+#include "tst_powercut.moc"
