@@ -126,6 +126,50 @@ const char* eventName(Disk::Event e) {
     return "?";
 }
 
+// The cuts of a run of one operation done again and again: the folder at
+// each event of the k-th operation (done = k, during) and after it returned
+// (done = k + 1).
+struct Taken {
+    Files files;
+    int done = 0;
+    bool during = false;
+    Disk::Event event = Disk::Event::Write;
+};
+
+// Watches root, runs op(0), op(1) ... until `wanted` cuts are taken and
+// returns them; op returns false when it failed.
+std::vector<Taken> cutWhile(Disk& disk, const QString& root, int wanted, QRandomGenerator& random,
+                            const std::function<bool(int)>& op) {
+    std::vector<Taken> cuts;
+    int done = 0;
+    bool during = false;
+    disk.watch(root);
+    disk.onEvent = [&](Disk::Event e) { cuts.push_back(Taken{disk.cut(random), done, during, e}); };
+    while (int(cuts.size()) < wanted) {
+        during = true;
+        if (!op(done))
+            break;
+        during = false;
+        ++done;
+        disk.onEvent(Disk::Event::Returned);
+    }
+    disk.onEvent = nullptr;
+    disk.stop();
+    return cuts;
+}
+
+QString cutWhere(quint32 seed, size_t index, const Taken& c) {
+    QStringList held;
+    for (const auto& [name, bytes] : c.files)
+        held << QStringLiteral("%1 (%2 bytes)").arg(name).arg(bytes.size());
+    return QStringLiteral("seed %1 (ORDOVAN_POWERCUT_SEED repeats it), cut %2 at a %3 %4 operation %5; the "
+                          "folder holds %6")
+        .arg(seed)
+        .arg(index)
+        .arg(QLatin1String(eventName(c.event)), c.during ? QStringLiteral("during") : QStringLiteral("after"))
+        .arg(c.during ? c.done : c.done - 1)
+        .arg(held.join(QStringLiteral(", ")));
+}
 } // namespace
 
 class TestPowerCut : public QObject {
@@ -337,6 +381,195 @@ private slots:
         qInfo("book: %d cuts checked: %d in or after stores, %d changes, %d deletions, %d imports", checked,
               cutsOf.value(QStringLiteral("store")), cutsOf.value(QStringLiteral("change")),
               cutsOf.value(QStringLiteral("delete")), cutsOf.value(QStringLiteral("import")));
+    }
+
+    // The settings written again and again, the company's name changing each
+    // time: after a cut Ordovan.ini is the earlier file or the new one, whole,
+    // never empty, and the new one once the writing returned.
+    void settingsAfterCut() {
+        TestFolder dir;
+        const QString ini = dir.file(QStringLiteral("Ordovan.ini"));
+        const QString names[2] = {QStringLiteral("Stará firma s.r.o. – Žluťoučký kůň"),
+                                  QStringLiteral("Nová firma a.s. – Příliš úpěnlivé ódy")};
+        TINI record;
+        record.Ulice = QString(700, u'u'); // more than a sector
+        QByteArray bytes[2];
+        for (int i : {1, 0}) {
+            record.NazevSubjektu = names[i];
+            settings::writeTINI(ini, record);
+            bytes[i] = dir.read(QStringLiteral("Ordovan.ini"));
+        }
+        // Operation k writes names[(k + 1) % 2] over names[k % 2].
+        QRandomGenerator random(seed_);
+        const std::vector<Taken> cuts = cutWhile(disk_, dir.path(), cutsWanted(), random, [&](int k) {
+            record.NazevSubjektu = names[(k + 1) % 2];
+            settings::writeTINI(ini, record);
+            return true;
+        });
+        int asEarlier = 0, asNew = 0, afterReturn = 0;
+        for (size_t i = 0; i < cuts.size(); ++i) {
+            const Taken& c = cuts[i];
+            const QString where = cutWhere(seed_, i, c);
+            afterReturn += !c.during;
+            const auto it = c.files.find(QStringLiteral("Ordovan.ini"));
+            QVERIFY2(it != c.files.end(), qPrintable(where + QStringLiteral(": Ordovan.ini is lost")));
+            for (const auto& entry : c.files)
+                QVERIFY2(entry.first == QLatin1String("Ordovan.ini") ||
+                             AtomicFile::isTempNameOf(entry.first, QStringLiteral("Ordovan.ini")),
+                         qPrintable(where));
+            const QByteArray& earlier = bytes[c.done % 2];
+            const QByteArray& fresh = bytes[(c.done + 1) % 2];
+            const QByteArray& now = it->second;
+            if (c.during && now == fresh) {
+                ++asNew;
+            } else {
+                QVERIFY2(
+                    now == earlier,
+                    qPrintable(where + (c.during
+                                            ? QStringLiteral(": Ordovan.ini holds %1 bytes that are neither "
+                                                             "the earlier file nor the new one")
+                                            : QStringLiteral(": the write had returned, yet Ordovan.ini "
+                                                             "holds %1 bytes that are not the new file"))
+                                           .arg(now.size())));
+                asEarlier += c.during;
+            }
+            // And the program reads the name back.
+            TestFolder back;
+            QVERIFY(Disk::materialize(c.files, back.path()));
+            QVERIFY(settings::readTINI(back.file(QStringLiteral("Ordovan.ini"))).NazevSubjektu ==
+                    names[now == bytes[0] ? 0 : 1]);
+        }
+        qInfo("settings: %d cuts checked: %d during a write with the earlier file, %d with the new one; %d "
+              "after a write returned, with the new one",
+              int(cuts.size()), asEarlier, asNew, afterReturn);
+    }
+
+    // Exports of one book and then the other to one file: after a cut it
+    // holds the earlier export or the new one, whole, and the new one once
+    // the export returned.
+    void exportAfterCut() {
+        TestFolder dir;
+        Database db;
+        makeBookFile(db, dir.file(QStringLiteral("Ordovan.mdb")));
+        for (int n = 0; n < 40; ++n) {
+            insertRecord(db, QStringLiteral("FDosle"), recordNumbered(QStringLiteral("D%1").arg(n)));
+            insertRecord(db, QStringLiteral("FOdeslane"), recordNumbered(QStringLiteral("O%1").arg(n)));
+        }
+        const QString tables[2] = {QStringLiteral("FDosle"), QStringLiteral("FOdeslane")};
+        QByteArray whole[2];
+        for (int i : {0, 1}) {
+            const QString file = dir.file(QStringLiteral("vzor%1.txt").arg(i));
+            bookexport::writeDelimitedFile(db, tables[i], file, {});
+            whole[i] = dir.read(QStringLiteral("vzor%1.txt").arg(i));
+            QVERIFY(whole[i].size() > 2 * powercut::kSector);
+        }
+        QDir(dir.path()).mkdir(QStringLiteral("out"));
+        const QString target = dir.file(QStringLiteral("out/kniha.txt"));
+        const QByteArray first = "an earlier file\n";
+        {
+            QFile f(target);
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.write(first) == first.size());
+        }
+        // Operation k exports tables[k % 2] over the earlier one.
+        QRandomGenerator random(seed_);
+        const std::vector<Taken> cuts =
+            cutWhile(disk_, dir.file(QStringLiteral("out")), cutsWanted(), random, [&](int k) {
+                bookexport::writeDelimitedFile(db, tables[k % 2], target, {});
+                return true;
+            });
+        int asEarlier = 0, asNew = 0, afterReturn = 0;
+        for (size_t i = 0; i < cuts.size(); ++i) {
+            const Taken& c = cuts[i];
+            const QString where = cutWhere(seed_, i, c);
+            afterReturn += !c.during;
+            const auto it = c.files.find(QStringLiteral("kniha.txt"));
+            QVERIFY2(it != c.files.end(), qPrintable(where + QStringLiteral(": the export is lost")));
+            const QByteArray& earlier = c.done == 0 ? first : whole[(c.done - 1) % 2];
+            const QByteArray& fresh = whole[c.done % 2];
+            if (c.during && it->second == fresh) {
+                ++asNew;
+            } else {
+                QVERIFY2(
+                    it->second == earlier,
+                    qPrintable(where + (c.during ? QStringLiteral(": the file holds %1 bytes, neither export")
+                                                 : QStringLiteral(": the export had returned, yet the file "
+                                                                  "holds %1 bytes that are not that export"))
+                                           .arg(it->second.size())));
+                asEarlier += c.during;
+            }
+        }
+        qInfo("exports: %d cuts checked: %d during an export with the earlier file, %d with the new one; %d "
+              "after an export returned, with the new one",
+              int(cuts.size()), asEarlier, asNew, afterReturn);
+    }
+
+    // The day's copy of the book made again and again: after a cut every
+    // copy in Zalohy is whole, the copy that returned is there, and the book
+    // itself is as it was.
+    void backupAfterCut() {
+        TestFolder dir;
+        const QString book = dir.file(QStringLiteral("Ordovan.mdb"));
+        Rows rows;
+        {
+            Database db;
+            makeBookFile(db, book);
+            for (int n = 0; n < 300; ++n) {
+                BookRecord r = recordNumbered(QStringLiteral("Z%1").arg(n));
+                r.specifikace = QString(90, QChar(u'a' + n % 26));
+                r.celkem = n * 10000;
+                insertRecord(db, QStringLiteral("FDosle"), r);
+            }
+            rows = rowsOf(db, QStringLiteral("FDosle"));
+        }
+        const QDateTime start(QDate(2026, 3, 2), QTime(8, 0));
+        QStringList made;
+        QRandomGenerator random(seed_);
+        const std::vector<Taken> cuts = cutWhile(disk_, dir.path(), cutsWanted(), random, [&](int k) {
+            try {
+                made << QFileInfo(backups::makeCopy(book, start.addSecs(60 * k))).fileName();
+                return true;
+            } catch (const std::exception& e) {
+                qWarning("the copy failed: %s", e.what());
+                return false;
+            }
+        });
+        QVERIFY(!made.isEmpty());
+        int copies = 0;
+        for (size_t i = 0; i < cuts.size(); ++i) {
+            const Taken& c = cuts[i];
+            const QString where = cutWhere(seed_, i, c);
+            TestFolder back;
+            QVERIFY(Disk::materialize(c.files, back.path()));
+            const auto whole = [&](const QString& path) {
+                Database db;
+                db.open(path, true);
+                CachedStatement check = db.cached(QStringLiteral("PRAGMA integrity_check"));
+                return check->step() && check->text(0) == QLatin1String("ok") &&
+                       rowsOf(db, QStringLiteral("FDosle")) == rows;
+            };
+            QVERIFY2(whole(back.file(QStringLiteral("Ordovan.mdb"))),
+                     qPrintable(where + QStringLiteral(": the book")));
+            if (c.done > 0)
+                QVERIFY2(c.files.count(QStringLiteral("Zalohy/") + made[c.done - 1]),
+                         qPrintable(where + QStringLiteral(": the copy that was made is lost")));
+            for (const auto& entry : c.files) {
+                const QString name = entry.first.section(u'/', -1);
+                // A copy cut off in the middle leaves its hidden temporary
+                // file, which the next start removes.
+                if (!entry.first.startsWith(QLatin1String("Zalohy/")) || name.startsWith(u'.'))
+                    continue;
+                QVERIFY2(made.contains(name), qPrintable(where + QStringLiteral(": ") + name));
+                bool ok = false;
+                try {
+                    ok = whole(back.file(entry.first));
+                } catch (const DbError&) {
+                }
+                QVERIFY2(ok, qPrintable(where + QStringLiteral(": the copy %1 is not whole").arg(name)));
+                ++copies;
+            }
+        }
+        qInfo("copies: %d cuts checked in %d copies made, %d copies found whole", int(cuts.size()),
+              int(made.size()), copies);
     }
 
 private:
