@@ -15,6 +15,7 @@
 #include "db/RecordSet.h"
 #include "export/Export1.h"
 #include "import/BookImport.h"
+#include "session/BookSession.h"
 #include "settings/Settings.h"
 #include "sql/SqlText.h"
 #include "support/BookFile.h"
@@ -258,10 +259,22 @@ private slots:
                 cuts.push_back(std::move(c));
             };
             {
-                Database db;
-                db.open(book);
-                RecordSet rs(db);
-                rs.open(QStringLiteral("FDosle"));
+                // The book opened and stored to as the program does, with the
+                // session's rules and its automatic numbers.
+                BookSession session(dir.path());
+                session.settings().AutoCislo_FD = true;
+                session.settings().Prefix_FD = QStringLiteral("FD_");
+                const BookSession::OpenOutcome opened = session.open({});
+                QVERIFY2(opened.opened, qPrintable(opened.text));
+                QCOMPARE(session.bookTable(), QStringLiteral("FDosle"));
+                Database& db = session.connection();
+                RecordSet& rs = session.records();
+                rs.open(session.bookTable());
+                rs.beforeInsert = [&session](RecordSet&) { return session.beforeNewRecord().goesOn(); };
+                rs.afterInsert = [&session](RecordSet&) { session.fillNewRecord(); };
+                // A question (a number already in the book after an import) is
+                // answered "store anyway", as a user may.
+                rs.beforePost = [&session](RecordSet&) { return session.checkStore().refusal.goesOn(); };
                 states.push_back(rowsOf(db, QStringLiteral("FDosle")));
                 for (int op = 0; op < 12; ++op) {
                     const Rows& now = states.back();
@@ -276,7 +289,6 @@ private slots:
                     under = kind;
                     if (kind == QLatin1String("store")) {
                         QVERIFY(rs.append());
-                        rs.setValue(Field::Cislo, QStringLiteral("R%1-%2").arg(run).arg(op));
                         rs.setValue(Field::Dodavatel_odberatel,
                                     QStringLiteral("Dodavatel č. %1 – Příliš").arg(op));
                         rs.setValue(Field::Specifikace, QString(40 + random.bounded(60), QChar(u'a' + op)));
