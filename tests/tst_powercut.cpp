@@ -11,6 +11,7 @@
 // names its seed).
 
 #include "backup/BookBackups.h"
+#include "db/BookMove.h"
 #include "db/Database.h"
 #include "db/RecordSet.h"
 #include "export/Export1.h"
@@ -20,6 +21,7 @@
 #include "sql/SqlText.h"
 #include "support/BookFile.h"
 #include "support/PowerCut.h"
+#include "support/ServerBook.h"
 
 #include <QtTest>
 #include <sqlite3.h>
@@ -171,6 +173,49 @@ QString cutWhere(quint32 seed, size_t index, const Taken& c) {
         .arg(c.during ? c.done : c.done - 1)
         .arg(held.join(QStringLiteral(", ")));
 }
+
+// Whether a book file of a cut (with its journal, when the cut left one)
+// opens whole, as the program opens it, and passes check. Each content is
+// opened once: most cuts leave the earlier copies as they were.
+class WholeBooks {
+public:
+    bool whole(const Files& files, const QString& name, const std::function<bool(Database&)>& check) {
+        const auto file = files.find(name);
+        if (file == files.end())
+            return false;
+        const auto journal = files.find(name + QStringLiteral("-journal"));
+        QCryptographicHash hash(QCryptographicHash::Sha1);
+        hash.addData(file->second);
+        if (journal != files.end()) {
+            hash.addData(QByteArrayView("\0journal\0", 9));
+            hash.addData(journal->second);
+        }
+        const QByteArray key = hash.result();
+        if (good_.contains(key))
+            return true;
+        TestFolder dir;
+        const QString path = dir.file(QStringLiteral("kniha.mdb"));
+        Files alone{{QStringLiteral("kniha.mdb"), file->second}};
+        if (journal != files.end())
+            alone[QStringLiteral("kniha.mdb-journal")] = journal->second;
+        if (!Disk::materialize(alone, dir.path()))
+            return false;
+        try {
+            Database db;
+            db.open(path);
+            CachedStatement integrity = db.cached(QStringLiteral("PRAGMA integrity_check"));
+            if (!integrity->step() || integrity->text(0) != QLatin1String("ok") || !check(db))
+                return false;
+        } catch (const DbError&) {
+            return false;
+        }
+        good_.insert(key);
+        return true;
+    }
+
+private:
+    QSet<QByteArray> good_;
+};
 } // namespace
 
 class TestPowerCut : public QObject {
@@ -534,11 +579,16 @@ private slots:
             rows = rowsOf(db, QStringLiteral("FDosle"));
         }
         const QDateTime start(QDate(2026, 3, 2), QTime(8, 0));
+        const auto copyName = [&start](int k) { return backups::copyFileName(start.addSecs(60 * k)); };
         QStringList made;
         QRandomGenerator random(seed_);
         const std::vector<Taken> cuts = cutWhile(disk_, dir.path(), cutsWanted(), random, [&](int k) {
             try {
                 made << QFileInfo(backups::makeCopy(book, start.addSecs(60 * k))).fileName();
+                if (made.last() != copyName(k)) {
+                    qWarning("the copy is named %s", qPrintable(made.last()));
+                    return false;
+                }
                 return true;
             } catch (const std::exception& e) {
                 qWarning("the copy failed: %s", e.what());
@@ -546,20 +596,15 @@ private slots:
             }
         });
         QVERIFY(!made.isEmpty());
+        WholeBooks books;
         int copies = 0;
         for (size_t i = 0; i < cuts.size(); ++i) {
             const Taken& c = cuts[i];
             const QString where = cutWhere(seed_, i, c);
-            TestFolder back;
-            QVERIFY(Disk::materialize(c.files, back.path()));
-            const auto whole = [&](const QString& path) {
-                Database db;
-                db.open(path, true);
-                CachedStatement check = db.cached(QStringLiteral("PRAGMA integrity_check"));
-                return check->step() && check->text(0) == QLatin1String("ok") &&
-                       rowsOf(db, QStringLiteral("FDosle")) == rows;
+            const auto sameRows = [&rows](Database& db) {
+                return rowsOf(db, QStringLiteral("FDosle")) == rows;
             };
-            QVERIFY2(whole(back.file(QStringLiteral("Ordovan.mdb"))),
+            QVERIFY2(books.whole(c.files, QStringLiteral("Ordovan.mdb"), sameRows),
                      qPrintable(where + QStringLiteral(": the book")));
             if (c.done > 0)
                 QVERIFY2(c.files.count(QStringLiteral("Zalohy/") + made[c.done - 1]),
@@ -570,18 +615,89 @@ private slots:
                 // file, which the next start removes.
                 if (!entry.first.startsWith(QLatin1String("Zalohy/")) || name.startsWith(u'.'))
                     continue;
-                QVERIFY2(made.contains(name), qPrintable(where + QStringLiteral(": ") + name));
-                bool ok = false;
-                try {
-                    ok = whole(back.file(entry.first));
-                } catch (const DbError&) {
-                }
-                QVERIFY2(ok, qPrintable(where + QStringLiteral(": the copy %1 is not whole").arg(name)));
+                QVERIFY2(made.contains(name) || name == copyName(c.done),
+                         qPrintable(where + QStringLiteral(": ") + name));
+                QVERIFY2(books.whole(c.files, entry.first, sameRows),
+                         qPrintable(where + QStringLiteral(": the copy %1 is not whole").arg(name)));
                 ++copies;
             }
         }
         qInfo("copies: %d cuts checked in %d copies made, %d copies found whole", int(cuts.size()),
               int(made.size()), copies);
+    }
+
+    // A book on the server moved into a file, again and again, each time
+    // into a new one: after a cut every book file there is whole with the
+    // server's records, and the one whose move returned is there.
+    void movedBookAfterCut() {
+        const std::optional<ServerAddress> cluster = testCluster();
+        if (!cluster)
+            QSKIP("no PostgreSQL cluster runs (tools/pg-cluster.sh)");
+        ServerDatabase server(*cluster);
+        {
+            Database db;
+            makeServerBook(db, server.address());
+            for (int n = 0; n < 150; ++n) {
+                BookRecord r = recordNumbered(QStringLiteral("S%1").arg(n));
+                r.specifikace = QString(80, QChar(u'a' + n % 26));
+                r.celkem = n * 10000 + 1;
+                insertRecord(db, n % 3 ? QStringLiteral("FDosle") : QStringLiteral("FOdeslane"), r);
+            }
+        }
+        const QStringList bookNames{QStringLiteral("FDosle"), QStringLiteral("FOdeslane")};
+        TestFolder dir;
+        QStringList made;
+        QRandomGenerator random(seed_);
+        const std::vector<Taken> cuts = cutWhile(disk_, dir.path(), cutsWanted(), random, [&](int k) {
+            const QString name = QStringLiteral("kniha%1.mdb").arg(k);
+            try {
+                bookmove::serverToFile(server.address(), dir.file(name), bookNames);
+            } catch (const std::exception& e) {
+                qWarning("the move failed: %s", e.what());
+                return false;
+            }
+            made << name;
+            return true;
+        });
+        QVERIFY(!made.isEmpty());
+        // What a moved book holds: the first one, read after all the moves.
+        QMap<QString, Rows> moved;
+        {
+            Database db;
+            db.open(dir.file(made[0]), true);
+            for (const QString& b : bookNames)
+                moved[b] = rowsOf(db, b);
+        }
+        QCOMPARE(moved[bookNames[0]].size() + moved[bookNames[1]].size(), qsizetype(150));
+        WholeBooks books;
+        int found = 0;
+        for (size_t i = 0; i < cuts.size(); ++i) {
+            const Taken& c = cuts[i];
+            const QString where = cutWhere(seed_, i, c);
+            if (c.done > 0)
+                QVERIFY2(c.files.count(made[c.done - 1]),
+                         qPrintable(where + QStringLiteral(": the book that was moved is lost")));
+            for (const auto& entry : c.files) {
+                // A move cut off leaves its hidden temporary file, which the
+                // next start removes.
+                if (entry.first.startsWith(u'.') || entry.first.endsWith(QLatin1String("-journal")))
+                    continue;
+                QVERIFY2(entry.first == QStringLiteral("kniha%1.mdb").arg(c.done) ||
+                             made.contains(entry.first),
+                         qPrintable(where + QStringLiteral(": ") + entry.first));
+                QVERIFY2(books.whole(c.files, entry.first,
+                                     [&](Database& db) {
+                                         for (const QString& b : bookNames)
+                                             if (rowsOf(db, b) != moved[b])
+                                                 return false;
+                                         return true;
+                                     }),
+                         qPrintable(where + QStringLiteral(": %1 is not whole").arg(entry.first)));
+                ++found;
+            }
+        }
+        qInfo("moved books: %d cuts checked in %d moves, %d book files found whole", int(cuts.size()),
+              int(made.size()), found);
     }
 
 private:
