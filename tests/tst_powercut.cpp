@@ -7,15 +7,15 @@
 // then opened as the program opens it after the power comes back.
 //
 // 100 cut points of each operation by default; ORDOVAN_POWERCUT_CUTS=1000 (or
-// more) for the long run. ORDOVAN_POWERCUT_SEED repeats a run (a failure
+// more) for the long run, with QTEST_FUNCTION_TIMEOUT=3600000. ORDOVAN_POWERCUT_SEED repeats a run (a failure
 // names its seed).
 
 #include "backup/BookBackups.h"
-#include "db/BookMove.h"
 #include "db/Database.h"
+#include "db/EngineCopy.h"
 #include "db/RecordSet.h"
 #include "export/Export1.h"
-#include "import/BookImport.h"
+#include "import/ImportReader.h"
 #include "session/BookSession.h"
 #include "settings/Settings.h"
 #include "sql/SqlText.h"
@@ -261,7 +261,7 @@ private slots:
                 insertRecord(source, QStringLiteral("FDosle"), r);
             }
             const QString file = work.file(QStringLiteral("dovoz.txt"));
-            bookexport::writeDelimitedFile(source, QStringLiteral("FDosle"), file, {});
+            export1::writeDelimitedFile(source, QStringLiteral("FDosle"), file, {});
             importFile = work.read(QStringLiteral("dovoz.txt"));
             QVERIFY(importFile.size() > 2000);
         }
@@ -352,9 +352,9 @@ private slots:
                     } else if (kind == QLatin1String("delete")) {
                         QVERIFY(rs.removeRecord(someId));
                     } else {
-                        const bookimport::Stored stored =
-                            bookimport::store(db, QStringLiteral("FDosle"), importFile,
-                                              bookimport::ReaderOptions::system('\t'));
+                        const importreader::Stored stored =
+                            importreader::store(db, QStringLiteral("FDosle"), importFile,
+                                                importreader::ReaderOptions::system('\t'));
                         QCOMPARE(stored.count, qint64(60));
                         QVERIFY(rs.refresh());
                     }
@@ -516,7 +516,7 @@ private slots:
         QByteArray whole[2];
         for (int i : {0, 1}) {
             const QString file = dir.file(QStringLiteral("vzor%1.txt").arg(i));
-            bookexport::writeDelimitedFile(db, tables[i], file, {});
+            export1::writeDelimitedFile(db, tables[i], file, {});
             whole[i] = dir.read(QStringLiteral("vzor%1.txt").arg(i));
             QVERIFY(whole[i].size() > 2 * powercut::kSector);
         }
@@ -531,7 +531,7 @@ private slots:
         QRandomGenerator random(seed_);
         const std::vector<Taken> cuts =
             cutWhile(disk_, dir.file(QStringLiteral("out")), cutsWanted(), random, [&](int k) {
-                bookexport::writeDelimitedFile(db, tables[k % 2], target, {});
+                export1::writeDelimitedFile(db, tables[k % 2], target, {});
                 return true;
             });
         int asEarlier = 0, asNew = 0, afterReturn = 0;
@@ -651,7 +651,7 @@ private slots:
         const std::vector<Taken> cuts = cutWhile(disk_, dir.path(), cutsWanted(), random, [&](int k) {
             const QString name = QStringLiteral("kniha%1.mdb").arg(k);
             try {
-                bookmove::serverToFile(server.address(), dir.file(name), bookNames);
+                enginecopy::serverToFile(server.address(), dir.file(name), bookNames);
             } catch (const std::exception& e) {
                 qWarning("the move failed: %s", e.what());
                 return false;
