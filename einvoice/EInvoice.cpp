@@ -4,6 +4,7 @@
 #include "base/TextRoutines.h"
 
 #include <QLocale>
+#include <QRegularExpression>
 #include <QXmlStreamReader>
 #include <algorithm>
 #include <array>
@@ -14,12 +15,18 @@ namespace {
 
 const QString kIsdocNs = QStringLiteral("http://isdoc.cz/namespace/2013");
 const QString kIsdocOldNs = QStringLiteral("http://isdoc.cz/namespace/invoice");
-const QString kUblInvoiceNs = QStringLiteral("urn:oasis:names:specification:ubl:schema:xsd:Invoice-2");
-const QString kUblCreditNoteNs = QStringLiteral("urn:oasis:names:specification:ubl:schema:xsd:CreditNote-2");
-const QString kUblCacNs =
-    QStringLiteral("urn:oasis:names:specification:ubl:schema:xsd:CommonAggregateComponents-2");
-const QString kUblCbcNs =
-    QStringLiteral("urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2");
+// UBL's namespaces are OASIS URNs that differ only in their last part
+// ("Invoice-2", "CommonBasicComponents-2"). The start that a document's root
+// element declares before its part ("urn:oasis:names:…:ubl:schema:xsd:"), or
+// empty when ns is not UBL's namespace of that part.
+QString ublStart(const QString& ns, QStringView part) {
+    static const QRegularExpression form(QStringLiteral("^urn:oasis:names:[a-z]+:ubl:schema:xsd:$"));
+    if (!ns.endsWith(part))
+        return {};
+    const QString start = ns.chopped(part.size());
+    return form.match(start).hasMatch() ? start : QString();
+}
+
 const QString kCiiNs = QStringLiteral("urn:un:unece:uncefact:data:standard:CrossIndustryInvoice:100");
 const QString kCiiRamNs =
     QStringLiteral("urn:un:unece:uncefact:data:standard:ReusableAggregateBusinessInformationEntity:100");
@@ -358,13 +365,12 @@ struct XmlReader::State {
             const QString v = xml.attributes().value(QStringLiteral("version")).toString().trimmed();
             refuse(Problem::Version,
                    QStringLiteral("ISDOC %1").arg(v.isEmpty() ? QStringLiteral("5") : shortened(v)));
-        } else if (name == u"Invoice" && ns == kUblInvoiceNs) {
+        } else if (const QString ubl = ublStart(ns, name + QStringLiteral("-2"));
+                   (name == u"Invoice" || name == u"CreditNote") && !ubl.isEmpty()) {
             syntax = Syntax::Ubl;
-            own = {kUblInvoiceNs, kUblCacNs, kUblCbcNs};
-        } else if (name == u"CreditNote" && ns == kUblCreditNoteNs) {
-            syntax = Syntax::Ubl;
-            creditNoteRoot = true;
-            own = {kUblCreditNoteNs, kUblCacNs, kUblCbcNs};
+            creditNoteRoot = name == u"CreditNote";
+            own = {ns, ubl + QStringLiteral("CommonAggregateComponents-2"),
+                   ubl + QStringLiteral("CommonBasicComponents-2")};
         } else if (name == u"CrossIndustryInvoice" && ns == kCiiNs) {
             syntax = Syntax::Cii;
             own = {kCiiNs, kCiiRamNs, kCiiUdtNs};
